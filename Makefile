@@ -1,0 +1,37 @@
+# Entry points for people and CI; the real build is CMake (see CMakePresets.json).
+.PHONY: run test deps build-release build-asan bench fuzz clean
+
+JOBS ?= $(shell nproc)
+
+deps:
+	scripts/install-deps
+
+build-release: deps
+	cmake --preset release
+	cmake --build --preset release -j$(JOBS)
+
+build-asan: deps
+	cmake --preset asan
+	cmake --build --preset asan -j$(JOBS)
+
+# Builds the ready program directory and starts the program from it.
+run: build-release
+	scripts/start build/release/sealdesk
+
+# Builds everything under AddressSanitizer and UBSan and runs every test.
+test: build-asan
+	ctest --preset asan -j$(JOBS)
+
+bench:
+	scripts/install-deps --bench
+	cmake --preset release
+	cmake --build --preset release -j$(JOBS)
+	scripts/run-benchmarks build/release
+
+fuzz:
+	scripts/install-deps --fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j$(JOBS)
+
+clean:
+	rm -rf build

@@ -1,0 +1,23 @@
+// The tool's commands. Each runs with its parsed options and the remaining
+// arguments, and returns success or its failure message.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "FlagSet.h"
+#include "Io.h"
+#include "Status.h"
+
+namespace sealtool {
+
+// The seven-line usage text, written to the error stream.
+void PrintUsage(const Io& io);
+
+Status NewIdentity(const Io& io, const FlagSet& flags);
+Status AddPeer(const Io& io, const FlagSet& flags);
+Status List(const Io& io, const FlagSet& flags);
+Status Seal(const Io& io, const FlagSet& flags);
+Status Open(const Io& io, const FlagSet& flags);
+
+} // namespace sealtool

@@ -1,0 +1,39 @@
+// File-system helpers of the tool: lexical path cleaning, whole-file reads,
+// exclusive creation, directory creation and full writes on descriptors.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <sys/uio.h>
+
+#include "Secret.h"
+#include "Status.h"
+
+namespace sealtool {
+
+// Lexically cleaned slash path: repeated slashes, "." and resolvable ".."
+// elements removed; "" becomes ".".
+std::string CleanPath(std::string_view path);
+
+// Reads a whole file into a wiping buffer (key files hold secrets).
+Status ReadWholeFile(const std::string& path, SecretBuffer& out);
+
+// Creates the directory and any missing parents with the given mode.
+Status MakeDirs(const std::string& path, unsigned mode);
+
+// Creates a new file exclusively; never opens an existing one.
+Status CreateExclusive(const std::string& path, unsigned mode, int& fd);
+
+// Writes all bytes, resuming after short writes and interruptions.
+// On failure errno-derived description in the form "write <name>: ...".
+Status WriteAll(int fd, const void* data, size_t size, std::string_view name);
+
+// Writes all bytes of the given parts in order (writev), resuming after
+// short writes. The parts array is consumed.
+Status WriteAllV(int fd, struct iovec* parts, int count, std::string_view name);
+
+// One read(2), retried on EINTR. Returns bytes read, 0 at end, -1 on error
+// (errno set).
+long ReadOnce(int fd, void* data, size_t size);
+
+} // namespace sealtool

@@ -1,0 +1,58 @@
+// Buffers for secret bytes (keys, key-file text) that are wiped when they go
+// away or grow, so no copy of a secret outlives its use.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <sodium.h>
+
+namespace sealtool {
+
+template <size_t N>
+class SecretArray {
+public:
+    SecretArray() { std::memset(bytes_, 0, N); }
+    ~SecretArray() { sodium_memzero(bytes_, N); }
+    SecretArray(const SecretArray& other) { std::memcpy(bytes_, other.bytes_, N); }
+    SecretArray& operator=(const SecretArray& other)
+    {
+        std::memcpy(bytes_, other.bytes_, N);
+        return *this;
+    }
+
+    uint8_t* data() { return bytes_; }
+    const uint8_t* data() const { return bytes_; }
+    static constexpr size_t size() { return N; }
+    void wipe() { sodium_memzero(bytes_, N); }
+
+private:
+    uint8_t bytes_[N];
+};
+
+// Growable byte buffer; old storage is wiped before it is freed.
+class SecretBuffer {
+public:
+    SecretBuffer() = default;
+    ~SecretBuffer() { release(); }
+    SecretBuffer(const SecretBuffer&) = delete;
+    SecretBuffer& operator=(const SecretBuffer&) = delete;
+
+    uint8_t* data() { return data_; }
+    const uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
+
+    void reserve(size_t capacity);
+    void resize(size_t size); // grows with zero bytes
+    void append(const void* bytes, size_t count);
+    void append(const char* text) { append(text, std::strlen(text)); }
+    void release();
+
+private:
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
+} // namespace sealtool

@@ -1,0 +1,140 @@
+#include "Stream.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/random.h>
+#include <sys/uio.h>
+
+#include "Files.h"
+
+namespace sealtool {
+
+Status DeriveSharedKey(const uint8_t* publicKey, const uint8_t* secretKey, SharedKey& key)
+{
+    if (crypto_box_beforenm(key.data(), publicKey, secretKey) != 0) {
+        key.wipe();
+        return Status::Fail("Deriving shared key: public key has small order");
+    }
+    return Status::Ok();
+}
+
+size_t SealChunk(const SharedKey& key, const uint8_t* nonce, const uint8_t* piece, size_t size,
+                 uint8_t* content)
+{
+    std::memmove(content, nonce, kNonceSize);
+    crypto_box_easy_afternm(content + kNonceSize, piece, size, content, key.data());
+    return kNonceSize + kTagSize + size;
+}
+
+Status OpenChunk(const SharedKey& key, const uint8_t* content, size_t contentSize, uint8_t* piece,
+                 size_t& size)
+{
+    if (contentSize < kNonceSize) return Status::Fail("Chunk is too small");
+    const size_t boxed = contentSize - kNonceSize;
+    if (boxed < kTagSize || boxed - kTagSize > kMaxPiece ||
+        crypto_box_open_easy_afternm(piece, content + kNonceSize, boxed, content, key.data()) != 0) {
+        return Status::Fail("Failed to unseal chunk");
+    }
+    size = boxed - kTagSize;
+    return Status::Ok();
+}
+
+void WriteFramePrefix(uint8_t* prefix, size_t size)
+{
+    prefix[0] = static_cast<uint8_t>(size & 0xFF);
+    prefix[1] = static_cast<uint8_t>(size >> 8);
+    prefix[2] = 0;
+    prefix[3] = 0;
+}
+
+Status emitChunk(int fd, const uint8_t* content, size_t size)
+{
+    if (size > kMaxChunk) {
+        // Only a programming error gets here: every caller bounds its content.
+        std::fputs("chunk too big\n", stderr);
+        std::abort();
+    }
+    uint8_t prefix[kFrameHeader];
+    WriteFramePrefix(prefix, size);
+    // Prefix and content leave in one system call where the output takes them.
+    struct iovec parts[2] = {{prefix, sizeof prefix}, {const_cast<uint8_t*>(content), size}};
+    return WriteAllV(fd, parts, 2, "/dev/stdout");
+}
+
+ChunkReader::ChunkReader(int fd) : fd_(fd), buffer_(new uint8_t[kBufferSize]) {}
+
+Status ChunkReader::ReadFull(uint8_t* dst, size_t n, size_t& got)
+{
+    got = 0;
+    while (got < n) {
+        if (begin_ == end_) {
+            begin_ = end_ = 0;
+            const long r = ReadOnce(fd_, buffer_.get(), kBufferSize);
+            if (r < 0) return SysError("read", "/dev/stdin", errno);
+            if (r == 0) return Status::Ok(); // end of input; got < n tells
+            end_ = static_cast<size_t>(r);
+        }
+        const size_t take = std::min(n - got, end_ - begin_);
+        std::memcpy(dst + got, buffer_.get() + begin_, take);
+        begin_ += take;
+        got += take;
+    }
+    return Status::Ok();
+}
+
+ChunkReader::Result ChunkReader::readChunk(uint8_t* buffer, size_t& size, Status& error)
+{
+    size = 0;
+    uint8_t prefix[kFrameHeader];
+    size_t got = 0;
+    if (error = ReadFull(prefix, kFrameHeader, got); !error) return Result::Failed;
+    if (got == 0) return Result::End;
+    if (got < kFrameHeader) {
+        error = Status::Fail("unexpected EOF");
+        return Result::Failed;
+    }
+    const size_t length = prefix[0] | static_cast<size_t>(prefix[1]) << 8;
+    if (length > kMaxChunk) {
+        error = Status::Fail("Chunk is too big");
+        return Result::Failed;
+    }
+    if (error = ReadFull(buffer, length, got); !error) return Result::Failed;
+    if (got < length) {
+        error = Status::Fail("unexpected EOF");
+        return Result::Failed;
+    }
+    size = length;
+    return Result::Chunk;
+}
+
+Status SecureRandom(void* buf, size_t size)
+{
+    auto* p = static_cast<uint8_t*>(buf);
+    while (size > 0) {
+        const ssize_t n = ::getrandom(p, size, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return SysError("getrandom", "", errno);
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return Status::Ok();
+}
+
+Status NonceSource::Next(uint8_t* nonce)
+{
+    if (used_ == kBatch) {
+        if (Status st = SecureRandom(pool_, sizeof pool_); !st) return st;
+        used_ = 0;
+    }
+    uint8_t* slot = pool_ + used_ * kNonceSize;
+    std::memcpy(nonce, slot, kNonceSize);
+    std::memset(slot, 0, kNonceSize); // handed out once
+    ++used_;
+    return Status::Ok();
+}
+
+} // namespace sealtool

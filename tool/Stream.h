@@ -1,0 +1,89 @@
+// The sealed stream: length-prefixed chunks. A chunk frame is a 2-byte
+// little-endian content length L (at most 16384), two bytes written as zero
+// and ignored when read, then L content bytes. The stream is a header chunk
+// "v0" followed by body chunks, each an independent box:
+// 24-byte random nonce || 16-byte Poly1305 tag || ciphertext.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <sodium.h>
+
+#include "Secret.h"
+#include "Status.h"
+
+namespace sealtool {
+
+constexpr size_t kMaxChunk = 16384;
+constexpr size_t kFrameHeader = 4;
+constexpr size_t kNonceSize = crypto_box_NONCEBYTES;   // 24
+constexpr size_t kTagSize = crypto_box_MACBYTES;       // 16
+constexpr size_t kMaxPiece = kMaxChunk - kNonceSize - kTagSize; // 16344 message bytes a chunk
+
+using SharedKey = SecretArray<crypto_box_BEFORENMBYTES>;
+
+// The precomputed box key of X25519(secret, public) through HSalsa20.
+// Fails when the public key is of small order (the shared secret would be
+// all zero and the key known to anyone).
+Status DeriveSharedKey(const uint8_t* publicKey, const uint8_t* secretKey, SharedKey& key);
+
+// Seals a piece of message under key and nonce into content (nonce, tag,
+// ciphertext); returns the content length, kNonceSize + kTagSize + size.
+size_t SealChunk(const SharedKey& key, const uint8_t* nonce, const uint8_t* piece, size_t size,
+                 uint8_t* content);
+
+// Opens a body chunk's content into piece (at most kMaxPiece bytes). Fails
+// with "Chunk is too small" or "Failed to unseal chunk"; size is the
+// message bytes written on success.
+Status OpenChunk(const SharedKey& key, const uint8_t* content, size_t contentSize, uint8_t* piece,
+                 size_t& size);
+
+// Writes the frame prefix and content of one chunk.
+Status emitChunk(int fd, const uint8_t* content, size_t size);
+
+// A frame prefix for a content of the given size.
+void WriteFramePrefix(uint8_t* prefix, size_t size);
+
+// Buffered reader over a descriptor. A read is made only when the bytes
+// asked for are not buffered yet, and takes what the descriptor returns, so
+// a stream arriving through a pipe is processed as it arrives.
+class ChunkReader {
+public:
+    static constexpr size_t kBufferSize = 256 * 1024;
+
+    explicit ChunkReader(int fd);
+
+    enum class Result { Chunk, End, Failed };
+    // Reads one chunk's content into buffer (kMaxChunk bytes). On Failed,
+    // error holds the reason ("unexpected EOF", "Chunk is too big", or the
+    // system's description).
+    Result readChunk(uint8_t* buffer, size_t& size, Status& error);
+
+private:
+    // Copies exactly n bytes to dst unless the input ends or fails first;
+    // got tells how many arrived.
+    Status ReadFull(uint8_t* dst, size_t n, size_t& got);
+
+    int fd_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t begin_ = 0;
+    size_t end_ = 0;
+};
+
+// Fresh nonces from the system's secure random source, drawn in batches to
+// save system calls; every nonce is handed out once.
+class NonceSource {
+public:
+    static constexpr size_t kBatch = 128;
+    Status Next(uint8_t* nonce);
+
+private:
+    uint8_t pool_[kBatch * kNonceSize];
+    size_t used_ = kBatch;
+};
+
+// Fills buf from the system's secure random source (getrandom).
+Status SecureRandom(void* buf, size_t size);
+
+} // namespace sealtool

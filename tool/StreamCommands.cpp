@@ -1,0 +1,120 @@
+// seal and open: the sealed stream between standard input and output.
+#include <memory>
+#include <unistd.h>
+
+#include "Commands.h"
+#include "Files.h"
+#include "KeyStore.h"
+#include "Quote.h"
+#include "Stream.h"
+
+namespace sealtool {
+namespace {
+
+const uint8_t kHeader[] = {'v', '0'};
+
+// Checks -from and -to; an empty one gets the usage text first.
+Status RequireFromTo(const Io& io, const std::string& from, const std::string& to)
+{
+    if (from.empty()) {
+        PrintUsage(io);
+        return Status::Fail("-from required");
+    }
+    if (to.empty()) {
+        PrintUsage(io);
+        return Status::Fail("-to required");
+    }
+    return Status::Ok();
+}
+
+} // namespace
+
+Status Seal(const Io& io, const FlagSet& flags)
+{
+    const std::string& from = flags.Text("from");
+    const std::string& to = flags.Text("to");
+    if (Status st = RequireFromTo(io, from, to); !st) return st;
+
+    SharedKey key;
+    {
+        Entity sender;
+        if (Status st = loadEntity(KeyFilePath(from), sender); !st) return st.wrap("Loading identity");
+        if (!sender.isIdentity()) return Status::Fail("Sender is not an identity");
+        Entity receiver; // a secret key in it is never used
+        if (Status st = loadEntity(KeyFilePath(to), receiver); !st) return st.wrap("Loading peer");
+        receiver.wipe();
+        if (!receiver.hasPublic) return Status::Fail("Receiver is not a peer");
+        if (Status st = DeriveSharedKey(receiver.publicKey, sender.secretKey.data(), key); !st) return st;
+    } // the secret key is wiped here
+
+    if (::isatty(io.in)) WriteErr(io, "Note: reading payload from stdin\n");
+    if (::isatty(io.out)) return Status::Fail("Refusing to write sealed data to a terminal");
+
+    if (Status st = emitChunk(io.out, kHeader, sizeof kHeader); !st) return st.wrap("Emitting header chunk");
+
+    // Fixed buffers, allocated once: the message piece and the chunk content.
+    SecretArray<kMaxPiece> piece;
+    std::unique_ptr<uint8_t[]> content(new uint8_t[kMaxChunk]);
+    NonceSource nonces;
+    uint8_t nonce[kNonceSize];
+    for (;;) {
+        const long n = ReadOnce(io.in, piece.data(), kMaxPiece);
+        if (n == 0) return Status::Ok();
+        if (n < 0) return SysError("read", "/dev/stdin", errno).wrap("Reading chunk");
+        if (Status st = nonces.Next(nonce); !st) return st.wrap("Creating nonce");
+        const size_t size = SealChunk(key, nonce, piece.data(), static_cast<size_t>(n), content.get());
+        if (Status st = emitChunk(io.out, content.get(), size); !st) return st.wrap("Emitting chunk");
+    }
+}
+
+Status Open(const Io& io, const FlagSet& flags)
+{
+    const std::string& from = flags.Text("from");
+    const std::string& to = flags.Text("to");
+    if (Status st = RequireFromTo(io, from, to); !st) return st;
+
+    SharedKey key;
+    {
+        Entity sender; // only its public key is used
+        if (Status st = loadEntity(KeyFilePath(from), sender); !st) return st.wrap("Loading peer");
+        sender.wipe();
+        if (!sender.hasPublic) return Status::Fail("Sender is not a peer");
+        Entity receiver;
+        if (Status st = loadEntity(KeyFilePath(to), receiver); !st) return st.wrap("Loading identity");
+        if (!receiver.isIdentity()) return Status::Fail("Receiver is not an identity");
+        if (Status st = DeriveSharedKey(sender.publicKey, receiver.secretKey.data(), key); !st) return st;
+    }
+
+    if (::isatty(io.in)) return Status::Fail("Refusing to read sealed payload from terminal");
+
+    ChunkReader reader(io.in);
+    std::unique_ptr<uint8_t[]> content(new uint8_t[kMaxChunk]);
+    SecretArray<kMaxPiece> piece;
+    size_t size = 0;
+    Status error = Status::Ok();
+
+    switch (reader.readChunk(content.get(), size, error)) {
+    case ChunkReader::Result::End: return Status::Fail("Expected header chunk");
+    case ChunkReader::Result::Failed: return error.wrap("Reading header chunk");
+    case ChunkReader::Result::Chunk: break;
+    }
+    if (size != sizeof kHeader || content[0] != kHeader[0] || content[1] != kHeader[1]) {
+        return Status::Fail("Unknown version; got chunk " +
+                            Quote(std::string_view(reinterpret_cast<const char*>(content.get()), size)));
+    }
+
+    for (;;) {
+        switch (reader.readChunk(content.get(), size, error)) {
+        case ChunkReader::Result::End: return Status::Ok();
+        case ChunkReader::Result::Failed: return error.wrap("Reading sealed chunk");
+        case ChunkReader::Result::Chunk: break;
+        }
+        size_t opened = 0;
+        if (Status st = OpenChunk(key, content.get(), size, piece.data(), opened); !st) return st;
+        if (Status st = WriteAll(io.out, piece.data(), opened, "/dev/stdout"); !st) {
+            return st.wrap("Writing out message");
+        }
+    }
+}
+
+} // namespace sealtool
