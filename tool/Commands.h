@@ -8,6 +8,7 @@
 #include "FlagSet.h"
 #include "Io.h"
 #include "Status.h"
+#include "Stream.h"
 
 namespace sealtool {
 
@@ -19,5 +20,9 @@ Status AddPeer(const Io& io, const FlagSet& flags);
 Status List(const Io& io, const FlagSet& flags);
 Status Seal(const Io& io, const FlagSet& flags);
 Status Open(const Io& io, const FlagSet& flags);
+
+// The stream halves of seal and open, once the shared key is derived.
+Status SealStream(const Io& io, const SharedKey& key);
+Status OpenStream(const Io& io, const SharedKey& key);
 
 } // namespace sealtool

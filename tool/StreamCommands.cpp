@@ -47,6 +47,11 @@ Status Seal(const Io& io, const FlagSet& flags)
         if (Status st = DeriveSharedKey(receiver.publicKey, sender.secretKey.data(), key); !st) return st;
     } // the secret key is wiped here
 
+    return SealStream(io, key);
+}
+
+Status SealStream(const Io& io, const SharedKey& key)
+{
     if (::isatty(io.in)) WriteErr(io, "Note: reading payload from stdin\n");
     if (::isatty(io.out)) return Status::Fail("Refusing to write sealed data to a terminal");
 
@@ -85,6 +90,11 @@ Status Open(const Io& io, const FlagSet& flags)
         if (Status st = DeriveSharedKey(sender.publicKey, receiver.secretKey.data(), key); !st) return st;
     }
 
+    return OpenStream(io, key);
+}
+
+Status OpenStream(const Io& io, const SharedKey& key)
+{
     if (::isatty(io.in)) return Status::Fail("Refusing to read sealed payload from terminal");
 
     ChunkReader reader(io.in);

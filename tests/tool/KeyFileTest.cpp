@@ -1,0 +1,109 @@
+// Reading and writing key files: the PEM layout, and the tolerant reader.
+#include <gtest/gtest.h>
+
+#include <sodium.h>
+
+#include "Hex.h"
+#include "KeyStore.h"
+#include "Pem.h"
+#include "TestSupport.h"
+
+using namespace sealtool;
+using namespace testsupport;
+
+namespace {
+
+const std::string kAlicePublic = "8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a";
+const std::string kAliceSecret = "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a";
+
+std::string Block(const std::string& type, const std::string& bytes)
+{
+    SecretBuffer out;
+    PemEncode(type, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out);
+    return std::string(reinterpret_cast<const char*>(out.data()), out.size());
+}
+
+Entity Parse(const std::string& text)
+{
+    Entity e;
+    ParseEntity(text, e);
+    return e;
+}
+
+std::string PublicHex(const Entity& e) { return HexEncode(e.publicKey, kKeySize); }
+std::string SecretHex(const Entity& e) { return HexEncode(e.secretKey.data(), kKeySize); }
+
+} // namespace
+
+TEST(KeyFile, BlockOf32BytesIsOneLineOf44)
+{
+    const std::string block = Block("BOX PUBLIC KEY", FromHex(kAlicePublic));
+    EXPECT_EQ(block, "-----BEGIN BOX PUBLIC KEY-----\n"
+                     "hSDwCYkwp1R0i33ctD73Wg2/Og0mOBr066SpjqqbTmo=\n"
+                     "-----END BOX PUBLIC KEY-----\n");
+    EXPECT_EQ(block.size(), 105u);
+    EXPECT_EQ(Block("BOX SECRET SEED", FromHex(kAliceSecret)).size(), 107u);
+    // Longer contents are cut into lines of 64 characters.
+    const std::string wide = Block("X", std::string(60, 'a'));
+    const std::string head = "-----BEGIN X-----\n";
+    EXPECT_EQ(wide.find('\n', head.size()), head.size() + 64);
+    EXPECT_EQ(Parse("").kind(), std::string("none"));
+}
+
+TEST(KeyFile, IdentityFilesInAnyArrangementReadTheSame)
+{
+    for (const char* name : {"alice.key", "alice-reordered.key"}) {
+        SCOPED_TRACE(name);
+        Entity e;
+        ASSERT_TRUE(loadEntity(DataFile(name), e));
+        EXPECT_TRUE(e.isIdentity());
+        EXPECT_STREQ(e.kind(), "identity");
+        EXPECT_EQ(PublicHex(e), kAlicePublic);
+        EXPECT_EQ(SecretHex(e), kAliceSecret);
+    }
+    Entity peer;
+    ASSERT_TRUE(loadEntity(DataFile("bob-peer.key"), peer));
+    EXPECT_STREQ(peer.kind(), "peer");
+}
+
+TEST(KeyFile, ContentRulesTable)
+{
+    const std::string pub = FromHex(kAlicePublic), sec = FromHex(kAliceSecret);
+    struct Case {
+        std::string name, text, kind, publicHex;
+    };
+    const Case cases[] = {
+        {"empty", "", "none", ""},
+        {"no block", "just some words\n", "none", ""},
+        {"secret only", Block("BOX SECRET KEY", sec), "none", ""},
+        {"seed is ignored", Block("BOX SECRET SEED", sec) + Block("BOX PUBLIC KEY", pub), "peer", kAlicePublic},
+        {"short block is zero-filled", Block("BOX PUBLIC KEY", "\x01\x02"), "peer",
+         "0102" + std::string(60, '0')},
+        {"long block gives its first 32 bytes", Block("BOX PUBLIC KEY", pub + "tail"), "peer", kAlicePublic},
+        {"later block replaces", Block("BOX PUBLIC KEY", "\x01") + Block("BOX PUBLIC KEY", pub), "peer",
+         kAlicePublic},
+        {"bad base64 block skipped",
+         Block("BOX PUBLIC KEY", pub) + "-----BEGIN BOX PUBLIC KEY-----\n!!!\n-----END BOX PUBLIC KEY-----\n",
+         "peer", kAlicePublic},
+        {"END of another type", "-----BEGIN BOX PUBLIC KEY-----\nAQ==\n-----END BOX SECRET KEY-----\n", "none", ""},
+        {"BEGIN not at line start", "x-----BEGIN BOX PUBLIC KEY-----\nAQ==\n-----END BOX PUBLIC KEY-----\n",
+         "none", ""},
+        {"CRLF lines", "-----BEGIN BOX PUBLIC KEY-----\r\nAQ==\r\n-----END BOX PUBLIC KEY-----\r\n", "peer",
+         "01" + std::string(62, '0')},
+        {"no final line feed", "-----BEGIN BOX PUBLIC KEY-----\nAQ==\n-----END BOX PUBLIC KEY-----", "peer",
+         "01" + std::string(62, '0')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Entity e = Parse(c.text);
+        EXPECT_EQ(e.kind(), c.kind);
+        if (!c.publicHex.empty()) EXPECT_EQ(PublicHex(e), c.publicHex);
+    }
+}
+
+TEST(KeyFile, ReadFailuresNameThePath)
+{
+    Entity e;
+    EXPECT_EQ(loadEntity("no/such/file", e).message(), "open no/such/file: No such file or directory");
+    EXPECT_EQ(loadEntity(TOOL_TEST_DATA, e).message(), std::string("read ") + TOOL_TEST_DATA + ": Is a directory");
+}
