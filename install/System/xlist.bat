@@ -1,0 +1,1 @@
+sealtool.exe list >ListKeys.txt
