@@ -1,0 +1,22 @@
+// The new identity dialog: creates an own identity with the tool and shows
+// its public key. The main window's GEN button shows it modally; its fields
+// and the generate command come with the key dialogs' work.
+#pragma once
+
+#include <QDialog>
+
+class QPushButton;
+
+namespace desk {
+
+class TForm3 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm3(QWidget* parent = nullptr);
+
+    QPushButton* GenerateClose1 = nullptr;
+};
+
+extern TForm3* Form3;
+
+} // namespace desk

@@ -1,0 +1,207 @@
+#include "dialogs/ParamsDialog.h"
+
+#include "flows/Settings.h"
+#include "window/ClickLabel.h"
+#include "window/ErrorReport.h"
+#include "window/Looks.h"
+#include "window/MainSettings.h"
+#include "window/MainWindow.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+
+namespace desk {
+
+TForm5* Form5 = nullptr;
+
+const QColor TForm5::kDefaultWorkAreaColor{0xF4, 0xF2, 0xE3};
+
+namespace {
+
+const QString kGroup = QStringLiteral("TForm5");
+constexpr int kRowTops[kKeyBoxCount] = {23, 50, 77, 104, 131};
+const char* const kTitleLabelNames[kKeyBoxCount] = {"Label3", "Label9", "Label10", "Label11", "Label12"};
+
+QString TitleKey(int index)
+{
+    return QStringLiteral("GroupBoxTitle%1.Text").arg(index + 1);
+}
+
+QString VisibleKey(int index)
+{
+    return QStringLiteral("GroupBoxTitleCB%1.Checked").arg(index + 1);
+}
+
+const QString kEncaseKey = QStringLiteral("EncaseCB1.Checked");
+
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, const QFont& font,
+                  const QColor& color)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setFont(font);
+    SetTextColor(label, color);
+    label->adjustSize();
+    label->move(x, y);
+    return label;
+}
+
+QPushButton* MakeSmallButton(QWidget* parent, const char* name, int x, int y)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(x, y, 11, 11);
+    StyleGradientButton(button);
+    return button;
+}
+
+} // namespace
+
+TForm5::TForm5(TForm1* main, QWidget* parent)
+    : QDialog(parent), main_(main), customColours_(DesignCustomColours())
+{
+    setObjectName(QStringLiteral("Form5"));
+    SetUpFixedDialog(this, QString(), 430, 205);
+    BuildControls();
+    FormCreate();
+}
+
+void TForm5::BuildControls()
+{
+    Label13 = MakeLabel(this, QStringLiteral("Label13"), QStringLiteral("Parameters"), 13, 6,
+                        SansFont(12, true), kCaptionColor);
+
+    for (int i = 0; i < kKeyBoxCount; ++i) {
+        const int top = kRowTops[i];
+        TitleLabels[i] = MakeLabel(this, QLatin1String(kTitleLabelNames[i]),
+                                   QStringLiteral("User/Peer Box %1:  Title:").arg(i + 1), i == 0 ? 13 : 14,
+                                   top + 5, SansFont(12), kCaptionColor);
+
+        auto* title = new QLineEdit(DesignCaption(i), this);
+        title->setObjectName(QStringLiteral("GroupBoxTitle%1").arg(i + 1));
+        title->setGeometry(163, top, 186, 23);
+        title->setFont(SansFont(12));
+        SetTextColor(title, kFieldTextColor);
+        title->setFocusPolicy(Qt::ClickFocus);
+        connect(title, &QLineEdit::textChanged, this, [this, i] { GroupBoxTitleChange(i); });
+        GroupBoxTitles[i] = title;
+
+        if (i == 0) continue; // key box 1 is always shown
+        auto* visible = new QCheckBox(this);
+        visible->setObjectName(QStringLiteral("GroupBoxTitleCB%1").arg(i + 1));
+        visible->setGeometry(359, top + 3, 16, 17);
+        connect(visible, &QCheckBox::toggled, this, [this, i] { GroupBoxTitleCBChange(i); });
+        GroupBoxTitleCBs[i] = visible;
+        VisibleLabels[i] = MakeLabel(this, QStringLiteral("GroupBox%1LBL1").arg(i + 1),
+                                     QStringLiteral("Visible"), 377, top + 4, SansFont(12), kCaptionColor);
+    }
+
+    EncaseCB1 = new QCheckBox(this);
+    EncaseCB1->setObjectName(QStringLiteral("EncaseCB1"));
+    EncaseCB1->setGeometry(13, 160, 16, 17);
+    EncaseResultLBL1 = new ClickLabel(QStringLiteral("Encase result"), this);
+    EncaseResultLBL1->setObjectName(QStringLiteral("EncaseResultLBL1"));
+    EncaseResultLBL1->setFont(SansFont(12));
+    SetTextColor(EncaseResultLBL1, kCaptionColor);
+    EncaseResultLBL1->adjustSize();
+    EncaseResultLBL1->move(31, 162);
+    connect(EncaseResultLBL1, &ClickLabel::clicked, this, &TForm5::EncaseResultLBL1Click);
+
+    WindowColor1 = MakeSmallButton(this, "WindowColor1", 359, 164);
+    Label8 = MakeLabel(this, QStringLiteral("Label8"), QStringLiteral("Color"), 374, 162, SansFont(12),
+                       kFieldTextColor);
+    DefaltWindowColor1 = MakeSmallButton(this, "DefaltWindowColor1", 411, 164);
+    connect(WindowColor1, &QPushButton::clicked, this, &TForm5::WindowColor1Click);
+    connect(DefaltWindowColor1, &QPushButton::clicked, this, &TForm5::DefaltWindowColor1Click);
+
+    ParamsClose1 = new QPushButton(QStringLiteral("Close"), this);
+    ParamsClose1->setObjectName(QStringLiteral("ParamsClose1"));
+    ParamsClose1->setGeometry(179, 182, 72, 20);
+    StyleGradientButton(ParamsClose1, kCaptionColor, 11);
+    connect(ParamsClose1, &QPushButton::clicked, this, &QDialog::close);
+
+    ColorDialog1 = new QColorDialog(Qt::black, this);
+    ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
+    ColorDialog1->setOption(QColorDialog::DontUseNativeDialog);
+}
+
+void TForm5::FormCreate()
+{
+    // The setters fire the change handlers only for values that differ from
+    // the design, so a stored design value leaves the main window's own
+    // restored state alone.
+    const auto settings = OpenSettings();
+    settings->beginGroup(kGroup);
+    const QVariant encase = settings->value(kEncaseKey);
+    if (encase.isValid()) EncaseCB1->setChecked(encase.toBool());
+    for (int i = 0; i < kKeyBoxCount; ++i) {
+        const QVariant title = settings->value(TitleKey(i));
+        if (title.isValid()) GroupBoxTitles[i]->setText(title.toString());
+        const QVariant visible = settings->value(VisibleKey(i));
+        if (i > 0 && visible.isValid()) GroupBoxTitleCBs[i]->setChecked(visible.toBool());
+    }
+    settings->endGroup();
+}
+
+void TForm5::SaveSettings()
+{
+    const auto settings = OpenSettings();
+    settings->beginGroup(kGroup);
+    settings->setValue(kEncaseKey, EncaseCB1->isChecked());
+    for (int i = 0; i < kKeyBoxCount; ++i) {
+        settings->setValue(TitleKey(i), GroupBoxTitles[i]->text());
+        if (i > 0) settings->setValue(VisibleKey(i), GroupBoxTitleCBs[i]->isChecked());
+    }
+    settings->endGroup();
+    CommitSettings(*settings);
+}
+
+bool TForm5::EncaseResult() const
+{
+    return EncaseCB1->isChecked();
+}
+
+void TForm5::GroupBoxTitleChange(int index)
+{
+    if (main_ != nullptr) main_->SetGroupBoxCaption(index, GroupBoxTitles[index]->text());
+}
+
+void TForm5::GroupBoxTitleCBChange(int index)
+{
+    if (main_ != nullptr) main_->SetGroupBoxVisible(index, GroupBoxTitleCBs[index]->isChecked());
+}
+
+void TForm5::EncaseResultLBL1Click()
+{
+    EncaseCB1->toggle();
+}
+
+void TForm5::WindowColor1Click()
+{
+    const int slotCount = std::min(QColorDialog::customCount(), kCustomColourCount);
+    for (int i = 0; i < slotCount; ++i)
+        QColorDialog::setCustomColor(i, customColours_[i]);
+    if (ColorDialog1->exec() != QDialog::Accepted) return;
+    // The chooser's slots, possibly edited, replace the first entries for the
+    // rest of the run.
+    for (int i = 0; i < slotCount; ++i)
+        customColours_[i] = QColorDialog::customColor(i);
+    if (main_ != nullptr) main_->SetWorkAreaColor(ColorDialog1->selectedColor());
+}
+
+void TForm5::DefaltWindowColor1Click()
+{
+    if (main_ != nullptr) main_->SetWorkAreaColor(kDefaultWorkAreaColor);
+}
+
+void TForm5::done(int result)
+{
+    RunGuarded(this, [this] { SaveSettings(); });
+    QDialog::done(result);
+}
+
+} // namespace desk

@@ -1,0 +1,75 @@
+// The parameters dialog: titles and visibility of the main window's key
+// boxes, whether an encrypted result is enclosed in marker lines, and the
+// work area's colour. Every change reaches the main window at once; the
+// dialog's own values are kept in the settings file, group [TForm5].
+#pragma once
+
+#include "dialogs/CustomColours.h"
+#include "window/KeyStripLayout.h"
+
+#include <QDialog>
+#include <array>
+
+class QCheckBox;
+class QColorDialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace desk {
+
+class ClickLabel;
+class TForm1;
+
+class TForm5 : public QDialog {
+    Q_OBJECT
+public:
+    static const QColor kDefaultWorkAreaColor;
+
+    // main: the window whose key boxes and work area the dialog changes.
+    // Restores the stored values; each one that differs from the design
+    // fires its change handler.
+    explicit TForm5(TForm1* main, QWidget* parent = nullptr);
+
+    QLabel* Label13 = nullptr;
+    std::array<QLabel*, kKeyBoxCount> TitleLabels{};         // Label3, Label9..Label12
+    std::array<QLineEdit*, kKeyBoxCount> GroupBoxTitles{};   // GroupBoxTitle1..5
+    std::array<QCheckBox*, kKeyBoxCount> GroupBoxTitleCBs{}; // [0] unused; GroupBoxTitleCB2..5
+    std::array<QLabel*, kKeyBoxCount> VisibleLabels{};       // [0] unused; GroupBox2LBL1..
+    QCheckBox* EncaseCB1 = nullptr;
+    ClickLabel* EncaseResultLBL1 = nullptr;
+    QPushButton* WindowColor1 = nullptr;
+    QLabel* Label8 = nullptr;
+    QPushButton* DefaltWindowColor1 = nullptr;
+    QPushButton* ParamsClose1 = nullptr;
+    QColorDialog* ColorDialog1 = nullptr;
+
+    // Read by the encrypt flow: enclose the armoured result in marker lines.
+    bool EncaseResult() const;
+    // The custom colour list as the chooser last left it.
+    const std::array<QColor, kCustomColourCount>& CustomColours() const { return customColours_; }
+
+    // Writes the stored values to the settings file. Throws DeskError.
+    void SaveSettings();
+
+public slots:
+    void EncaseResultLBL1Click();
+    void WindowColor1Click();
+    void DefaltWindowColor1Click();
+
+    // Saves the values whenever the dialog closes, by any means.
+    void done(int result) override;
+
+private:
+    void BuildControls();
+    void FormCreate();
+    void GroupBoxTitleChange(int index);
+    void GroupBoxTitleCBChange(int index);
+
+    TForm1* main_;
+    std::array<QColor, kCustomColourCount> customColours_;
+};
+
+extern TForm5* Form5;
+
+} // namespace desk

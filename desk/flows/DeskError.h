@@ -1,0 +1,21 @@
+// Failure of a file access, a child-process start or another system step of
+// the front end. It ends the current user operation; the window's handler
+// catches it at its edge and shows it (QMessageBox::critical).
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace desk {
+
+class DeskError : public std::runtime_error {
+public:
+    explicit DeskError(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+} // namespace desk

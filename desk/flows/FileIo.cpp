@@ -1,0 +1,60 @@
+#include "flows/FileIo.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace desk::fileio {
+
+UniqueFd::~UniqueFd()
+{
+    Close();
+}
+
+int UniqueFd::Close()
+{
+    if (fd_ < 0) return 0;
+    // Linux releases the descriptor even when close reports EINTR: no retry.
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    return rc == 0 || errno == EINTR ? 0 : errno;
+}
+
+int OpenFile(const QString& path, int flags)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(name.constData(), flags | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int CreateOrTruncate(const QString& path)
+{
+    return OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+int WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+DeskError FileError(const char* verb, const QString& path, int error)
+{
+    return DeskError(QStringLiteral("Unable to %1 file \"%2\": %3")
+                         .arg(QString::fromLatin1(verb), path, qt_error_string(error)));
+}
+
+} // namespace desk::fileio

@@ -1,0 +1,17 @@
+// The program directory: the folder of the running sealdesk, ending in "/".
+// Every path of the front end is built from it; the process makes it its
+// working directory at start so the command files find their files.
+#pragma once
+
+#include <QString>
+
+namespace desk {
+
+// Defaults to QCoreApplication::applicationDirPath() + "/".
+QString ProgramDir();
+// Sets it (tests, and start-up once the directory is known); adds the "/".
+void SetProgramDir(const QString& dir);
+// ProgramDir() + relative, e.g. ProgramPath("System/xlist.bat").
+QString ProgramPath(const QString& relative);
+
+} // namespace desk

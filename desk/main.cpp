@@ -1,0 +1,82 @@
+// sealdesk: the windowed front end. Prepares the process (display platform,
+// program directory as working directory, pause scale), creates the windows
+// in their fixed order and runs the event loop.
+#include "flows/DeskError.h"
+#include "flows/Pauses.h"
+#include "flows/ProgramDir.h"
+#include "platform/SessionEnd.h"
+#include "window/Looks.h"
+#include "window/MainWindow.h"
+#include "window/StartUp.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstdlib>
+
+namespace {
+
+// For the start-up benchmark: with SEALDESK_EXIT_AFTER_PAINT=1 the program
+// ends at once after the main window's first paint (nothing stored).
+class ExitAfterFirstPaint : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) QTimer::singleShot(0, [] { std::_Exit(0); });
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Simulated input needs X11: prefer it (also through XWayland) unless the
+    // user chose a platform.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
+    QApplication app(argc, argv);
+
+    desk::SetProgramDir(QCoreApplication::applicationDirPath());
+    // The command files name the tool and the work files without a folder.
+    if (!QDir::setCurrent(desk::ProgramDir())) {
+        QMessageBox::critical(
+            nullptr, QCoreApplication::applicationName(),
+            QStringLiteral("Unable to enter the program folder \"%1\".").arg(desk::ProgramDir()));
+        return 1;
+    }
+    desk::LoadPauseScale();
+
+    try {
+        desk::CreateForms();
+    } catch (const desk::DeskError& error) {
+        QMessageBox::critical(nullptr, QCoreApplication::applicationName(), error.message());
+        return 1;
+    } catch (const std::exception& error) {
+        QMessageBox::critical(nullptr, QCoreApplication::applicationName(),
+                              QString::fromLocal8Bit(error.what()));
+        return 1;
+    }
+
+    // Log-off, shutdown, SIGTERM and SIGHUP run the whole close, then end.
+    desk::SessionEndWatcher sessionEnd;
+    QObject::connect(&sessionEnd, &desk::SessionEndWatcher::endRequested, &app, [] {
+        if (desk::Form1 != nullptr) desk::Form1->close();
+        QCoreApplication::quit();
+    });
+
+    ExitAfterFirstPaint exitAfterPaint;
+    if (qEnvironmentVariable("SEALDESK_EXIT_AFTER_PAINT") == QLatin1String("1"))
+        desk::Form1->installEventFilter(&exitAfterPaint);
+
+    desk::CentreOnScreen(desk::Form1);
+    desk::Form1->show();
+    // Ask for the focus: the first activation loads the key boxes.
+    desk::Form1->activateWindow();
+    const int status = app.exec();
+    desk::DestroyForms();
+    return status;
+}

@@ -1,0 +1,109 @@
+// The front end's own message box: notices (kind 1), questions (kind 2)
+// and password prompts (kind 21), borderless, stay-on-top, centred over the
+// main window. Callers use three steps on the one instance:
+//   MsgBxDlg1->ButtonParams("Yes", "Cancel");
+//   MsgBxDlg1->CentralMessagesRtn(answer, 2, "C*Really?");
+//   if (MsgBxDlg1->MsgBxResult() == 1) ...
+// Texts starting "C*" are centred, "C>" left-aligned on one line (kinds 1, 2).
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace desk {
+
+class TMsgBxDlg1 : public QDialog {
+    Q_OBJECT
+public:
+    // center: the window the box is centred over (the main window). The box
+    // has no parent: it lives for the whole run, independent of other windows.
+    explicit TMsgBxDlg1(QWidget* center = nullptr);
+    ~TMsgBxDlg1() override;
+
+    // Captions of the next showings: the lone button and the first button of
+    // the pair read okCaption, the right button cancelCaption ("Cancel" when
+    // none is given). They stay until a button of the box is clicked.
+    bool ButtonParams(const QString& okCaption, const QString& cancelCaption = QString());
+
+    // Shows the box modally (kind 1 notice, 2 question, 21 password prompt)
+    // and hands back what the password field held when it closed; the field
+    // is emptied. Any other kind is shown as a notice with the lone button.
+    void CentralMessagesRtn(QString& answer, int kind, const QString& text);
+
+    // Answer of the last showing, then 0: 1 first button or Enter in the
+    // password field, 2 right button or closed by the window system (Esc).
+    int MsgBxResult();
+
+    // Captions back to "OK" / "OK" / "Cancel", field colours to white on
+    // navy, field masked again. Runs after every button click.
+    bool ResetBxBtn();
+
+    // Background and text colour of the password field until the next reset.
+    void MsgBoxParams(const QColor& editColor, const QColor& editFontColor);
+
+    void setCenterWidget(QWidget* center);
+
+    // Test seam: the next showing does not block; it is answered at once with
+    // this code (1 first button, 2 right button; either counts as a click and
+    // resets the captions; any other code is stored as is, without a click)
+    // and, for a password prompt, the text typed into the field. The layout
+    // of the showing is done first, so tests can read it afterwards.
+    static void setNextAnswer(int code, const QString& text = QString());
+
+    static constexpr int kNotice = 1;
+    static constexpr int kQuestion = 2;
+    static constexpr int kPassword = 21;
+
+public slots:
+    void reject() override; // Esc and the window system's close: answer 2, captions kept
+    void done(int r) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void layoutForShowing();
+    void answerFirst();
+    void answerRight();
+    void applyMask(bool revealed);
+    void setEditColours(const QColor& base, const QColor& text);
+    bool dragEvent(QEvent* event);
+
+    QPointer<QWidget> m_center;
+    int m_kind = kNotice;
+    QString m_text;
+    int m_code = 0;
+
+    QFrame* m_outer = nullptr;       // CentralMsgBxLabelPanel1
+    QFrame* m_inner = nullptr;       // CentralMsgBxLabelPanel2
+    QLabel* m_image = nullptr;       // Image3
+    QLabel* m_title = nullptr;       // CentralMsgBxLabelLabelWarning
+    QLabel* m_label = nullptr;       // CentralMsgBxLabel
+    QLineEdit* m_edit = nullptr;     // MsgBxMaskEdit1
+    QCheckBox* m_show = nullptr;     // Show1
+    QLabel* m_showCaption = nullptr; // ShowPanel1
+    QFrame* m_okPanel = nullptr;     // OkPanel
+    QFrame* m_pairPanel = nullptr;   // OkCancelPanel
+    QPushButton* m_okLone = nullptr; // CentralMsgBxButtonOK2
+    QPushButton* m_ok = nullptr;     // CentralMsgBxButtonOK
+    QPushButton* m_cancel = nullptr; // CentralMsgBxButtonCancel
+
+    // Manual drag where the window system cannot move the box itself.
+    bool m_dragging = false;
+    QPoint m_dragPressGlobal;
+    QPoint m_dragWindowStart;
+};
+
+// The one instance, created at start after the other windows.
+extern TMsgBxDlg1* MsgBxDlg1;
+
+} // namespace desk

@@ -1,0 +1,102 @@
+#include "platform/SessionEnd.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace desk {
+
+namespace {
+
+// The write end of the self-pipe, read by the signal handler; -1 when no
+// watcher exists.
+std::atomic<int> g_writeFd{-1};
+int g_readFd = -1;
+
+constexpr int kWatchedSignals[] = {SIGTERM, SIGHUP};
+struct sigaction g_previous[std::size(kWatchedSignals)];
+
+extern "C" void OnEndSignal(int signo)
+{
+    const int savedErrno = errno;
+    const int fd = g_writeFd.load(std::memory_order_relaxed);
+    if (fd >= 0) {
+        const char byte = static_cast<char>(signo);
+        // Async-signal-safe; a full pipe already holds a pending request.
+        [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
+    }
+    errno = savedErrno;
+}
+
+} // namespace
+
+SessionEndWatcher::SessionEndWatcher(QObject* parent) : QObject(parent)
+{
+    Q_ASSERT_X(g_writeFd.load() < 0, "SessionEndWatcher", "one watcher per process");
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        qWarning("SessionEndWatcher: no self-pipe (%s); SIGTERM and SIGHUP keep their default",
+                 qPrintable(qt_error_string(errno)));
+    } else {
+        g_readFd = fds[0];
+        g_writeFd.store(fds[1]);
+        notifier_ = new QSocketNotifier(g_readFd, QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, &SessionEndWatcher::OnSignalPipe);
+
+        struct sigaction action {};
+        action.sa_handler = OnEndSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (std::size_t i = 0; i < std::size(kWatchedSignals); ++i)
+            ::sigaction(kWatchedSignals[i], &action, &g_previous[i]);
+    }
+
+    // The session manager asks on the UI thread and waits for the answer, so
+    // the close (prompts included) runs before the session goes on.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+#if QT_CONFIG(sessionmanager)
+        connect(app, &QGuiApplication::commitDataRequest, this,
+                [this](QSessionManager&) { emit endRequested(); });
+#else
+        Q_UNUSED(app);
+#endif
+    }
+}
+
+SessionEndWatcher::~SessionEndWatcher()
+{
+    if (g_readFd < 0) return;
+    for (std::size_t i = 0; i < std::size(kWatchedSignals); ++i)
+        ::sigaction(kWatchedSignals[i], &g_previous[i], nullptr);
+    const int writeFd = g_writeFd.exchange(-1);
+    ::close(writeFd);
+    delete notifier_;
+    notifier_ = nullptr;
+    ::close(g_readFd);
+    g_readFd = -1;
+}
+
+void SessionEndWatcher::OnSignalPipe()
+{
+    // Signals that arrived together are one request: the close runs once.
+    char buffer[64];
+    bool any = false;
+    for (;;) {
+        const ssize_t n = ::read(g_readFd, buffer, sizeof buffer);
+        if (n > 0) {
+            any = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break;
+    }
+    if (any) emit endRequested();
+}
+
+} // namespace desk

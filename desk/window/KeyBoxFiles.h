@@ -1,0 +1,26 @@
+// The key boxes' files .UserKeys/UserPeer1.txt to UserPeer5.txt: one file
+// line per box line, lines ended by CR LF. Written whole to a temporary file
+// and renamed over the old one, so a failed write leaves the old file.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace desk {
+
+// ProgramDir() + ".UserKeys/UserPeer<n>.txt" for index 0..4.
+QString KeyBoxFilePath(int index);
+
+// The box's lines as a text field holds them: an empty last line (the text
+// ends in a line end) is not a line of its own.
+QStringList KeyBoxLines(const QString& plainText);
+
+// The file's lines; a missing file gives none (a plain key directory may
+// lack the files). Throws DeskError when the file exists but cannot be read.
+QStringList ReadKeyBoxFile(const QString& path);
+
+// Writes the lines, each followed by CR LF. Creates the key directory (0700)
+// when missing; a new file gets mode 0600. Throws DeskError on failure.
+void WriteKeyBoxFile(const QString& path, const QStringList& lines);
+
+} // namespace desk

@@ -1,0 +1,90 @@
+#include "window/Looks.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QPushButton>
+#include <QScreen>
+#include <QWidget>
+
+namespace desk {
+
+namespace {
+
+QFont MakeFont(const QString& family, QFont::StyleHint hint, int pixels, bool bold, bool italic)
+{
+    QFont font(family);
+    font.setStyleHint(hint);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+} // namespace
+
+QFont SansFont(int pixels, bool bold, bool italic)
+{
+    return MakeFont(QStringLiteral("DejaVu Sans"), QFont::SansSerif, pixels, bold, italic);
+}
+
+QFont MonoFont(int pixels, bool bold, bool italic)
+{
+    return MakeFont(QStringLiteral("Liberation Mono"), QFont::TypeWriter, pixels, bold, italic);
+}
+
+void SetBackground(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+void SetTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, color);
+        palette.setColor(group, QPalette::Text, color);
+        palette.setColor(group, QPalette::ButtonText, color);
+    }
+    widget->setPalette(palette);
+}
+
+void StyleGradientButton(QPushButton* button, const QColor& textColor, int fontPixels, bool bold, bool italic)
+{
+    const QString face = QStringLiteral(
+        "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #DDD799, stop:0.5 #D3C98C, stop:1 #BCAE73)");
+    const QString pressed = QStringLiteral(
+        "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #BCAE73, stop:0.5 #D3C98C, stop:1 #DDD799)");
+    button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #000080; border-radius: 2px;"
+                                         " background: %1; color: %3; padding: 0px; }"
+                                         "QPushButton:hover { border-color: #3060D0; }"
+                                         "QPushButton:pressed, QPushButton:checked { background: %2; }")
+                              .arg(face, pressed, textColor.name()));
+    button->setFont(SansFont(fontPixels, bold, italic));
+    button->setFocusPolicy(Qt::NoFocus);
+}
+
+void SetUpFixedDialog(QDialog* dialog, const QString& title, int width, int height)
+{
+    dialog->setWindowTitle(title);
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint);
+    dialog->setFixedSize(width, height);
+    SetBackground(dialog, kFormColor);
+    dialog->setFont(SansFont(12));
+    SetTextColor(dialog, kCaptionColor);
+}
+
+void CentreOnScreen(QWidget* window)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+} // namespace desk

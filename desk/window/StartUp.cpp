@@ -1,0 +1,47 @@
+#include "window/StartUp.h"
+
+#include "dialogs/AddPeerDialog.h"
+#include "dialogs/KeyListDialog.h"
+#include "dialogs/NewIdentityDialog.h"
+#include "dialogs/ParamsDialog.h"
+#include "msgbox/MsgBxDlg.h"
+#include "window/MainWindow.h"
+
+namespace desk {
+
+namespace {
+
+template <typename Form> void DeleteForm(Form*& form)
+{
+    delete form;
+    form = nullptr;
+}
+
+} // namespace
+
+void CreateForms()
+{
+    try {
+        Form1 = new TForm1;
+        Form2 = new TForm2;
+        Form3 = new TForm3;
+        Form4 = new TForm4;
+        Form5 = new TForm5(Form1);
+        MsgBxDlg1 = new TMsgBxDlg1(Form1);
+    } catch (...) {
+        DestroyForms();
+        throw;
+    }
+}
+
+void DestroyForms()
+{
+    DeleteForm(MsgBxDlg1);
+    DeleteForm(Form5);
+    DeleteForm(Form4);
+    DeleteForm(Form3);
+    DeleteForm(Form2);
+    DeleteForm(Form1);
+}
+
+} // namespace desk

@@ -1,0 +1,762 @@
+// The main window driven as a user drives it: layout, key-box lock, key-box
+// editing rules, word wrap, the Keys and Help buttons, start-up and close
+// with their files, and restarts in the same program directory.
+#include "DeskTestSupport.h"
+
+#include "dialogs/KeyListDialog.h"
+#include "flows/DeskError.h"
+#include "flows/ProgramDir.h"
+#include "platform/SingleInstance.h"
+#include "window/ClickLabel.h"
+#include "window/KeyBox.h"
+#include "window/MainWindow.h"
+#include "window/ScrubFile.h"
+#include "window/StartUp.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QTextBlock>
+
+#include <sys/stat.h>
+
+using desk::Form1;
+using desktest::ModalAnswerer;
+using desktest::ProgramDirFixture;
+
+namespace {
+
+const QStringList kScrubbed = {
+    "EncodeMessageOut0.txt", "EncodeMessageOut64.txt", "ListKeys.txt",
+    "MessageIn.txt",         "MessageOut.txt",         "SealIn.txt",
+    "sealout.txt",           "System/xaddpeer.bat",    "System/xcreate.bat",
+    "System/xreceive.bat",   "System/xseal.bat",
+};
+
+QColor BaseOf(const QWidget* widget)
+{
+    return widget->palette().color(QPalette::Active, QPalette::Base);
+}
+
+desk::KeyBox* Box(int index)
+{
+    return Form1->MemoUserPeers[index];
+}
+
+// Puts the caret at the end of the given line of a box.
+void CaretToLineEnd(QPlainTextEdit* box, int line)
+{
+    QTextCursor cursor(box->document()->findBlockByNumber(line));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    box->setTextCursor(cursor);
+}
+
+void Unlock()
+{
+    if (Form1->LockCkB1->isChecked()) QTest::mouseClick(Form1->LockCkB1, Qt::LeftButton);
+}
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+// Runs one test function of this binary in a child process with the given
+// program directory; returns its exit code (-1 when it crashed).
+int RunChild(const QString& function, const QString& programDir)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DESK_TEST_CHILD"), function);
+    env.insert(QStringLiteral("DESK_TEST_CHILD_DIR"), programDir);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {function});
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit) return -1;
+    return child.exitCode();
+}
+
+bool IsChild(const char* function)
+{
+    return qEnvironmentVariable("DESK_TEST_CHILD") == QLatin1String(function);
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void layoutOfControls_data();
+    void layoutOfControls();
+    void designState();
+    void keyStripPositions_data();
+    void keyStripPositions();
+    void lockAndUnlock();
+    void enterOnFifthLine_data();
+    void enterOnFifthLine();
+    void pressRecordsBoxAndCaretLine();
+    void clearAndCopy();
+    void wordWrapTogglesAndSurvivesRestart();
+    void settingsFileHoldsWindowProperties();
+    void keyBoxesKeptAcrossRestart();
+    void keyBoxFileForms_data();
+    void keyBoxFileForms();
+    void unreadableKeyBoxFileIsReportedAndNotOverwritten();
+    void closedUnlockedRestartsLockedButEditable();
+    void closeScrubsTheElevenFiles();
+    void closeRefusedWhenKeyBoxesCannotBeStored();
+    void closeRefusedWhenSettingsCannotBeStored();
+    void missingMessageFileEndsCreation();
+    void keysButtonShowsListing();
+    void keysButtonReportsMissingListing();
+    void helpButtonStartsLauncher();
+    void helpButtonReportsLauncherThatCannotStart();
+    void secondInstanceIsRefused();
+    void messageTextSkipsInstanceCheck();
+    // Bodies of the child processes of the two tests above.
+    void childSecondInstance();
+    void childMessageText();
+};
+
+void MainWindowTest::layoutOfControls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    const QList<std::pair<const char*, QRect>> rows = {
+        {"Panel4", {11, 0, 926, 106}},
+        {"Image1", {0, 17, 925, 79}},
+        {"Panel20", {1, 106, 947, 19}},
+        {"Clear1", {4, 0, 39, 19}},
+        {"Copy1", {44, 0, 39, 19}},
+        {"RtnData1", {84, 0, 28, 19}},
+        {"AddQuotePrefix1", {113, 0, 28, 19}},
+        {"GenButton1", {147, 0, 36, 19}},
+        {"AddButton1", {184, 0, 36, 19}},
+        {"DsplyKeys1", {221, 0, 36, 19}},
+        {"File1", {263, 0, 36, 19}},
+        {"RetrievePanel1", {394, 0, 82, 19}},
+        {"SendPanel1", {480, 0, 82, 19}},
+        {"Margin1", {914, 0, 28, 19}},
+        {"Memo1", {-1, 126, 948, 438}},
+        {"Panel1", {406, 568, 134, 30}},
+        {"DecryptButton", {0, 0, 79, 26}},
+        {"CloseButton1", {81, 0, 50, 26}},
+        {"ParamsButton1", {859, 571, 60, 20}},
+        {"HelpButton1", {921, 571, 19, 20}},
+        {"MessagePanal1", {376, 280, 196, 40}},
+        {"ExitMessage1", {375, 279, 196, 40}},
+        {"RetrieveImage1", {2, 2, 16, 16}},
+        {"SendImage1", {2, 2, 16, 16}},
+    };
+    for (const auto& [name, rect] : rows)
+        QTest::newRow(name) << QString::fromLatin1(name) << rect;
+}
+
+void MainWindowTest::layoutOfControls()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    ProgramDirFixture fixture;
+    fixture.Start();
+    auto* control = Form1->findChild<QWidget*>(name);
+    QVERIFY2(control != nullptr, qPrintable(name));
+    QCOMPARE(control->geometry(), geometry);
+}
+
+void MainWindowTest::designState()
+{
+    ProgramDirFixture fixture;
+    fixture.Start();
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("Vexa Box Encryption  v2.0 "));
+    QCOMPARE(Form1->minimumSize(), QSize(947, 598));
+    QCOMPARE(Form1->maximumSize(), QSize(947, 598));
+    QVERIFY(!(Form1->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(Form1->palette().color(QPalette::Window), QColor("#E7DFAD"));
+
+    QVERIFY(Form1->LockCkB1->isChecked());
+    QCOMPARE(Form1->LockCkB1->toolTip(), QStringLiteral("Lock Key Memos"));
+    QCOMPARE(Form1->LockCkB1->geometry().left(), 856);
+    QCOMPARE(Form1->LockCkB1->width(), 14);
+    QCOMPARE(Form1->Label19->x(), 873);
+    QCOMPARE(Form1->Label19->text(), QStringLiteral("Lock"));
+    QVERIFY(Form1->Margin1->isChecked());
+    QCOMPARE(Form1->Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(BaseOf(Form1->Memo1), QColor("#FFFFCE"));
+    QCOMPARE(Form1->Memo1->palette().color(QPalette::Text), QColor("#000080"));
+    QVERIFY(Form1->Memo1->toPlainText().isEmpty());
+    QVERIFY(!Form1->EncryptKeys1->isChecked());
+    QVERIFY(Form1->EncryptKeys1->isCheckable());
+    QCOMPARE(Form1->EncryptKeys1->text(), QStringLiteral("Encrypt Keys"));
+    QCOMPARE(Form1->WindowToFile1->text(), QStringLiteral("Write window to file."));
+    QCOMPARE(Form1->RetrievePanel1->text(), QStringLiteral("     Retrieve"));
+    QCOMPARE(Form1->SendPanel1->text(), QStringLiteral("     Send"));
+    QVERIFY(Form1->MessagePanal1->isHidden());
+    QVERIFY(Form1->ExitMessage1->isHidden());
+    QCOMPARE(Form1->ExitMessage1->text(), QStringLiteral("Scrubbing work files!"));
+    for (const char* hidden : {"Memo2", "Memo3", "Memo4", "ListBox1"})
+        QVERIFY2(Form1->findChild<QWidget*>(QLatin1String(hidden))->isHidden(), hidden);
+
+    const QString numerals[] = {"I", "II", "III", "IV", "V"};
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(Form1->GroupBoxes[i]->title(), QStringLiteral(" User/Peer Keys %1 ").arg(numerals[i]));
+        QCOMPARE(Form1->GroupBoxes[i]->size(), QSize(185, 104));
+        QCOMPARE(Form1->GroupBoxes[i]->objectName(), QStringLiteral("GroupBox%1").arg(i + 1));
+        QCOMPARE(Box(i)->objectName(), QStringLiteral("MemoUserPeer%1").arg(i + 1));
+        QCOMPARE(Box(i)->size(), QSize(173, 78));
+        QVERIFY(Box(i)->isReadOnly());
+        QCOMPARE(Box(i)->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(Box(i)->verticalScrollBarPolicy(), i == 4 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    }
+    QVERIFY(Form1->KeyBoxClicksBound());
+    QCOMPARE(Form1->LastKeyBoxPress().box, nullptr);
+}
+
+void MainWindowTest::keyStripPositions_data()
+{
+    QTest::addColumn<QString>("shown");    // "1" shown, "0" hidden, boxes 1..5
+    QTest::addColumn<QList<int>>("lefts"); // x of each shown box, in order
+    QTest::newRow("design: 5 right of 2") << "11001" << QList<int>{0, 185, 370};
+    QTest::newRow("all shown") << "11111" << QList<int>{0, 185, 370, 555, 740};
+    QTest::newRow("2 and 4 hidden") << "10101" << QList<int>{0, 185, 370};
+    QTest::newRow("only box 1") << "10000" << QList<int>{0};
+    QTest::newRow("4 after 2") << "11010" << QList<int>{0, 185, 370};
+    QTest::newRow("box 1 hidden") << "01111" << QList<int>{0, 185, 370, 555};
+}
+
+void MainWindowTest::keyStripPositions()
+{
+    QFETCH(QString, shown);
+    QFETCH(QList<int>, lefts);
+    ProgramDirFixture fixture;
+    fixture.Start();
+    for (int i = 0; i < 5; ++i)
+        Form1->SetGroupBoxVisible(i, shown[i] == QLatin1Char('1'));
+    QList<int> actual;
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(Form1->GroupBoxes[i]->isHidden(), shown[i] == QLatin1Char('0'));
+        if (!Form1->GroupBoxes[i]->isHidden()) {
+            actual << Form1->GroupBoxes[i]->x();
+            QCOMPARE(Form1->GroupBoxes[i]->y(), 0);
+        }
+    }
+    QCOMPARE(actual, lefts);
+}
+
+void MainWindowTest::lockAndUnlock()
+{
+    ProgramDirFixture fixture;
+    fixture.Start();
+    fixture.ShowAndActivate();
+    const QColor defaultBase = BaseOf(Box(0));
+    const QColor midlight = QApplication::palette().color(QPalette::Midlight);
+    QVERIFY(defaultBase != midlight);
+
+    // A click on the box unlocks: light 3D background, editable, clicks free.
+    QTest::mouseClick(Form1->LockCkB1, Qt::LeftButton);
+    QVERIFY(!Form1->LockCkB1->isChecked());
+    QVERIFY(!Form1->KeyBoxClicksBound());
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(!Box(i)->isReadOnly());
+        QCOMPARE(BaseOf(Box(i)), midlight);
+    }
+    QTest::keyClicks(Box(2), "ann/bob");
+    QCOMPARE(Box(2)->toPlainText(), QStringLiteral("ann/bob"));
+
+    // A click on the word "Lock" locks again, as a click on the box would.
+    Box(2)->setFocus();
+    QTest::mouseClick(Form1->Label19, Qt::LeftButton);
+    QVERIFY(Form1->LockCkB1->isChecked());
+    QVERIFY(Form1->KeyBoxClicksBound());
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(Box(i)->isReadOnly());
+        QCOMPARE(BaseOf(Box(i)), defaultBase);
+    }
+    QTRY_VERIFY(Form1->Memo1->hasFocus());
+    QTest::keyClicks(Box(2), "x");
+    QCOMPARE(Box(2)->toPlainText(), QStringLiteral("ann/bob"));
+
+    // "Lock" flips both ways.
+    QTest::mouseClick(Form1->Label19, Qt::LeftButton);
+    QVERIFY(!Form1->LockCkB1->isChecked());
+    QVERIFY(!Box(0)->isReadOnly());
+}
+
+void MainWindowTest::enterOnFifthLine_data()
+{
+    QTest::addColumn<int>("box");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("added");
+    const int none = Qt::NoModifier;
+    QTest::newRow("box 1, fifth line") << 0 << 4 << int(Qt::Key_Return) << none << false;
+    QTest::newRow("box 4, fifth line") << 3 << 4 << int(Qt::Key_Return) << none << false;
+    QTest::newRow("box 3, keypad Enter") << 2 << 4 << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false;
+    QTest::newRow("box 2, Shift+Enter") << 1 << 4 << int(Qt::Key_Return) << int(Qt::ShiftModifier) << false;
+    QTest::newRow("box 5, fifth line") << 4 << 4 << int(Qt::Key_Return) << none << true;
+    QTest::newRow("box 1, fourth line") << 0 << 3 << int(Qt::Key_Return) << none << true;
+    QTest::newRow("box 2, Shift+Enter fourth line")
+        << 1 << 3 << int(Qt::Key_Return) << int(Qt::ShiftModifier) << true;
+}
+
+void MainWindowTest::enterOnFifthLine()
+{
+    QFETCH(int, box);
+    QFETCH(int, line);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, added);
+    ProgramDirFixture fixture;
+    fixture.Start();
+    fixture.ShowAndActivate();
+    Unlock();
+    Box(box)->setPlainText(QStringLiteral("a/b\nc/d\ne/f\ng/h\ni/j"));
+    CaretToLineEnd(Box(box), line);
+    QTest::keyClick(Box(box), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(Box(box)->document()->blockCount(), added ? 6 : 5);
+    // A new line is a line of its own, never a soft break inside one.
+    QVERIFY(!Box(box)->toPlainText().contains(QChar::LineSeparator));
+    // Other keys pass on the fifth line.
+    Box(box)->setPlainText(QStringLiteral("a/b\nc/d\ne/f\ng/h\ni/j"));
+    CaretToLineEnd(Box(box), 4);
+    QTest::keyClicks(Box(box), "k");
+    QCOMPARE(Box(box)->document()->findBlockByNumber(4).text(), QStringLiteral("i/jk"));
+}
+
+void MainWindowTest::pressRecordsBoxAndCaretLine()
+{
+    ProgramDirFixture fixture;
+    fixture.Start();
+    fixture.ShowAndActivate();
+    Box(1)->setPlainText(QStringLiteral("ann/bob\ncarl/dora\neve/fred\ngus/hal"));
+    Box(3)->setPlainText(QStringLiteral("one/two\nthree/four"));
+
+    QTextCursor third(Box(1)->document()->findBlockByNumber(2));
+    const QPoint onThird = Box(1)->cursorRect(third).center() + QPoint(2, 0);
+    QTest::mouseClick(Box(1)->viewport(), Qt::LeftButton, {}, onThird);
+    QCOMPARE(Form1->LastKeyBoxPress().box, Box(1));
+    QCOMPARE(Form1->LastKeyBoxPress().line, 2);
+
+    // Any button is recorded; a right press leaves the caret where it was.
+    CaretToLineEnd(Box(3), 1);
+    QTest::mousePress(Box(3)->viewport(), Qt::RightButton, {}, QPoint(5, 3));
+    QTest::mouseRelease(Box(3)->viewport(), Qt::RightButton, {}, QPoint(5, 3));
+    QCOMPARE(Form1->LastKeyBoxPress().box, Box(3));
+    QCOMPARE(Form1->LastKeyBoxPress().line, 1);
+}
+
+void MainWindowTest::clearAndCopy()
+{
+    ProgramDirFixture fixture;
+    fixture.Start();
+    fixture.ShowAndActivate();
+
+    Form1->Memo3->setPlainText(QStringLiteral("earlier"));
+    QTest::mouseClick(Form1->Clear1, Qt::LeftButton);
+    QCOMPARE(Form1->Memo3->toPlainText(), QStringLiteral("earlier"));
+
+    Form1->Memo1->setPlainText(QStringLiteral("line one\nline two"));
+    QTest::mouseClick(Form1->Copy1, Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("line one\nline two"));
+    QCOMPARE(Form1->Memo1->textCursor().position(), 0);
+    QVERIFY(!Form1->Memo1->textCursor().hasSelection());
+
+    QTest::mouseClick(Form1->Clear1, Qt::LeftButton);
+    QVERIFY(Form1->Memo1->toPlainText().isEmpty());
+    QCOMPARE(Form1->Memo3->toPlainText(), QStringLiteral("line one\nline two"));
+    QTRY_VERIFY(Form1->Memo1->hasFocus());
+}
+
+void MainWindowTest::wordWrapTogglesAndSurvivesRestart()
+{
+    ProgramDirFixture fixture;
+    fixture.Start();
+    fixture.ShowAndActivate();
+    Form1->Memo1->setPlainText(QStringLiteral("some text"));
+    Form1->Memo1->moveCursor(QTextCursor::Start);
+
+    QTest::mouseClick(Form1->Margin1, Qt::LeftButton);
+    QVERIFY(!Form1->Margin1->isChecked());
+    QCOMPARE(Form1->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(Form1->Memo1->textCursor().position(), 9); // the end of a short text
+
+    QVERIFY(fixture.Close());
+    fixture.Restart();
+    QVERIFY(!Form1->Margin1->isChecked());
+    QCOMPARE(Form1->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+
+    fixture.ShowAndActivate();
+    QTest::mouseClick(Form1->Margin1, Qt::LeftButton);
+    QVERIFY(Form1->Margin1->isChecked());
+    QCOMPARE(Form1->Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QVERIFY(fixture.Close());
+    fixture.Restart();
+    QVERIFY(Form1->Margin1->isChecked());
+    QCOMPARE(Form1->Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+}
+
+void MainWindowTest::settingsFileHoldsWindowProperties()
+{
+    ProgramDirFixture fixture;
+    fixture.Start();
+    fixture.ShowAndActivate();
+    Form1->SetGroupBoxCaption(3, QStringLiteral("  Work  "));
+    Form1->SetGroupBoxVisible(3, true);
+    Form1->SetWorkAreaColor(QColor("#123456"));
+    Form1->EncryptKeys1->setChecked(true);
+    Unlock();
+    QVERIFY(fixture.Close());
+
+    QSettings stored(fixture.Path("sealdesk.ini"), QSettings::IniFormat);
+    stored.beginGroup("TForm1");
+    QCOMPARE(stored.value("GroupBox4.Caption").toString(), QStringLiteral("  Work  "));
+    QCOMPARE(stored.value("GroupBox4.Visible").toBool(), true);
+    QCOMPARE(stored.value("GroupBox3.Visible").toBool(), false);
+    QCOMPARE(stored.value("Memo1.Color").toString(), QStringLiteral("#123456"));
+    QCOMPARE(stored.value("Memo1.WordWrap").toBool(), true);
+    QCOMPARE(stored.value("Margin1.Down").toBool(), true);
+    QCOMPARE(stored.value("MemoUserPeer1.ReadOnly").toBool(), false);
+    QCOMPARE(stored.value("EncryptKeys1.Checked").toBool(), true);
+    QVERIFY(!stored.contains("LockCkB1.Checked"));
+
+    fixture.Restart();
+    QCOMPARE(Form1->GroupBoxes[3]->title(), QStringLiteral("  Work  "));
+    QVERIFY(!Form1->GroupBoxes[3]->isHidden());
+    QCOMPARE(Form1->GroupBoxes[4]->x(), 555);
+    QCOMPARE(Form1->WorkAreaColor(), QColor("#123456"));
+    QVERIFY(Form1->EncryptKeys1->isChecked());
+}
+
+void MainWindowTest::keyBoxesKeptAcrossRestart()
+{
+    ProgramDirFixture fixture;
+    fixture.Start();
+    fixture.ShowAndActivate();
+    Unlock();
+    Box(0)->setPlainText(QStringLiteral("alice/bob\ncarol/dave"));
+    Box(4)->setPlainText(QStringLiteral("x/y\n"));
+    QVERIFY(fixture.Close());
+
+    QCOMPARE(fixture.ReadFile(".UserKeys/UserPeer1.txt"), QByteArray("alice/bob\r\ncarol/dave\r\n"));
+    QCOMPARE(fixture.ReadFile(".UserKeys/UserPeer5.txt"), QByteArray("x/y\r\n"));
+    QCOMPARE(fixture.ReadFile(".UserKeys/UserPeer2.txt"), QByteArray());
+    QCOMPARE(ModeOf(fixture.Path(".UserKeys")), mode_t(0700));
+    QCOMPARE(ModeOf(fixture.Path(".UserKeys/UserPeer1.txt")), mode_t(0600));
+
+    fixture.Restart();
+    // Loaded at the first activation, not before.
+    QVERIFY(Box(0)->toPlainText().isEmpty());
+    fixture.ShowAndActivate();
+    QTRY_COMPARE(Box(0)->toPlainText(), QStringLiteral("alice/bob\ncarol/dave"));
+    QCOMPARE(Box(4)->toPlainText(), QStringLiteral("x/y"));
+    QVERIFY(Box(1)->toPlainText().isEmpty());
+
+    // Edited in the second run: the third run shows the edit.
+    Unlock();
+    Box(0)->setPlainText(QStringLiteral("alice/eve"));
+    QVERIFY(fixture.Close());
+    fixture.Restart();
+    fixture.ShowAndActivate();
+    QTRY_COMPARE(Box(0)->toPlainText(), QStringLiteral("alice/eve"));
+}
+
+void MainWindowTest::keyBoxFileForms_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("CR LF after each line") << QByteArray("a/b\r\nc/d\r\n") << "a/b\nc/d";
+    QTest::newRow("no line end after the last") << QByteArray("a/b\r\nc/d") << "a/b\nc/d";
+    QTest::newRow("LF only") << QByteArray("a/b\nc/d\n") << "a/b\nc/d";
+    QTest::newRow("inner empty line kept") << QByteArray("a/b\r\n\r\nc/d\r\n") << "a/b\n\nc/d";
+    QTest::newRow("empty file") << QByteArray() << "";
+}
+
+void MainWindowTest::keyBoxFileForms()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    ProgramDirFixture fixture;
+    fixture.WriteFile(".UserKeys/UserPeer3.txt", bytes);
+    fixture.Start();
+    fixture.ShowAndActivate();
+    QTRY_COMPARE(Box(2)->toPlainText(), text);
+    // The box's other files are missing: their boxes stay empty, no error.
+    QVERIFY(Box(0)->toPlainText().isEmpty());
+}
+
+void MainWindowTest::unreadableKeyBoxFileIsReportedAndNotOverwritten()
+{
+    ProgramDirFixture fixture;
+    fixture.WriteFile(".UserKeys/UserPeer1.txt", "a/b\r\n");
+    QDir().mkpath(fixture.Path(".UserKeys/UserPeer2.txt")); // a folder cannot be read as lines
+    fixture.WriteFile(".UserKeys/UserPeer4.txt", "keep/me\r\n");
+    fixture.Start();
+    ModalAnswerer answerer;
+    fixture.ShowAndActivate();
+    QTRY_COMPARE(answerer.messages.size(), 1);
+    QVERIFY(answerer.messages[0].contains(fixture.Path(".UserKeys/UserPeer2.txt")));
+    QCOMPARE(Box(0)->toPlainText(), QStringLiteral("a/b"));
+
+    // The close must not wipe the files the run never showed.
+    QVERIFY(fixture.Close());
+    QCOMPARE(fixture.ReadFile(".UserKeys/UserPeer4.txt"), QByteArray("keep/me\r\n"));
+    QCOMPARE(fixture.ReadFile(".UserKeys/UserPeer1.txt"), QByteArray("a/b\r\n"));
+}
+
+void MainWindowTest::closedUnlockedRestartsLockedButEditable()
+{
+    ProgramDirFixture fixture;
+    fixture.Start();
+    fixture.ShowAndActivate();
+    Unlock();
+    QVERIFY(fixture.Close());
+    fixture.Restart();
+
+    // The lock is not stored; the boxes' read-only state is.
+    QVERIFY(Form1->LockCkB1->isChecked());
+    QVERIFY(Form1->KeyBoxClicksBound());
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(!Box(i)->isReadOnly());
+    // The next change of the lock brings both into line.
+    fixture.ShowAndActivate();
+    QTest::mouseClick(Form1->LockCkB1, Qt::LeftButton);
+    QTest::mouseClick(Form1->LockCkB1, Qt::LeftButton);
+    QVERIFY(Form1->LockCkB1->isChecked());
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(Box(i)->isReadOnly());
+}
+
+void MainWindowTest::closeScrubsTheElevenFiles()
+{
+    ProgramDirFixture fixture;
+    fixture.WriteFile("MessageOut.txt", "plain message");
+    fixture.WriteFile("sealout.txt", QByteArray(5000, 'x'));
+    fixture.WriteFile("System/xseal.bat", "sealtool.exe seal -from a -to b <MessageOut.txt >sealout.txt");
+    fixture.WriteFile("System/xlist.bat", "sealtool.exe list >ListKeys.txt");
+    fixture.Start();
+    fixture.ShowAndActivate();
+
+    QStringList order;
+    bool panelShownThroughout = true;
+    desk::detail::SetScrubPassHook([&](const QString& path, int pass) {
+        if (pass == 1) order << QDir(desk::ProgramDir()).relativeFilePath(path);
+        panelShownThroughout = panelShownThroughout && !Form1->ExitMessage1->isHidden();
+    });
+    const bool closed = fixture.Close();
+    desk::detail::SetScrubPassHook({});
+
+    QVERIFY(closed);
+    QVERIFY(!Form1->isVisible());
+    QCOMPARE(order, kScrubbed);
+    QVERIFY(panelShownThroughout);
+    for (const QString& name : kScrubbed) {
+        QVERIFY2(QFileInfo::exists(fixture.Path(name)), qPrintable(name));
+        QCOMPARE(QFileInfo(fixture.Path(name)).size(), 0);
+    }
+    // Not in the list: left as they were.
+    QCOMPARE(fixture.ReadFile("System/xlist.bat"), QByteArray("sealtool.exe list >ListKeys.txt"));
+    QVERIFY(QFileInfo::exists(fixture.Path("Message.txt")));
+}
+
+void MainWindowTest::closeRefusedWhenKeyBoxesCannotBeStored()
+{
+    ProgramDirFixture fixture;
+    fixture.WriteFile(".UserKeys", "not a folder");
+    fixture.WriteFile("MessageOut.txt", "plain message");
+    fixture.Start();
+    fixture.ShowAndActivate();
+    Form1->Margin1->click();
+
+    ModalAnswerer answerer;
+    QVERIFY(!fixture.Close());
+    QCOMPARE(answerer.messages.size(), 1);
+    QVERIFY(answerer.messages[0].contains(fixture.Path(".UserKeys")));
+    QVERIFY(Form1->isVisible());
+    QVERIFY(Form1->ExitMessage1->isHidden());
+    // Nothing after the failed step ran; the settings of the first step stay.
+    QCOMPARE(fixture.ReadFile("MessageOut.txt"), QByteArray("plain message"));
+    QSettings stored(fixture.Path("sealdesk.ini"), QSettings::IniFormat);
+    QCOMPARE(stored.value("TForm1/Margin1.Down").toBool(), false);
+
+    // Once the cause is gone the close goes through.
+    QFile::remove(fixture.Path(".UserKeys"));
+    QVERIFY(fixture.Close());
+    QCOMPARE(fixture.ReadFile("MessageOut.txt"), QByteArray());
+}
+
+void MainWindowTest::closeRefusedWhenSettingsCannotBeStored()
+{
+    ProgramDirFixture fixture;
+    fixture.Start();
+    fixture.ShowAndActivate();
+    QDir().mkpath(fixture.Path("sealdesk.ini"));
+
+    ModalAnswerer answerer;
+    QVERIFY(!fixture.Close());
+    QCOMPARE(answerer.messages.size(), 1);
+    QVERIFY(answerer.messages[0].contains(QStringLiteral("sealdesk.ini")));
+    QVERIFY(Form1->isVisible());
+    QVERIFY(!QFileInfo::exists(fixture.Path(".UserKeys")));
+}
+
+void MainWindowTest::missingMessageFileEndsCreation()
+{
+    ProgramDirFixture fixture;
+    QFile::remove(fixture.Path("Message.txt"));
+    try {
+        fixture.Start();
+        QFAIL("the main window was created without Message.txt");
+    } catch (const desk::DeskError& error) {
+        QVERIFY(error.message().startsWith(
+            QStringLiteral("Unable to open file \"%1\"").arg(fixture.Path("Message.txt"))));
+    }
+    QCOMPARE(Form1, nullptr);
+    QCOMPARE(desk::Form2, nullptr);
+    QVERIFY(!QFileInfo::exists(fixture.Path("sealdesk.ini")));
+}
+
+void MainWindowTest::keysButtonShowsListing()
+{
+    ProgramDirFixture fixture;
+    fixture.WriteFile("System/xlist.bat",
+                      "printf 'NAME   KIND      PUBLIC KEY\\nalice  identity  00ff\\n' >ListKeys.txt\n");
+    fixture.Start();
+    fixture.ShowAndActivate();
+    desk::Form2->Memo1->setPlainText(QStringLiteral("stale"));
+
+    ModalAnswerer answerer;
+    QString shown;
+    answerer.onDialog = [&](QDialog* dialog) {
+        shown = desk::Form2->Memo1->toPlainText();
+        dialog->reject();
+    };
+    QTest::mouseClick(Form1->DsplyKeys1, Qt::LeftButton);
+    QCOMPARE(answerer.dialogs, QStringList{"Form2"});
+    QCOMPARE(shown, QStringLiteral("NAME   KIND      PUBLIC KEY\nalice  identity  00ff"));
+    QVERIFY(answerer.messages.isEmpty());
+}
+
+void MainWindowTest::keysButtonReportsMissingListing()
+{
+    ProgramDirFixture fixture;
+    fixture.WriteFile("System/xlist.bat", "rm -f ListKeys.txt\n");
+    fixture.Start();
+    fixture.ShowAndActivate();
+    desk::Form2->Memo1->setPlainText(QStringLiteral("stale"));
+
+    ModalAnswerer answerer;
+    QTest::mouseClick(Form1->DsplyKeys1, Qt::LeftButton);
+    QVERIFY(answerer.dialogs.isEmpty());
+    QCOMPARE(answerer.messages.size(), 1);
+    QVERIFY(answerer.messages[0].startsWith(
+        QStringLiteral("Unable to open file \"%1\"").arg(fixture.Path("ListKeys.txt"))));
+    QVERIFY(desk::Form2->Memo1->toPlainText().isEmpty());
+}
+
+void MainWindowTest::helpButtonStartsLauncher()
+{
+    ProgramDirFixture fixture;
+    fixture.WriteFile("Quiet.exe", "#!/bin/sh\nprintf '%s' \"$1\" >launched.txt\n");
+    QFile::setPermissions(fixture.Path("Quiet.exe"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    fixture.Start();
+    fixture.ShowAndActivate();
+
+    ModalAnswerer answerer;
+    QTest::mouseClick(Form1->HelpButton1, Qt::LeftButton);
+    QCOMPARE(fixture.ReadFile("launched.txt"), QFile::encodeName(desk::ProgramDir() + "Help/Help.html"));
+    QVERIFY(answerer.messages.isEmpty());
+}
+
+void MainWindowTest::helpButtonReportsLauncherThatCannotStart()
+{
+    // No Quiet.exe in the program directory, none on PATH.
+    ProgramDirFixture fixture;
+    fixture.Start();
+    fixture.ShowAndActivate();
+
+    ModalAnswerer answerer;
+    QTest::mouseClick(Form1->HelpButton1, Qt::LeftButton);
+    QCOMPARE(answerer.messages.size(), 1);
+    QVERIFY(answerer.messages[0].contains(QStringLiteral("Quiet.exe")));
+    QVERIFY(Form1->isVisible());
+}
+
+void MainWindowTest::secondInstanceIsRefused()
+{
+    ProgramDirFixture fixture;
+    desk::SingleInstanceLock running;
+    QVERIFY(running.TryAcquire(QCoreApplication::applicationName()));
+
+    QCOMPARE(RunChild("childSecondInstance", fixture.Path("")), 0);
+    QCOMPARE(fixture.ReadFile("notice.txt"), QByteArray("You can only have one instance of [") +
+                                                 QCoreApplication::applicationName().toUpper().toUtf8() +
+                                                 "] running at a time.");
+    // Ended at once: nothing stored, no window created past the check.
+    QVERIFY(!QFileInfo::exists(fixture.Path("sealdesk.ini")));
+    QVERIFY(!QFileInfo::exists(fixture.Path("created.txt")));
+    QVERIFY(!QFileInfo::exists(fixture.Path("MessageOut.txt")));
+}
+
+void MainWindowTest::messageTextSkipsInstanceCheck()
+{
+    ProgramDirFixture fixture;
+    fixture.WriteFile("Message.txt", "left over\r\n");
+    desk::SingleInstanceLock running;
+    QVERIFY(running.TryAcquire(QCoreApplication::applicationName()));
+
+    QCOMPARE(RunChild("childMessageText", fixture.Path("")), 0);
+    QCOMPARE(fixture.ReadFile("created.txt"), QByteArray("empty"));
+}
+
+void MainWindowTest::childSecondInstance()
+{
+    if (!IsChild("childSecondInstance")) QSKIP("runs only as the child process of secondInstanceIsRefused");
+    const QString dir = qEnvironmentVariable("DESK_TEST_CHILD_DIR");
+    desk::SetProgramDir(dir);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            QFile notice(dir + "/notice.txt");
+            if (notice.open(QIODevice::WriteOnly)) notice.write(box->text().toUtf8());
+            notice.close();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    answer.start();
+    desk::CreateForms();
+    QFile created(dir + "/created.txt");
+    QVERIFY(created.open(QIODevice::WriteOnly));
+    QFAIL("a second instance was created");
+}
+
+void MainWindowTest::childMessageText()
+{
+    if (!IsChild("childMessageText"))
+        QSKIP("runs only as the child process of messageTextSkipsInstanceCheck");
+    const QString dir = qEnvironmentVariable("DESK_TEST_CHILD_DIR");
+    desk::SetProgramDir(dir);
+    desk::CreateForms();
+    QFile created(dir + "/created.txt");
+    QVERIFY(created.open(QIODevice::WriteOnly));
+    created.write(Form1->Memo1->toPlainText().isEmpty() ? "empty" : "shown");
+    created.close();
+    desk::DestroyForms();
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
