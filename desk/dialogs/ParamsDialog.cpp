@@ -123,10 +123,17 @@ void TForm5::BuildControls()
     ParamsClose1->setGeometry(179, 182, 72, 20);
     StyleGradientButton(ParamsClose1, kCaptionColor, 11);
     connect(ParamsClose1, &QPushButton::clicked, this, &QDialog::close);
+}
 
-    ColorDialog1 = new QColorDialog(Qt::black, this);
-    ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
-    ColorDialog1->setOption(QColorDialog::DontUseNativeDialog);
+QColorDialog* TForm5::ColorChooser()
+{
+    // Built on first use: the chooser is the costliest widget of the start.
+    if (ColorDialog1 == nullptr) {
+        ColorDialog1 = new QColorDialog(Qt::black, this);
+        ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
+        ColorDialog1->setOption(QColorDialog::DontUseNativeDialog);
+    }
+    return ColorDialog1;
 }
 
 void TForm5::FormCreate()
@@ -185,7 +192,7 @@ void TForm5::WindowColor1Click()
     const int slotCount = std::min(QColorDialog::customCount(), kCustomColourCount);
     for (int i = 0; i < slotCount; ++i)
         QColorDialog::setCustomColor(i, customColours_[i]);
-    if (ColorDialog1->exec() != QDialog::Accepted) return;
+    if (ColorChooser()->exec() != QDialog::Accepted) return;
     // The chooser's slots, possibly edited, replace the first entries for the
     // rest of the run.
     for (int i = 0; i < slotCount; ++i)

@@ -42,7 +42,8 @@ public:
     QLabel* Label8 = nullptr;
     QPushButton* DefaltWindowColor1 = nullptr;
     QPushButton* ParamsClose1 = nullptr;
-    QColorDialog* ColorDialog1 = nullptr;
+    QColorDialog* ColorDialog1 = nullptr; // created by ColorChooser()
+    QColorDialog* ColorChooser();
 
     // Read by the encrypt flow: enclose the armoured result in marker lines.
     bool EncaseResult() const;

@@ -106,7 +106,7 @@ void ParamsDialogTest::layoutAndDesign()
     QCOMPARE(Form5->DefaltWindowColor1->geometry(), QRect(411, 164, 11, 11));
     QCOMPARE(Form5->ParamsClose1->geometry(), QRect(179, 182, 72, 20));
     QCOMPARE(Form5->ParamsClose1->text(), QStringLiteral("Close"));
-    QCOMPARE(Form5->ColorDialog1->currentColor(), QColor(Qt::black));
+    QCOMPARE(Form5->ColorChooser()->currentColor(), QColor(Qt::black));
 }
 
 void ParamsDialogTest::titleTypingRenamesKeyBoxAtOnce()
