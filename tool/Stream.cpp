@@ -63,7 +63,10 @@ Status emitChunk(int fd, const uint8_t* content, size_t size)
     return WriteAllV(fd, parts, 2, "/dev/stdout");
 }
 
-ChunkReader::ChunkReader(int fd) : fd_(fd), buffer_(new uint8_t[kBufferSize]) {}
+ChunkReader::ChunkReader(int fd)
+    : fd_(fd), buffer_(new uint8_t[kBufferSize]), straddling_(new uint8_t[kMaxChunk])
+{
+}
 
 Status ChunkReader::ReadFull(uint8_t* dst, size_t n, size_t& got)
 {
@@ -107,6 +110,31 @@ ChunkReader::Result ChunkReader::readChunk(uint8_t* buffer, size_t& size, Status
     }
     size = length;
     return Result::Chunk;
+}
+
+ChunkReader::Result ChunkReader::NextChunk(const uint8_t*& content, size_t& size, Status& error)
+{
+    if (HasWholeChunkBuffered()) {
+        const uint8_t* prefix = buffer_.get() + begin_;
+        const size_t length = prefix[0] | static_cast<size_t>(prefix[1]) << 8;
+        if (length <= kMaxChunk) {
+            content = prefix + kFrameHeader;
+            size = length;
+            begin_ += kFrameHeader + length;
+            return Result::Chunk;
+        }
+    }
+    content = straddling_.get();
+    return readChunk(straddling_.get(), size, error);
+}
+
+bool ChunkReader::HasWholeChunkBuffered() const
+{
+    const size_t buffered = end_ - begin_;
+    if (buffered < kFrameHeader) return false;
+    const uint8_t* prefix = buffer_.get() + begin_;
+    const size_t length = prefix[0] | static_cast<size_t>(prefix[1]) << 8;
+    return length > kMaxChunk || buffered >= kFrameHeader + length; // too big fails without a read
 }
 
 Status SecureRandom(void* buf, size_t size)

@@ -60,6 +60,15 @@ public:
     // system's description).
     Result readChunk(uint8_t* buffer, size_t& size, Status& error);
 
+    // As readChunk, but hands out the content where it lies: inside the
+    // reader's buffer when the whole chunk is there (no copy), else in a
+    // buffer of the reader's own. The view holds until the next call.
+    Result NextChunk(const uint8_t*& content, size_t& size, Status& error);
+
+    // True when the next chunk (prefix and content) is wholly buffered, so
+    // readChunk will return it without reading from the descriptor.
+    bool HasWholeChunkBuffered() const;
+
 private:
     // Copies exactly n bytes to dst unless the input ends or fails first;
     // got tells how many arrived.
@@ -67,6 +76,7 @@ private:
 
     int fd_;
     std::unique_ptr<uint8_t[]> buffer_;
+    std::unique_ptr<uint8_t[]> straddling_; // a chunk cut by the buffer's end
     size_t begin_ = 0;
     size_t end_ = 0;
 };

@@ -27,6 +27,30 @@ Status RequireFromTo(const Io& io, const std::string& from, const std::string& t
     return Status::Ok();
 }
 
+// Opened message bytes waiting to be written; wiped when done.
+class OpenedOutput {
+public:
+    static constexpr size_t kSize = 16 * kMaxPiece;
+
+    explicit OpenedOutput(int fd) : fd_(fd) {}
+
+    uint8_t* Tail() { return buffer_->data() + used_; }
+    size_t Room() const { return kSize - used_; }
+    void Commit(size_t n) { used_ += n; }
+
+    Status Flush()
+    {
+        const Status st = WriteAll(fd_, buffer_->data(), used_, "/dev/stdout");
+        used_ = 0;
+        return st;
+    }
+
+private:
+    int fd_;
+    size_t used_ = 0;
+    std::unique_ptr<SecretArray<kSize>> buffer_ = std::make_unique<SecretArray<kSize>>();
+};
+
 } // namespace
 
 Status Seal(const Io& io, const FlagSet& flags)
@@ -99,7 +123,6 @@ Status OpenStream(const Io& io, const SharedKey& key)
 
     ChunkReader reader(io.in);
     std::unique_ptr<uint8_t[]> content(new uint8_t[kMaxChunk]);
-    SecretArray<kMaxPiece> piece;
     size_t size = 0;
     Status error = Status::Ok();
 
@@ -113,17 +136,32 @@ Status OpenStream(const Io& io, const SharedKey& key)
                             Quote(std::string_view(reinterpret_cast<const char*>(content.get()), size)));
     }
 
+    // Opened pieces are gathered while their chunks are already in the
+    // reader's buffer and written out before the tool could wait for more
+    // input, before it fails, and at the end: the output keeps pace with the
+    // input, and a piece costs no system call of its own.
+    OpenedOutput output(io.out);
+    const uint8_t* chunk = nullptr;
     for (;;) {
-        switch (reader.readChunk(content.get(), size, error)) {
-        case ChunkReader::Result::End: return Status::Ok();
-        case ChunkReader::Result::Failed: return error.wrap("Reading sealed chunk");
+        if (!reader.HasWholeChunkBuffered()) {
+            if (Status st = output.Flush(); !st) return st.wrap("Writing out message");
+        }
+        switch (reader.NextChunk(chunk, size, error)) {
+        case ChunkReader::Result::End: return output.Flush().wrap("Writing out message");
+        case ChunkReader::Result::Failed:
+            (void)output.Flush();
+            return error.wrap("Reading sealed chunk");
         case ChunkReader::Result::Chunk: break;
         }
-        size_t opened = 0;
-        if (Status st = OpenChunk(key, content.get(), size, piece.data(), opened); !st) return st;
-        if (Status st = WriteAll(io.out, piece.data(), opened, "/dev/stdout"); !st) {
-            return st.wrap("Writing out message");
+        if (output.Room() < kMaxPiece) {
+            if (Status st = output.Flush(); !st) return st.wrap("Writing out message");
         }
+        size_t opened = 0;
+        if (Status st = OpenChunk(key, chunk, size, output.Tail(), opened); !st) {
+            (void)output.Flush();
+            return st;
+        }
+        output.Commit(opened);
     }
 }
 

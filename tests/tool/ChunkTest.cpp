@@ -5,11 +5,13 @@
 #include <chrono>
 #include <fcntl.h>
 #include <future>
+#include <poll.h>
 #include <set>
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 
+#include "Commands.h"
 #include "Stream.h"
 
 using namespace sealtool;
@@ -31,7 +33,7 @@ std::string Frame(size_t length, const std::string& content)
 }
 
 // Reads chunks until the end or a failure; "E" marks the end, "!msg" a failure.
-std::vector<std::string> ReadAll(const std::string& input)
+std::vector<std::string> ReadAll(const std::string& input, bool view = false)
 {
     const int fd = MemFile(input);
     ChunkReader reader(fd);
@@ -40,7 +42,8 @@ std::vector<std::string> ReadAll(const std::string& input)
     for (;;) {
         size_t size = 0;
         Status error = Status::Ok();
-        const auto r = reader.readChunk(buf.data(), size, error);
+        const uint8_t* content = buf.data();
+        const auto r = view ? reader.NextChunk(content, size, error) : reader.readChunk(buf.data(), size, error);
         if (r == ChunkReader::Result::End) {
             seen.push_back("E");
             break;
@@ -49,7 +52,7 @@ std::vector<std::string> ReadAll(const std::string& input)
             seen.push_back("!" + error.message());
             break;
         }
-        seen.emplace_back(reinterpret_cast<const char*>(buf.data()), size);
+        seen.emplace_back(reinterpret_cast<const char*>(content), size);
     }
     ::close(fd);
     return seen;
@@ -77,6 +80,7 @@ TEST(ChunkReader, CraftedInputs)
     for (const auto& [input, want] : cases) {
         SCOPED_TRACE(input.size());
         EXPECT_EQ(ReadAll(input), want);
+        EXPECT_EQ(ReadAll(input, true), want);
     }
 }
 
@@ -93,6 +97,7 @@ TEST(ChunkReader, ManyChunksAcrossItsBufferBoundary)
     }
     want.push_back("E");
     EXPECT_EQ(ReadAll(input), want);
+    EXPECT_EQ(ReadAll(input, true), want); // in place, and copied where a chunk straddles
 }
 
 TEST(ChunkReader, TakesEachChunkAsItArrivesThroughAPipe)
@@ -163,4 +168,35 @@ TEST(NonceSource, EveryNonceIsFresh)
         ASSERT_TRUE(source.Next(nonce));
         EXPECT_TRUE(seen.emplace(reinterpret_cast<char*>(nonce), kNonceSize).second);
     }
+}
+
+TEST(OpenStream, WritesEachPieceBeforeWaitingForMoreInput)
+{
+    ASSERT_GE(sodium_init(), 0);
+    SharedKey key;
+    randombytes_buf(key.data(), key.size());
+    std::string stream("\x02\x00\x00\x00v0", 6);
+    const uint8_t nonce[kNonceSize] = {7};
+    std::vector<uint8_t> content(kMaxChunk);
+    const size_t size = SealChunk(key, nonce, reinterpret_cast<const uint8_t*>("first"), 5, content.data());
+    std::string frame(4, '\0');
+    WriteFramePrefix(reinterpret_cast<uint8_t*>(frame.data()), size);
+    stream += frame + std::string(reinterpret_cast<char*>(content.data()), size);
+
+    int in[2], out[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    auto opened = std::async(std::launch::async, [&] {
+        return OpenStream(Io{in[0], out[1], -1}, key).ok();
+    });
+    ASSERT_EQ(::write(in[1], stream.data(), stream.size()), ssize_t(stream.size()));
+    // The input stays open: the piece must arrive all the same.
+    pollfd p{out[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 20000), 1);
+    char buf[16] = {};
+    EXPECT_EQ(::read(out[0], buf, sizeof buf), 5);
+    EXPECT_EQ(std::string(buf, 5), "first");
+    ::close(in[1]);
+    EXPECT_TRUE(opened.get());
+    for (int fd : {in[0], out[0], out[1]}) ::close(fd);
 }
