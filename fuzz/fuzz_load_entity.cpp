@@ -11,6 +11,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Entity entity;
     ParseEntity(std::string_view(reinterpret_cast<const char*>(data), size), entity);
-    if (entity.hasSecret && !entity.hasSecret) __builtin_trap();
     return 0;
 }

@@ -122,18 +122,18 @@ Status OpenStream(const Io& io, const SharedKey& key)
     if (::isatty(io.in)) return Status::Fail("Refusing to read sealed payload from terminal");
 
     ChunkReader reader(io.in);
-    std::unique_ptr<uint8_t[]> content(new uint8_t[kMaxChunk]);
+    const uint8_t* chunk = nullptr;
     size_t size = 0;
     Status error = Status::Ok();
 
-    switch (reader.readChunk(content.get(), size, error)) {
+    switch (reader.NextChunk(chunk, size, error)) {
     case ChunkReader::Result::End: return Status::Fail("Expected header chunk");
     case ChunkReader::Result::Failed: return error.wrap("Reading header chunk");
     case ChunkReader::Result::Chunk: break;
     }
-    if (size != sizeof kHeader || content[0] != kHeader[0] || content[1] != kHeader[1]) {
+    if (size != sizeof kHeader || chunk[0] != kHeader[0] || chunk[1] != kHeader[1]) {
         return Status::Fail("Unknown version; got chunk " +
-                            Quote(std::string_view(reinterpret_cast<const char*>(content.get()), size)));
+                            Quote(std::string_view(reinterpret_cast<const char*>(chunk), size)));
     }
 
     // Opened pieces are gathered while their chunks are already in the
@@ -141,7 +141,6 @@ Status OpenStream(const Io& io, const SharedKey& key)
     // input, before it fails, and at the end: the output keeps pace with the
     // input, and a piece costs no system call of its own.
     OpenedOutput output(io.out);
-    const uint8_t* chunk = nullptr;
     for (;;) {
         if (!reader.HasWholeChunkBuffered()) {
             if (Status st = output.Flush(); !st) return st.wrap("Writing out message");

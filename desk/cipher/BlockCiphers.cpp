@@ -50,11 +50,15 @@ struct ScratchBlock {
 
 TBlockCipher128::TBlockCipher128()
 {
-    detail::SecureFill(iv_, sizeof iv_, 0xFF);
-    detail::SecureFill(cv_, sizeof cv_, 0xFF);
+    FillChainingValues();
 }
 
 TBlockCipher128::~TBlockCipher128()
+{
+    FillChainingValues();
+}
+
+void TBlockCipher128::FillChainingValues()
 {
     detail::SecureFill(iv_, sizeof iv_, 0xFF);
     detail::SecureFill(cv_, sizeof cv_, 0xFF);
@@ -75,8 +79,7 @@ void TBlockCipher128::Init(const void* key, std::size_t keyBits, const void* iv)
 
 void TBlockCipher128::Wipe()
 {
-    detail::SecureFill(iv_, sizeof iv_, 0xFF);
-    detail::SecureFill(cv_, sizeof cv_, 0xFF);
+    FillChainingValues();
     TBlockCipher::Wipe();
 }
 

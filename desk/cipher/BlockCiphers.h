@@ -53,6 +53,8 @@ protected:
     std::uint8_t cv_[kBlockBytes];
 
 private:
+    // The wiped state: IV and CV all 0xFF.
+    void FillChainingValues();
     void Cfb8(const std::uint8_t* in, std::uint8_t* out, std::size_t size, bool decrypt);
     void ApplyKeyStreamTail(const std::uint8_t* in, std::uint8_t* out, std::size_t size);
 };

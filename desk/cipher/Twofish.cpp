@@ -151,21 +151,24 @@ struct WipedKeyBytes {
 
 TTwofish::TTwofish()
 {
-    detail::SecureFill(subkeys_, sizeof subkeys_, 0xFF);
-    detail::SecureFill(sbox_, sizeof sbox_, 0xFF);
+    FillKeySchedule();
 }
 
 TTwofish::~TTwofish()
 {
-    detail::SecureFill(subkeys_, sizeof subkeys_, 0xFF);
-    detail::SecureFill(sbox_, sizeof sbox_, 0xFF);
+    FillKeySchedule();
 }
 
 void TTwofish::Wipe()
 {
-    detail::SecureFill(sbox_, sizeof sbox_, 0xFF);
-    detail::SecureFill(subkeys_, sizeof subkeys_, 0xFF);
+    FillKeySchedule();
     TBlockCipher128::Wipe();
+}
+
+void TTwofish::FillKeySchedule()
+{
+    detail::SecureFill(subkeys_, sizeof subkeys_, 0xFF);
+    detail::SecureFill(sbox_, sizeof sbox_, 0xFF);
 }
 
 void TTwofish::ExpandKey(const void* key, std::size_t keyBits)

@@ -38,6 +38,9 @@ protected:
     void ExpandKey(const void* key, std::size_t keyBits) override;
 
 private:
+    // The wiped state: every byte of the key schedule 0xFF.
+    void FillKeySchedule();
+
     std::uint32_t subkeys_[40];
     // g() for each input byte position, already multiplied through the MDS matrix.
     std::uint32_t sbox_[4][256];

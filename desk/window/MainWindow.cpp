@@ -431,10 +431,12 @@ QColor TForm1::WorkAreaColor() const
 
 void TForm1::FormCreate()
 {
-    // Message.txt must be present; its text only decides on the check and is
-    // never shown.
-    const QStringList message = ReadLines(ProgramPath(QStringLiteral("Message.txt")));
-    if (message.isEmpty()) CheckSingleInstance();
+    // Message.txt must be present; only whether it is empty decides on the
+    // check, so it is not read (it may hold a large opened message).
+    const QString message = ProgramPath(QStringLiteral("Message.txt"));
+    const qint64 size = WorkFileSize(message);
+    if (size < 0) ReadWorkFile(message); // cannot be opened: raises the error naming the file
+    if (size == 0) CheckSingleInstance();
     RestoreSettings();
 }
 
