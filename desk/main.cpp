@@ -5,9 +5,9 @@
 #include "flows/Pauses.h"
 #include "flows/ProgramDir.h"
 #include "platform/SessionEnd.h"
-#include "window/Looks.h"
+#include "widgets/Looks.h"
 #include "window/MainWindow.h"
-#include "window/StartUp.h"
+#include "DeskWindows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -53,7 +53,7 @@ int main(int argc, char* argv[])
     try {
         desk::CreateForms();
     } catch (const desk::DeskError& error) {
-        QMessageBox::critical(nullptr, QCoreApplication::applicationName(), error.message());
+        QMessageBox::critical(nullptr, QCoreApplication::applicationName(), error.Message());
         return 1;
     } catch (const std::exception& error) {
         QMessageBox::critical(nullptr, QCoreApplication::applicationName(),

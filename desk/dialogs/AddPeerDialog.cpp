@@ -1,6 +1,6 @@
 #include "dialogs/AddPeerDialog.h"
 
-#include "window/Looks.h"
+#include "widgets/Looks.h"
 
 #include <QPushButton>
 

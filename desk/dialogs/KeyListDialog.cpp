@@ -1,6 +1,7 @@
 #include "dialogs/KeyListDialog.h"
 
-#include "window/Looks.h"
+#include "flows/MainSettings.h"
+#include "widgets/Looks.h"
 
 #include <QLabel>
 #include <QPalette>

@@ -1,6 +1,6 @@
 #include "dialogs/NewIdentityDialog.h"
 
-#include "window/Looks.h"
+#include "widgets/Looks.h"
 
 #include <QPushButton>
 

@@ -1,18 +1,17 @@
 #include "dialogs/ParamsDialog.h"
 
-#include "flows/Settings.h"
-#include "window/ClickLabel.h"
-#include "window/ErrorReport.h"
-#include "window/Looks.h"
-#include "window/MainSettings.h"
-#include "window/MainWindow.h"
+#include "flows/MainSettings.h"
+#include "flows/ParamsSettings.h"
+#include "flows/SettingsStore.h"
+#include "widgets/ClickLabel.h"
+#include "widgets/ErrorReport.h"
+#include "widgets/Looks.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 
 namespace desk {
 
@@ -22,21 +21,8 @@ const QColor TForm5::kDefaultWorkAreaColor{0xF4, 0xF2, 0xE3};
 
 namespace {
 
-const QString kGroup = QStringLiteral("TForm5");
 constexpr int kRowTops[kKeyBoxCount] = {23, 50, 77, 104, 131};
 const char* const kTitleLabelNames[kKeyBoxCount] = {"Label3", "Label9", "Label10", "Label11", "Label12"};
-
-QString TitleKey(int index)
-{
-    return QStringLiteral("GroupBoxTitle%1.Text").arg(index + 1);
-}
-
-QString VisibleKey(int index)
-{
-    return QStringLiteral("GroupBoxTitleCB%1.Checked").arg(index + 1);
-}
-
-const QString kEncaseKey = QStringLiteral("EncaseCB1.Checked");
 
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, const QFont& font,
                   const QColor& color)
@@ -61,13 +47,11 @@ QPushButton* MakeSmallButton(QWidget* parent, const char* name, int x, int y)
 
 } // namespace
 
-TForm5::TForm5(TForm1* main, QWidget* parent)
-    : QDialog(parent), main_(main), customColours_(DesignCustomColours())
+TForm5::TForm5(QWidget* parent) : QDialog(parent), customColours_(DesignCustomColours())
 {
     setObjectName(QStringLiteral("Form5"));
     SetUpFixedDialog(this, QString(), 430, 205);
     BuildControls();
-    FormCreate();
 }
 
 void TForm5::BuildControls()
@@ -141,30 +125,26 @@ void TForm5::FormCreate()
     // The setters fire the change handlers only for values that differ from
     // the design, so a stored design value leaves the main window's own
     // restored state alone.
-    const auto settings = OpenSettings();
-    settings->beginGroup(kGroup);
-    const QVariant encase = settings->value(kEncaseKey);
-    if (encase.isValid()) EncaseCB1->setChecked(encase.toBool());
+    ParamsSettings stored = ParamsSettings::Design();
+    stored.Load(SettingsStore());
+    EncaseCB1->setChecked(stored.encaseResult);
     for (int i = 0; i < kKeyBoxCount; ++i) {
-        const QVariant title = settings->value(TitleKey(i));
-        if (title.isValid()) GroupBoxTitles[i]->setText(title.toString());
-        const QVariant visible = settings->value(VisibleKey(i));
-        if (i > 0 && visible.isValid()) GroupBoxTitleCBs[i]->setChecked(visible.toBool());
+        GroupBoxTitles[i]->setText(stored.titles[i]);
+        if (i > 0) GroupBoxTitleCBs[i]->setChecked(stored.visible[i]);
     }
-    settings->endGroup();
 }
 
 void TForm5::SaveSettings()
 {
-    const auto settings = OpenSettings();
-    settings->beginGroup(kGroup);
-    settings->setValue(kEncaseKey, EncaseCB1->isChecked());
+    ParamsSettings current;
+    current.encaseResult = EncaseCB1->isChecked();
     for (int i = 0; i < kKeyBoxCount; ++i) {
-        settings->setValue(TitleKey(i), GroupBoxTitles[i]->text());
-        if (i > 0) settings->setValue(VisibleKey(i), GroupBoxTitleCBs[i]->isChecked());
+        current.titles[i] = GroupBoxTitles[i]->text();
+        if (i > 0) current.visible[i] = GroupBoxTitleCBs[i]->isChecked();
     }
-    settings->endGroup();
-    CommitSettings(*settings);
+    SettingsStore store;
+    current.Save(store);
+    store.Commit();
 }
 
 bool TForm5::EncaseResult() const
@@ -174,12 +154,12 @@ bool TForm5::EncaseResult() const
 
 void TForm5::GroupBoxTitleChange(int index)
 {
-    if (main_ != nullptr) main_->SetGroupBoxCaption(index, GroupBoxTitles[index]->text());
+    emit groupBoxCaptionChanged(index, GroupBoxTitles[index]->text());
 }
 
 void TForm5::GroupBoxTitleCBChange(int index)
 {
-    if (main_ != nullptr) main_->SetGroupBoxVisible(index, GroupBoxTitleCBs[index]->isChecked());
+    emit groupBoxVisibleChanged(index, GroupBoxTitleCBs[index]->isChecked());
 }
 
 void TForm5::EncaseResultLBL1Click()
@@ -197,12 +177,12 @@ void TForm5::WindowColor1Click()
     // rest of the run.
     for (int i = 0; i < slotCount; ++i)
         customColours_[i] = QColorDialog::customColor(i);
-    if (main_ != nullptr) main_->SetWorkAreaColor(ColorDialog1->selectedColor());
+    emit workAreaColorChanged(ColorDialog1->selectedColor());
 }
 
 void TForm5::DefaltWindowColor1Click()
 {
-    if (main_ != nullptr) main_->SetWorkAreaColor(kDefaultWorkAreaColor);
+    emit workAreaColorChanged(kDefaultWorkAreaColor);
 }
 
 void TForm5::done(int result)

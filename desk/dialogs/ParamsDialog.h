@@ -1,11 +1,12 @@
 // The parameters dialog: titles and visibility of the main window's key
 // boxes, whether an encrypted result is enclosed in marker lines, and the
-// work area's colour. Every change reaches the main window at once; the
-// dialog's own values are kept in the settings file, group [TForm5].
+// work area's colour. Every change is signalled at once (the main window
+// follows); the dialog's own values are kept in the settings file, group
+// [TForm5].
 #pragma once
 
 #include "dialogs/CustomColours.h"
-#include "window/KeyStripLayout.h"
+#include "flows/KeyBoxFiles.h"
 
 #include <QDialog>
 #include <array>
@@ -19,17 +20,17 @@ class QPushButton;
 namespace desk {
 
 class ClickLabel;
-class TForm1;
 
 class TForm5 : public QDialog {
     Q_OBJECT
 public:
     static const QColor kDefaultWorkAreaColor;
 
-    // main: the window whose key boxes and work area the dialog changes.
+    explicit TForm5(QWidget* parent = nullptr);
+
     // Restores the stored values; each one that differs from the design
-    // fires its change handler.
-    explicit TForm5(TForm1* main, QWidget* parent = nullptr);
+    // fires its change handler. Runs once its signals are connected.
+    void FormCreate();
 
     QLabel* Label13 = nullptr;
     std::array<QLabel*, kKeyBoxCount> TitleLabels{};         // Label3, Label9..Label12
@@ -53,6 +54,11 @@ public:
     // Writes the stored values to the settings file. Throws DeskError.
     void SaveSettings();
 
+signals:
+    void groupBoxCaptionChanged(int index, const QString& caption);
+    void groupBoxVisibleChanged(int index, bool visible);
+    void workAreaColorChanged(const QColor& color);
+
 public slots:
     void EncaseResultLBL1Click();
     void WindowColor1Click();
@@ -63,11 +69,9 @@ public slots:
 
 private:
     void BuildControls();
-    void FormCreate();
     void GroupBoxTitleChange(int index);
     void GroupBoxTitleCBChange(int index);
 
-    TForm1* main_;
     std::array<QColor, kCustomColourCount> customColours_;
 };
 

@@ -12,10 +12,16 @@ class DeskError : public std::runtime_error {
 public:
     explicit DeskError(const QString& message)
         : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
+    const QString& Message() const { return message_; }
 
 private:
     QString message_;
 };
+
+// The one text of a failed file step: "Unable to <verb> file "<path>":
+// <reason>", e.g. verb "open", "create", "write", "read".
+DeskError FileError(const char* verb, const QString& path, const QString& reason);
+// The same with the system's description of an errno value.
+DeskError FileError(const char* verb, const QString& path, int error);
 
 } // namespace desk

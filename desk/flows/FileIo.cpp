@@ -51,10 +51,4 @@ int WriteAll(int fd, const char* data, std::size_t size)
     return 0;
 }
 
-DeskError FileError(const char* verb, const QString& path, int error)
-{
-    return DeskError(QStringLiteral("Unable to %1 file \"%2\": %3")
-                         .arg(QString::fromLatin1(verb), path, qt_error_string(error)));
-}
-
 } // namespace desk::fileio

@@ -1,10 +1,7 @@
 // Small POSIX helpers shared by the work-file routines and the scrubber:
-// an owning descriptor, creation with mode 0600, whole writes that survive
-// short writes and EINTR, and the DeskError texts that name the file and
-// carry the system's description.
+// an owning descriptor, creation with mode 0600, and whole writes that
+// survive short writes and EINTR.
 #pragma once
-
-#include "flows/DeskError.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,8 +18,8 @@ public:
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
 
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
+    int Get() const { return fd_; }
+    bool IsValid() const { return fd_ >= 0; }
     // Closes now; returns the errno of a failed close (0 when it worked).
     int Close();
 
@@ -38,8 +35,5 @@ int CreateOrTruncate(const QString& path);
 
 // Writes all size bytes; returns 0 or the errno of the failure.
 int WriteAll(int fd, const char* data, std::size_t size);
-
-// "Unable to <verb> file "<path>": <system description>"
-DeskError FileError(const char* verb, const QString& path, int error);
 
 } // namespace desk::fileio

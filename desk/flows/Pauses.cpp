@@ -1,6 +1,6 @@
 #include "flows/Pauses.h"
 
-#include "flows/Settings.h"
+#include "flows/SettingsStore.h"
 
 #include <chrono>
 #include <cmath>
@@ -10,7 +10,7 @@ namespace desk {
 
 namespace {
 
-double g_scale = 1.0;
+double gScale = 1.0;
 
 // Above this a pause would outlast any use (1500 ms x 1000 = 25 minutes).
 constexpr double kMaxScale = 1000.0;
@@ -24,25 +24,24 @@ bool IsValidScale(double scale)
 
 double PauseScale()
 {
-    return g_scale;
+    return gScale;
 }
 
 void SetPauseScale(double scale)
 {
-    g_scale = IsValidScale(scale) ? scale : 1.0;
+    gScale = IsValidScale(scale) ? scale : 1.0;
 }
 
 void LoadPauseScale()
 {
-    const QVariant value = OpenSettings()->value(QStringLiteral("Pauses/Scale"));
-    bool ok = false;
-    const double scale = value.isValid() ? value.toString().trimmed().toDouble(&ok) : 1.0;
-    SetPauseScale(ok ? scale : 1.0);
+    double scale = 1.0;
+    SettingsStore().Read(QStringLiteral("Pauses/Scale"), scale);
+    SetPauseScale(scale);
 }
 
 void Pause(int ms)
 {
-    const double scaled = std::round(static_cast<double>(ms) * g_scale);
+    const double scaled = std::round(static_cast<double>(ms) * gScale);
     if (!(scaled >= 1.0)) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long long>(scaled)));
 }

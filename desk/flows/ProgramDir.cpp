@@ -7,7 +7,7 @@ namespace desk {
 
 namespace {
 
-QString g_programDir;
+QString gProgramDir;
 
 QString WithSlash(const QString& dir)
 {
@@ -25,13 +25,13 @@ QString DefaultProgramDir()
 
 QString ProgramDir()
 {
-    if (g_programDir.isEmpty()) g_programDir = DefaultProgramDir();
-    return g_programDir;
+    if (gProgramDir.isEmpty()) gProgramDir = DefaultProgramDir();
+    return gProgramDir;
 }
 
 void SetProgramDir(const QString& dir)
 {
-    g_programDir = dir.isEmpty() ? QString() : WithSlash(dir);
+    gProgramDir = dir.isEmpty() ? QString() : WithSlash(dir);
 }
 
 QString ProgramPath(const QString& relative)

@@ -1,5 +1,6 @@
 #include "flows/WorkFiles.h"
 
+#include "flows/DeskError.h"
 #include "flows/FileIo.h"
 
 #include <QFile>
@@ -13,7 +14,6 @@
 
 namespace desk {
 
-using fileio::FileError;
 using fileio::UniqueFd;
 
 namespace {
@@ -36,9 +36,9 @@ ssize_t ReadSome(int fd, char* buffer, std::size_t size)
 QByteArray ReadWorkFile(const QString& path)
 {
     UniqueFd fd(fileio::OpenFile(path, O_RDONLY));
-    if (!fd.valid()) throw FileError("open", path, errno);
+    if (!fd.IsValid()) throw FileError("open", path, errno);
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) throw FileError("read", path, errno);
+    if (::fstat(fd.Get(), &st) != 0) throw FileError("read", path, errno);
     if (S_ISDIR(st.st_mode)) throw FileError("open", path, EISDIR);
 
     QByteArray bytes;
@@ -47,7 +47,7 @@ QByteArray ReadWorkFile(const QString& path)
     // shrink while it is read, and some files report no size at all.
     char buffer[64 * 1024];
     for (;;) {
-        const ssize_t n = ReadSome(fd.get(), buffer, sizeof buffer);
+        const ssize_t n = ReadSome(fd.Get(), buffer, sizeof buffer);
         if (n < 0) throw FileError("read", path, errno);
         if (n == 0) break;
         bytes.append(buffer, static_cast<qsizetype>(n));
@@ -58,9 +58,9 @@ QByteArray ReadWorkFile(const QString& path)
 void WriteWorkFile(const QString& path, const QByteArray& bytes)
 {
     UniqueFd fd(fileio::CreateOrTruncate(path));
-    if (!fd.valid()) throw FileError("create", path, errno);
+    if (!fd.IsValid()) throw FileError("create", path, errno);
     if (const int error =
-            fileio::WriteAll(fd.get(), bytes.constData(), static_cast<std::size_t>(bytes.size())))
+            fileio::WriteAll(fd.Get(), bytes.constData(), static_cast<std::size_t>(bytes.size())))
         throw FileError("write", path, error);
     if (const int error = fd.Close()) throw FileError("write", path, error);
 }
@@ -68,9 +68,9 @@ void WriteWorkFile(const QString& path, const QByteArray& bytes)
 bool WriteCommandFile(const QString& path, const QString& line)
 {
     UniqueFd fd(fileio::CreateOrTruncate(path));
-    if (!fd.valid()) return false;
+    if (!fd.IsValid()) return false;
     const QByteArray bytes = line.toUtf8();
-    if (fileio::WriteAll(fd.get(), bytes.constData(), static_cast<std::size_t>(bytes.size())) != 0)
+    if (fileio::WriteAll(fd.Get(), bytes.constData(), static_cast<std::size_t>(bytes.size())) != 0)
         return false;
     return fd.Close() == 0;
 }
@@ -79,18 +79,18 @@ qint64 WorkFileSize(const QString& path)
 {
     // O_NONBLOCK: a named pipe in place of a work file must not hang the window.
     UniqueFd fd(fileio::OpenFile(path, O_RDONLY | O_NONBLOCK));
-    if (!fd.valid()) return -1;
+    if (!fd.IsValid()) return -1;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+    if (::fstat(fd.Get(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
     return static_cast<qint64>(st.st_size);
 }
 
 void CopyWorkFile(const QString& from, const QString& to)
 {
     UniqueFd source(fileio::OpenFile(from, O_RDONLY));
-    if (!source.valid()) throw FileError("open", from, errno);
+    if (!source.IsValid()) throw FileError("open", from, errno);
     struct stat sourceStat {};
-    if (::fstat(source.get(), &sourceStat) != 0) throw FileError("read", from, errno);
+    if (::fstat(source.Get(), &sourceStat) != 0) throw FileError("read", from, errno);
     if (S_ISDIR(sourceStat.st_mode)) throw FileError("open", from, EISDIR);
 
     // A copy onto itself would truncate the source before reading it; the
@@ -101,14 +101,14 @@ void CopyWorkFile(const QString& from, const QString& to)
         return;
 
     UniqueFd target(fileio::CreateOrTruncate(to));
-    if (!target.valid()) throw FileError("create", to, errno);
+    if (!target.IsValid()) throw FileError("create", to, errno);
 
     std::vector<char> buffer(kCopyPiece);
     for (;;) {
-        const ssize_t n = ReadSome(source.get(), buffer.data(), buffer.size());
+        const ssize_t n = ReadSome(source.Get(), buffer.data(), buffer.size());
         if (n < 0) throw FileError("read", from, errno);
         if (n == 0) break;
-        if (const int error = fileio::WriteAll(target.get(), buffer.data(), static_cast<std::size_t>(n)))
+        if (const int error = fileio::WriteAll(target.Get(), buffer.data(), static_cast<std::size_t>(n)))
             throw FileError("write", to, error);
     }
     if (const int error = target.Close()) throw FileError("write", to, error);

@@ -16,16 +16,16 @@ namespace {
 
 // The write end of the self-pipe, read by the signal handler; -1 when no
 // watcher exists.
-std::atomic<int> g_writeFd{-1};
-int g_readFd = -1;
+std::atomic<int> gWriteFd{-1};
+int gReadFd = -1;
 
 constexpr int kWatchedSignals[] = {SIGTERM, SIGHUP};
-struct sigaction g_previous[std::size(kWatchedSignals)];
+struct sigaction gPrevious[std::size(kWatchedSignals)];
 
 extern "C" void OnEndSignal(int signo)
 {
     const int savedErrno = errno;
-    const int fd = g_writeFd.load(std::memory_order_relaxed);
+    const int fd = gWriteFd.load(std::memory_order_relaxed);
     if (fd >= 0) {
         const char byte = static_cast<char>(signo);
         // Async-signal-safe; a full pipe already holds a pending request.
@@ -38,15 +38,15 @@ extern "C" void OnEndSignal(int signo)
 
 SessionEndWatcher::SessionEndWatcher(QObject* parent) : QObject(parent)
 {
-    Q_ASSERT_X(g_writeFd.load() < 0, "SessionEndWatcher", "one watcher per process");
+    Q_ASSERT_X(gWriteFd.load() < 0, "SessionEndWatcher", "one watcher per process");
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
         qWarning("SessionEndWatcher: no self-pipe (%s); SIGTERM and SIGHUP keep their default",
                  qPrintable(qt_error_string(errno)));
     } else {
-        g_readFd = fds[0];
-        g_writeFd.store(fds[1]);
-        notifier_ = new QSocketNotifier(g_readFd, QSocketNotifier::Read, this);
+        gReadFd = fds[0];
+        gWriteFd.store(fds[1]);
+        notifier_ = new QSocketNotifier(gReadFd, QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, &SessionEndWatcher::OnSignalPipe);
 
         struct sigaction action {};
@@ -54,7 +54,7 @@ SessionEndWatcher::SessionEndWatcher(QObject* parent) : QObject(parent)
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         for (std::size_t i = 0; i < std::size(kWatchedSignals); ++i)
-            ::sigaction(kWatchedSignals[i], &action, &g_previous[i]);
+            ::sigaction(kWatchedSignals[i], &action, &gPrevious[i]);
     }
 
     // The session manager asks on the UI thread and waits for the answer, so
@@ -71,15 +71,15 @@ SessionEndWatcher::SessionEndWatcher(QObject* parent) : QObject(parent)
 
 SessionEndWatcher::~SessionEndWatcher()
 {
-    if (g_readFd < 0) return;
+    if (gReadFd < 0) return;
     for (std::size_t i = 0; i < std::size(kWatchedSignals); ++i)
-        ::sigaction(kWatchedSignals[i], &g_previous[i], nullptr);
-    const int writeFd = g_writeFd.exchange(-1);
+        ::sigaction(kWatchedSignals[i], &gPrevious[i], nullptr);
+    const int writeFd = gWriteFd.exchange(-1);
     ::close(writeFd);
     delete notifier_;
     notifier_ = nullptr;
-    ::close(g_readFd);
-    g_readFd = -1;
+    ::close(gReadFd);
+    gReadFd = -1;
 }
 
 void SessionEndWatcher::OnSignalPipe()
@@ -88,7 +88,7 @@ void SessionEndWatcher::OnSignalPipe()
     char buffer[64];
     bool any = false;
     for (;;) {
-        const ssize_t n = ::read(g_readFd, buffer, sizeof buffer);
+        const ssize_t n = ::read(gReadFd, buffer, sizeof buffer);
         if (n > 0) {
             any = true;
             continue;

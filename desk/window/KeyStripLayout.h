@@ -3,11 +3,12 @@
 // hidden box leaves no gap.
 #pragma once
 
+#include "flows/KeyBoxFiles.h"
+
 #include <array>
 
 namespace desk {
 
-constexpr int kKeyBoxCount = 5;
 constexpr int kGroupBoxWidth = 185;
 constexpr int kGroupBoxHeight = 104;
 

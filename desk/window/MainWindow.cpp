@@ -7,15 +7,15 @@
 #include "flows/DeskError.h"
 #include "flows/ProgramDir.h"
 #include "flows/Runner.h"
-#include "flows/Settings.h"
+#include "flows/SettingsStore.h"
 #include "flows/WorkFiles.h"
 #include "platform/SingleInstance.h"
-#include "window/ClickLabel.h"
-#include "window/ErrorReport.h"
+#include "widgets/ClickLabel.h"
+#include "widgets/ErrorReport.h"
 #include "window/KeyBox.h"
-#include "window/KeyBoxFiles.h"
-#include "window/Looks.h"
-#include "window/ScrubFile.h"
+#include "flows/KeyBoxFiles.h"
+#include "widgets/Looks.h"
+#include "flows/ScrubFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -393,16 +393,15 @@ void TForm1::ApplySettings(const MainSettings& settings)
 
 void TForm1::SaveSettings()
 {
-    const auto settings = OpenSettings();
-    CurrentSettings().Save(*settings);
-    CommitSettings(*settings);
+    SettingsStore store;
+    CurrentSettings().Save(store);
+    store.Commit();
 }
 
 void TForm1::RestoreSettings()
 {
-    const auto settings = OpenSettings();
     MainSettings restored = CurrentSettings();
-    restored.Load(*settings);
+    restored.Load(SettingsStore());
     ApplySettings(restored);
 }
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "window/KeyStripLayout.h"
-#include "window/MainSettings.h"
+#include "flows/MainSettings.h"
 
 #include <QWidget>
 #include <array>

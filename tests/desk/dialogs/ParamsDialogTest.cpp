@@ -5,7 +5,7 @@
 
 #include "dialogs/CustomColours.h"
 #include "dialogs/ParamsDialog.h"
-#include "window/ClickLabel.h"
+#include "widgets/ClickLabel.h"
 #include "window/MainWindow.h"
 
 #include <QCheckBox>

@@ -164,7 +164,7 @@ TEST_F(KeyListSnapshotTest, NoListingEndsWithAnErrorNamingListKeys)
         TakeKeyListSnapshot();
         FAIL() << "no DeskError";
     } catch (const DeskError& e) {
-        EXPECT_TRUE(e.message().contains(Path("ListKeys.txt"))) << e.what();
+        EXPECT_TRUE(e.Message().contains(Path("ListKeys.txt"))) << e.what();
     }
 }
 

@@ -1,5 +1,5 @@
 #include "flows/Pauses.h"
-#include "flows/Settings.h"
+#include "flows/SettingsStore.h"
 
 #include "FlowsTestSupport.h"
 

@@ -49,7 +49,7 @@ TEST_F(RunnerTest, ProgramThatCannotStartThrows)
             RunHidden(program);
             ADD_FAILURE() << "no DeskError for " << program.toStdString();
         } catch (const DeskError& e) {
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Unable to start \"") + program + u'"'))
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Unable to start \"") + program + u'"'))
                 << e.what();
         }
     }

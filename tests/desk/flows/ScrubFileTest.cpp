@@ -1,4 +1,4 @@
-#include "window/ScrubFile.h"
+#include "flows/ScrubFile.h"
 
 #include "flows/DeskError.h"
 
@@ -92,8 +92,8 @@ TEST_F(ScrubFileTest, MissingFolderThrowsNamingTheFile)
         ScrubFile(path, 3);
         FAIL() << "no DeskError";
     } catch (const DeskError& e) {
-        EXPECT_TRUE(e.message().contains(path)) << e.what();
-        EXPECT_TRUE(e.message().contains(qt_error_string(ENOENT))) << e.what();
+        EXPECT_TRUE(e.Message().contains(path)) << e.what();
+        EXPECT_TRUE(e.Message().contains(qt_error_string(ENOENT))) << e.what();
     }
     EXPECT_TRUE(seen_.empty());
 }

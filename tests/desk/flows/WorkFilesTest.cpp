@@ -23,8 +23,8 @@ void ExpectErrorNames(const std::function<void()>& call, const QString& path, in
         call();
         ADD_FAILURE() << "no DeskError for " << path.toStdString();
     } catch (const DeskError& e) {
-        EXPECT_TRUE(e.message().contains(path)) << e.what();
-        EXPECT_TRUE(e.message().contains(qt_error_string(error))) << e.what();
+        EXPECT_TRUE(e.Message().contains(path)) << e.what();
+        EXPECT_TRUE(e.Message().contains(qt_error_string(error))) << e.what();
     }
 }
 

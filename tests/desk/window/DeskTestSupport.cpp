@@ -3,7 +3,7 @@
 #include "flows/Pauses.h"
 #include "flows/ProgramDir.h"
 #include "window/MainWindow.h"
-#include "window/StartUp.h"
+#include "DeskWindows.h"
 
 #include <QDir>
 #include <QPointer>

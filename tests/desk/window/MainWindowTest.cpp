@@ -7,11 +7,11 @@
 #include "flows/DeskError.h"
 #include "flows/ProgramDir.h"
 #include "platform/SingleInstance.h"
-#include "window/ClickLabel.h"
+#include "widgets/ClickLabel.h"
 #include "window/KeyBox.h"
 #include "window/MainWindow.h"
-#include "window/ScrubFile.h"
-#include "window/StartUp.h"
+#include "flows/ScrubFile.h"
+#include "DeskWindows.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -620,7 +620,7 @@ void MainWindowTest::missingMessageFileEndsCreation()
         fixture.Start();
         QFAIL("the main window was created without Message.txt");
     } catch (const desk::DeskError& error) {
-        QVERIFY(error.message().startsWith(
+        QVERIFY(error.Message().startsWith(
             QStringLiteral("Unable to open file \"%1\"").arg(fixture.Path("Message.txt"))));
     }
     QCOMPARE(Form1, nullptr);

@@ -1,4 +1,4 @@
-#include "window/ErrorReport.h"
+#include "widgets/ErrorReport.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

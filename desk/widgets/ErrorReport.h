@@ -24,7 +24,7 @@ template <typename Work> bool RunGuarded(QWidget* parent, Work&& work)
         work();
         return true;
     } catch (const DeskError& error) {
-        ShowErrorReport(parent, error.message());
+        ShowErrorReport(parent, error.Message());
     } catch (const std::exception& error) {
         ShowErrorReport(parent, QString::fromLocal8Bit(error.what()));
     }

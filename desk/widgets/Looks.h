@@ -19,8 +19,6 @@ inline const QColor kFormColor{0xE7, 0xDF, 0xAD};
 inline const QColor kCaptionColor{0x00, 0x00, 0x40};
 // Text colour of entry fields and the work area.
 inline const QColor kFieldTextColor{0x00, 0x00, 0x80};
-// The work area's design background.
-inline const QColor kWorkAreaColor{0xFF, 0xFF, 0xCE};
 
 // The proportional face of the product (metric stand-in for the Windows
 // face), falling back to the system's sans font; size in pixels.

@@ -1,4 +1,4 @@
-#include "window/Looks.h"
+#include "widgets/Looks.h"
 
 #include <QDialog>
 #include <QGuiApplication>

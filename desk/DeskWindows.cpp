@@ -1,4 +1,4 @@
-#include "window/StartUp.h"
+#include "DeskWindows.h"
 
 #include "dialogs/AddPeerDialog.h"
 #include "dialogs/KeyListDialog.h"
@@ -26,7 +26,11 @@ void CreateForms()
         Form2 = new TForm2;
         Form3 = new TForm3;
         Form4 = new TForm4;
-        Form5 = new TForm5(Form1);
+        Form5 = new TForm5;
+        QObject::connect(Form5, &TForm5::groupBoxCaptionChanged, Form1, &TForm1::SetGroupBoxCaption);
+        QObject::connect(Form5, &TForm5::groupBoxVisibleChanged, Form1, &TForm1::SetGroupBoxVisible);
+        QObject::connect(Form5, &TForm5::workAreaColorChanged, Form1, &TForm1::SetWorkAreaColor);
+        Form5->FormCreate();
         MsgBxDlg1 = new TMsgBxDlg1(Form1);
     } catch (...) {
         DestroyForms();

@@ -1,4 +1,4 @@
-#include "window/KeyBoxFiles.h"
+#include "flows/KeyBoxFiles.h"
 
 #include "flows/DeskError.h"
 #include "flows/ProgramDir.h"
@@ -15,11 +15,6 @@
 namespace desk {
 
 namespace {
-
-[[noreturn]] void ThrowWriteError(const QString& path, const QString& reason)
-{
-    throw DeskError(QStringLiteral("Unable to write file \"%1\": %2").arg(path, reason));
-}
 
 void EnsureKeyDirectory(const QString& dir)
 {
@@ -57,7 +52,7 @@ void WriteKeyBoxFile(const QString& path, const QStringList& lines)
 
     const bool existed = QFileInfo::exists(path);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) ThrowWriteError(path, file.errorString());
+    if (!file.open(QIODevice::WriteOnly)) throw FileError("write", path, file.errorString());
     if (!existed) file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     QByteArray bytes;
@@ -65,8 +60,8 @@ void WriteKeyBoxFile(const QString& path, const QStringList& lines)
         bytes += line.toUtf8();
         bytes += "\r\n";
     }
-    if (file.write(bytes) != bytes.size()) ThrowWriteError(path, file.errorString());
-    if (!file.commit()) ThrowWriteError(path, file.errorString());
+    if (file.write(bytes) != bytes.size()) throw FileError("write", path, file.errorString());
+    if (!file.commit()) throw FileError("write", path, file.errorString());
 }
 
 } // namespace desk

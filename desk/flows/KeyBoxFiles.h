@@ -8,6 +8,9 @@
 
 namespace desk {
 
+// The main window shows five key boxes, box n kept in UserPeer<n+1>.txt.
+constexpr int kKeyBoxCount = 5;
+
 // ProgramDir() + ".UserKeys/UserPeer<n>.txt" for index 0..4.
 QString KeyBoxFilePath(int index);
 

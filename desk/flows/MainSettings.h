@@ -1,18 +1,21 @@
 // The main window's values kept in the settings file, group [TForm1], keys
 // named after the window's properties ("GroupBox1.Caption", "Memo1.Color",
-// ...). Colours are written as #rrggbb. A key that is absent or unreadable
-// keeps the value it had, so a fresh or partial file leaves the design.
+// ...). A key that is absent or unreadable keeps the value it had, so a
+// fresh or partial file leaves the design.
 #pragma once
 
-#include "window/KeyStripLayout.h"
+#include "flows/KeyBoxFiles.h"
 
 #include <QColor>
 #include <QString>
 #include <array>
 
-class QSettings;
-
 namespace desk {
+
+class SettingsStore;
+
+// The work area's design background.
+inline const QColor kWorkAreaColor{0xFF, 0xFF, 0xCE};
 
 struct MainSettings {
     std::array<QString, kKeyBoxCount> captions;
@@ -27,16 +30,12 @@ struct MainSettings {
     static MainSettings Design();
 
     // Reads group [TForm1] over the current values.
-    void Load(QSettings& settings);
-    // Writes group [TForm1]; call CommitSettings to put it on disk.
-    void Save(QSettings& settings) const;
+    void Load(const SettingsStore& store);
+    // Writes group [TForm1]; the caller commits the store.
+    void Save(SettingsStore& store) const;
 };
 
 // Design caption of key box n (0-based): " User/Peer Keys I " to " ... V ".
 QString DesignCaption(int index);
-
-// Writes pending changes to disk (QSettings writes a temporary file and
-// renames it). Throws DeskError naming the file and the reason on failure.
-void CommitSettings(QSettings& settings);
 
 } // namespace desk

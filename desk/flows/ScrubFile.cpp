@@ -1,5 +1,6 @@
-#include "window/ScrubFile.h"
+#include "flows/ScrubFile.h"
 
+#include "flows/DeskError.h"
 #include "flows/FileIo.h"
 #include "flows/WorkFiles.h"
 
@@ -9,7 +10,6 @@
 
 namespace desk {
 
-using fileio::FileError;
 using fileio::UniqueFd;
 
 namespace {
@@ -29,10 +29,10 @@ detail::ScrubPassHook& PassHook()
 void OverwritePass(const QString& path, qint64 size, const std::vector<char>& block)
 {
     UniqueFd fd(fileio::CreateOrTruncate(path));
-    if (!fd.valid()) throw FileError("create", path, errno);
+    if (!fd.IsValid()) throw FileError("create", path, errno);
     for (qint64 left = size; left > 0;) {
         const auto chunk = static_cast<std::size_t>(std::min(left, kBlockSize));
-        if (const int error = fileio::WriteAll(fd.get(), block.data(), chunk))
+        if (const int error = fileio::WriteAll(fd.Get(), block.data(), chunk))
             throw FileError("write", path, error);
         left -= static_cast<qint64>(chunk);
     }
@@ -58,7 +58,7 @@ void ScrubFile(const QString& path, int passes)
         if (PassHook()) PassHook()(path, pass);
     }
     UniqueFd fd(fileio::CreateOrTruncate(path));
-    if (!fd.valid()) throw FileError("create", path, errno);
+    if (!fd.IsValid()) throw FileError("create", path, errno);
     if (const int error = fd.Close()) throw FileError("write", path, error);
 }
 

@@ -1,0 +1,69 @@
+// A FlowUi for tests: it records every showing and step in order and
+// answers from queues set up by the test. An answer that was not scripted is
+// a test failure (the flow asked something the test did not expect), and
+// the prompt is then answered with the second button / cancelled.
+#pragma once
+
+#include "flows/FlowUi.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+
+namespace desktest {
+
+class ScriptedFlowUi : public desk::FlowUi {
+public:
+    // ---- script
+    // Next answers of Notice/Ask/AskPassword, in order.
+    std::deque<int> answers;
+    // Next texts typed at password prompts.
+    std::deque<QString> passwords;
+    // Next results of ChooseFileToOpen/ChooseFileToSave ("" = cancelled).
+    std::deque<QString> files;
+    // Notices are answered with the first button without a script entry.
+    bool noticesNeedNoAnswer = true;
+
+    // ---- state the flows read and change
+    QString workArea;
+    int caret = 0;
+    bool fileMode = false;
+    bool encaseResult = false;
+    bool statusVisible = false;
+    QString statusCaption;
+
+    // ---- record, one entry a step, e.g. "buttons:Yes|Cancel",
+    // "notice:C*Open canceled!", "ask:C*Encrypt a file?", "password:...",
+    // "mask-password", "error:...", "open-file", "save-file",
+    // "status:Encrypting...", "progress:Encrypting...|40", "hide-status",
+    // "events", "focus", "caret:65000", "file-mode-off".
+    QStringList log;
+    // The texts of the message box showings only, in order.
+    QStringList Shown() const;
+
+    void SetButtons(const QString& first, const QString& second = QString()) override;
+    int Notice(const QString& text) override;
+    int Ask(const QString& text) override;
+    int AskPassword(const QString& text, desk::SecretText& typed) override;
+    void MaskPasswordField() override;
+    void ReportError(const QString& text) override;
+    QString ChooseFileToOpen() override;
+    QString ChooseFileToSave() override;
+    void ShowStatus(const QString& caption) override;
+    void ShowProgress(const QString& caption, int percent) override;
+    void HideStatus() override;
+    void ProcessPendingEvents() override;
+    QString WorkAreaText() const override;
+    void SetWorkAreaText(const QString& text) override;
+    void FocusWorkArea() override;
+    void SetWorkAreaCaret(int position) override;
+    bool FileMode() const override;
+    void SwitchFileModeOff() override;
+    bool EncaseResult() const override;
+
+private:
+    int NextAnswer(const QString& what);
+};
+
+} // namespace desktest
