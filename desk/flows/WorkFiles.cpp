@@ -132,4 +132,9 @@ QStringList ReadLines(const QString& path)
     return lines;
 }
 
+void SaveLines(const QString& path, const QStringList& lines)
+{
+    WriteWorkFile(path, lines.join(QStringLiteral("\r\n")).toUtf8());
+}
+
 } // namespace desk

@@ -31,4 +31,10 @@ void CopyWorkFile(const QString& from, const QString& to);
 // The file's lines; a line ends at LF, CR LF or CR. Throws DeskError.
 QStringList ReadLines(const QString& path);
 
+// The saving rule wherever lines are saved to a file: the lines in order,
+// UTF-8, separated by CR LF, no line end after the last (so an empty last
+// line leaves a final CR LF). Creates or truncates the file (0600 when
+// created). Throws DeskError.
+void SaveLines(const QString& path, const QStringList& lines);
+
 } // namespace desk
