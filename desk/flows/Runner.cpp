@@ -35,7 +35,7 @@ QStringList SearchPath(const QProcessEnvironment& env)
 
 } // namespace
 
-int RunHidden(const QString& program, const QString& argument)
+int RunHidden(const QString& program, const QString& argument, const RunPoll& poll)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QStringList searchPath = SearchPath(env);
@@ -71,8 +71,14 @@ int RunHidden(const QString& program, const QString& argument)
 
     process.start();
     if (!process.waitForStarted(-1)) ThrowCannotStart(program, process.errorString());
-    // Blocks the calling (UI) thread until the child ends; no events run.
-    process.waitForFinished(-1);
+    // Blocks the calling (UI) thread until the child ends; no events run
+    // but the caller's poll.
+    if (poll) {
+        while (!process.waitForFinished(kRunPollMs) && process.state() != QProcess::NotRunning)
+            poll();
+    } else {
+        process.waitForFinished(-1);
+    }
     if (process.exitStatus() != QProcess::NormalExit) return -1;
     return process.exitCode();
 }
@@ -82,14 +88,14 @@ int RunKeyList()
     return RunHidden(ProgramPath(QStringLiteral("System/xlist.bat")));
 }
 
-int RunSeal()
+int RunSeal(const RunPoll& poll)
 {
-    return RunHidden(ProgramPath(QStringLiteral("System/xseal.bat")));
+    return RunHidden(ProgramPath(QStringLiteral("System/xseal.bat")), QString(), poll);
 }
 
-int RunReceive()
+int RunReceive(const RunPoll& poll)
 {
-    return RunHidden(ProgramPath(QStringLiteral("System/xreceive.bat")));
+    return RunHidden(ProgramPath(QStringLiteral("System/xreceive.bat")), QString(), poll);
 }
 
 } // namespace desk

@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <sodium.h>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +23,8 @@ namespace {
 // Pieces for copies: large enough that a multi-MiB file takes few calls,
 // small enough that nothing of size is ever held whole.
 constexpr std::size_t kCopyPiece = 256 * 1024;
+// Pieces of a copy done by the kernel: progress is heard after each.
+constexpr std::size_t kKernelPiece = 8 * 1024 * 1024;
 
 ssize_t ReadSome(int fd, char* buffer, std::size_t size)
 {
@@ -85,13 +89,14 @@ qint64 WorkFileSize(const QString& path)
     return static_cast<qint64>(st.st_size);
 }
 
-void CopyWorkFile(const QString& from, const QString& to)
+void CopyWorkFile(const QString& from, const QString& to, const ByteProgress& progress)
 {
     UniqueFd source(fileio::OpenFile(from, O_RDONLY));
     if (!source.IsValid()) throw FileError("open", from, errno);
     struct stat sourceStat {};
     if (::fstat(source.Get(), &sourceStat) != 0) throw FileError("read", from, errno);
     if (S_ISDIR(sourceStat.st_mode)) throw FileError("open", from, EISDIR);
+    const qint64 total = S_ISREG(sourceStat.st_mode) ? static_cast<qint64>(sourceStat.st_size) : 0;
 
     // A copy onto itself would truncate the source before reading it; the
     // content is already where it should be.
@@ -103,13 +108,41 @@ void CopyWorkFile(const QString& from, const QString& to)
     UniqueFd target(fileio::CreateOrTruncate(to));
     if (!target.IsValid()) throw FileError("create", to, errno);
 
-    std::vector<char> buffer(kCopyPiece);
-    for (;;) {
-        const ssize_t n = ReadSome(source.Get(), buffer.data(), buffer.size());
-        if (n < 0) throw FileError("read", from, errno);
-        if (n == 0) break;
-        if (const int error = fileio::WriteAll(target.Get(), buffer.data(), static_cast<std::size_t>(n)))
-            throw FileError("write", to, error);
+    qint64 done = 0;
+    // Between regular files the kernel copies without a trip through this
+    // process; anything else (or a kernel that refuses) takes the loop below.
+    bool inKernel = S_ISREG(sourceStat.st_mode);
+    while (inKernel) {
+        const ssize_t n = ::copy_file_range(source.Get(), nullptr, target.Get(), nullptr, kKernelPiece, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            if (done > 0 || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP))
+                throw FileError("write", to, errno);
+            inKernel = false;
+            break;
+        }
+        if (n == 0) {
+            // Files that report no size (as in /proc) give nothing here but
+            // may still be read.
+            if (done == 0) inKernel = false;
+            break;
+        }
+        done += n;
+        if (progress) progress(done, total);
+    }
+    if (!inKernel) {
+        std::vector<char> buffer(kCopyPiece);
+        for (;;) {
+            const ssize_t n = ReadSome(source.Get(), buffer.data(), buffer.size());
+            if (n < 0) throw FileError("read", from, errno);
+            if (n == 0) break;
+            if (const int error = fileio::WriteAll(target.Get(), buffer.data(), static_cast<std::size_t>(n)))
+                throw FileError("write", to, error);
+            done += n;
+            if (progress) progress(done, total);
+        }
+        // The pieces may have held a plain message.
+        sodium_memzero(buffer.data(), buffer.size());
     }
     if (const int error = target.Close()) throw FileError("write", to, error);
 }

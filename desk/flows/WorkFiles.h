@@ -3,6 +3,8 @@
 // Files the front end creates get mode 0600.
 #pragma once
 
+#include "flows/ByteProgress.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -26,7 +28,8 @@ qint64 WorkFileSize(const QString& path);
 
 // Byte copy of any size in pieces (never whole in memory); the target is
 // created or truncated with mode 0600. Throws DeskError on failure.
-void CopyWorkFile(const QString& from, const QString& to);
+// progress hears of each piece.
+void CopyWorkFile(const QString& from, const QString& to, const ByteProgress& progress = {});
 
 // The file's lines; a line ends at LF, CR LF or CR. Throws DeskError.
 QStringList ReadLines(const QString& path);

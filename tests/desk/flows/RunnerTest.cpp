@@ -66,4 +66,19 @@ TEST_F(RunnerTest, KeyListRunsSealtoolExeThroughXlist)
     EXPECT_EQ(ModeOf(Path("ListKeys.txt")), 0600u);
 }
 
+TEST_F(RunnerTest, PollRunsWhileTheChildRunsAndItsStatusComesBack)
+{
+    WriteBytes(Path("System/slow.bat"), "sleep 0.45; exit 4");
+    int polls = 0;
+    EXPECT_EQ(RunHidden(Path("System/slow.bat"), QString(), [&] { ++polls; }), 4);
+    EXPECT_GE(polls, 2);
+    EXPECT_LE(polls, 5);
+    // The tool's own status comes back through the command file.
+    InstallTool();
+    WriteBytes(Path("System/xseal.bat"),
+               "sealtool.exe seal -from nobody -to nobody <MessageOut.txt >sealout.txt");
+    WriteBytes(Path("MessageOut.txt"), "x");
+    EXPECT_EQ(RunSeal([] {}), 1);
+}
+
 } // namespace

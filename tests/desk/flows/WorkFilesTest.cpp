@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -120,6 +121,26 @@ TEST_F(WorkFilesTest, CopyOfSeveralMiBIsExact)
     // A copy onto itself keeps the content instead of truncating it first.
     CopyWorkFile(Path("MessageOut.txt"), Path("MessageOut.txt"));
     EXPECT_EQ(ReadBytes(Path("MessageOut.txt")), bytes);
+}
+
+TEST_F(WorkFilesTest, CopyReportsProgressAndReadsFilesWithoutASize)
+{
+    // Larger than the kernel's pieces: progress grows to the whole.
+    const QByteArray bytes(9 * 1024 * 1024 + 5, 'b');
+    WriteBytes(Path("big.bin"), bytes);
+    std::vector<qint64> seen;
+    CopyWorkFile(Path("big.bin"), Path("MessageOut.txt"), [&](qint64 done, qint64 total) {
+        EXPECT_EQ(total, bytes.size());
+        seen.push_back(done);
+    });
+    EXPECT_EQ(ReadBytes(Path("MessageOut.txt")), bytes);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), bytes.size());
+
+    // A file that reports no size still has its content copied.
+    CopyWorkFile(QStringLiteral("/proc/self/status"), Path("MessageOut.txt"));
+    EXPECT_TRUE(ReadBytes(Path("MessageOut.txt")).startsWith("Name:"));
 }
 
 TEST_F(WorkFilesTest, LinesEndAtLfCrLfOrCr)
