@@ -1,0 +1,33 @@
+// The armour's work-file steps: sealed bytes to one line of base64, that
+// line cut into lines of 64 characters, and armoured text back to sealed
+// bytes. Each streams in pieces, so memory stays flat for files of any size,
+// and produces exactly these bytes:
+// - one line: the base64 text with no line break and no line end (empty
+//   for no bytes);
+// - lines: each full 64 characters followed by CR LF, then the remaining
+//   1 to 63 characters with no line end (none when the text is a multiple
+//   of 64 long);
+// - back: the lenient reading of LenientBase64Decoder (Base64Codec.h).
+// Files are created or truncated (0600 when new); a file that cannot be
+// opened, read or written throws DeskError naming it.
+#pragma once
+
+#include "flows/ByteProgress.h"
+
+#include <QString>
+
+namespace desk {
+
+// sealout.txt -> EncodeMessageOut0.txt (program directory).
+void EncodeSealedOutput(const ByteProgress& progress = {});
+// EncodeMessageOut0.txt -> EncodeMessageOut64.txt.
+void BreakArmourLines(const ByteProgress& progress = {});
+// MessageIn.txt -> SealIn.txt.
+void DecodeMessageInput(const ByteProgress& progress = {});
+
+// The same steps between any two files.
+void EncodeBase64File(const QString& from, const QString& to, const ByteProgress& progress = {});
+void BreakBase64Lines(const QString& from, const QString& to, const ByteProgress& progress = {});
+void DecodeBase64File(const QString& from, const QString& to, const ByteProgress& progress = {});
+
+} // namespace desk
