@@ -1,0 +1,211 @@
+#include "flows/DecryptFlow.h"
+
+#include "flows/ArmourFiles.h"
+#include "flows/ArmourLines.h"
+#include "flows/CommandLines.h"
+#include "flows/DeskError.h"
+#include "flows/FlowUi.h"
+#include "flows/KeyLine.h"
+#include "flows/KeyListSnapshot.h"
+#include "flows/Pauses.h"
+#include "flows/ProgramDir.h"
+#include "flows/Runner.h"
+#include "flows/ScrubFile.h"
+#include "flows/StepProgress.h"
+#include "flows/WorkFileNames.h"
+#include "flows/WorkFiles.h"
+
+#include <sodium.h>
+
+namespace desk {
+
+namespace {
+
+const QString kDecryptFileQuestion = QStringLiteral("C*Decrypt a file?");
+const QString kOpenCanceled = QStringLiteral("C*Open canceled!");
+const QString kNoMessage = QStringLiteral("C*No message in window to decrypt!");
+const QString kNotFound = QStringLiteral("C*Unable to decrypt message!  A valid decrypt key was not found.");
+const QString kOutputQuestion =
+    QStringLiteral("C*A file was decrypted. Do you want to output to a file or to the main window?");
+const QString kSaveCanceled = QStringLiteral("C*Save canceled!");
+const QString kPartlyOpened =
+    QStringLiteral("C*The message is incomplete or damaged!  Only its first part could be decrypted.");
+
+const QString kDecrypting = QStringLiteral("Decrypting...");
+// Captions of the file steps that show only their progress, when slow.
+const QString kReadingFile = QStringLiteral("Reading file...");
+const QString kDecoding = QStringLiteral("Decoding...");
+const QString kOutputToFile = QStringLiteral("Output to file...");
+
+constexpr int kScrubPasses = 3;
+
+QString MessagePath()
+{
+    return ProgramPath(workfile::kMessage);
+}
+
+// The opened message as the work area's text: UTF-8 without a leading
+// byte-order mark, lines ending at CR LF, LF or CR, a final line end
+// adding no line. The bytes read are wiped.
+QString MessageText()
+{
+    QByteArray bytes = ReadWorkFile(MessagePath());
+    qsizetype start = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    QString text = QString::fromUtf8(bytes.constData() + start, bytes.size() - start);
+    sodium_memzero(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    if (text.endsWith(u'\n')) text.chop(1);
+    return text;
+}
+
+} // namespace
+
+DecryptTables DecryptTablesOf(const QStringList& snapshot)
+{
+    DecryptTables tables;
+    for (const QString& line : snapshot) {
+        const QString name = NameOfLine(line);
+        if (!IsKeyName(name)) continue;
+        if (IsIdentityLine(line)) tables.identities << name;
+        if (IsPeerLine(line)) tables.peers << name;
+    }
+    return tables;
+}
+
+void DecryptFlow::Run()
+{
+    try {
+        Steps();
+    } catch (const DeskError&) {
+        ui_.HideStatus();
+        // An opened message does not stay on disk after a failed output.
+        if (opened_) {
+            try {
+                ScrubMessage();
+            } catch (const DeskError&) {
+            }
+        }
+        throw;
+    }
+}
+
+void DecryptFlow::Steps()
+{
+    keysLine_.clear();
+    const bool fileMode = ui_.FileMode();
+    if (fileMode) {
+        if (ui_.Ask(kDecryptFileQuestion) != FlowUi::kFirstButton) {
+            ui_.SwitchFileModeOff();
+            return;
+        }
+        if (!TakeChosenFile()) {
+            ui_.Notice(kOpenCanceled);
+            ui_.SwitchFileModeOff();
+            return;
+        }
+    } else {
+        const QString text = ui_.WorkAreaText();
+        if (TrimControls(text).isEmpty()) {
+            ui_.Notice(kNoMessage);
+            return;
+        }
+        QStringList lines = TextLines(text);
+        RemoveMarkerLines(lines);
+        SaveLines(ProgramPath(workfile::kMessageIn), lines);
+    }
+    DecodeInput();
+
+    if (!OpenWithSomePair()) {
+        // File mode stays on, so the user can try again.
+        ui_.HideStatus();
+        ui_.Notice(kNotFound);
+        return;
+    }
+    ui_.HideStatus();
+    ui_.ProcessPendingEvents();
+
+    if (!fileMode) {
+        ui_.SetWorkAreaText(MessageText());
+    } else {
+        ui_.SetButtons(QStringLiteral("File"), QStringLiteral("Window"));
+        if (ui_.Ask(kOutputQuestion) == FlowUi::kFirstButton) {
+            const QString chosen = ui_.ChooseFileToSave();
+            if (chosen.isEmpty()) {
+                ui_.Notice(kSaveCanceled);
+                ui_.SwitchFileModeOff();
+                ScrubMessage();
+                return;
+            }
+            StepProgress progress(ui_, kOutputToFile, false);
+            CopyWorkFile(MessagePath(), chosen, progress.Callback());
+            progress.Finish();
+        } else {
+            ui_.SetWorkAreaText(MessageText());
+        }
+    }
+
+    const QString text = ui_.WorkAreaText();
+    ui_.SetWorkAreaText(text.isEmpty() ? keysLine_ : keysLine_ + u'\n' + text);
+    ui_.SwitchFileModeOff();
+    ScrubMessage();
+    // What was opened is shown or written; that it is not the whole
+    // message is never left unsaid.
+    if (partly_) ui_.Notice(kPartlyOpened);
+}
+
+bool DecryptFlow::TakeChosenFile()
+{
+    const QString chosen = ui_.ChooseFileToOpen();
+    if (chosen.isEmpty()) return false;
+    StepProgress progress(ui_, kReadingFile, false);
+    try {
+        CopyWorkFile(chosen, ProgramPath(workfile::kMessageIn), progress.Callback());
+    } catch (const DeskError&) {
+        progress.Finish();
+        return false;
+    }
+    progress.Finish();
+    return true;
+}
+
+void DecryptFlow::DecodeInput()
+{
+    StepProgress progress(ui_, kDecoding, false);
+    DecodeMessageInput(progress.Callback());
+    progress.Finish();
+}
+
+bool DecryptFlow::OpenWithSomePair()
+{
+    const DecryptTables tables = DecryptTablesOf(TakeKeyListSnapshot());
+    const QString message = MessagePath();
+    const qint64 expected = OpenedSize(WorkFileSize(ProgramPath(workfile::kSealIn)));
+    for (const QString& identity : tables.identities) {
+        for (const QString& peer : tables.peers) {
+            WriteCommandFile(ProgramPath(workfile::kReceiveCommand),
+                             ReceiveCommandLine(peer, identity).value());
+            ui_.ShowStatus(kDecrypting);
+            StepProgress progress(ui_, kDecrypting, true);
+            const int status = RunReceive([&] { progress.Update(WorkFileSize(message), expected); });
+            Pause(kPauseAfterRunMs);
+            if (WorkFileSize(message) > 0) {
+                keysLine_ = DecryptKeysLine(identity, peer);
+                opened_ = true;
+                // Chunks opened, then one failed (damaged, cut short or
+                // reordered): the first part only.
+                partly_ = status != 0;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void DecryptFlow::ScrubMessage()
+{
+    ScrubFile(MessagePath(), kScrubPasses);
+    opened_ = false;
+}
+
+} // namespace desk

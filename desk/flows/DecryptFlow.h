@@ -1,0 +1,47 @@
+// Decrypting from the window (the Decrypt button): the armour in the work
+// area, or in file mode a file the user picks, is decoded and opened by
+// sealtool with every pair of an own identity and a peer of the key list in
+// turn until one opens it; the message goes into the work area or to a file
+// under a line naming the pair, and its work file is scrubbed.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace desk {
+
+class FlowUi;
+
+// Identity and peer names of one key list snapshot, in listing order:
+// lines containing "identity" / "peer" (a line may be both), names that
+// pass the key-name rule.
+struct DecryptTables {
+    QStringList identities;
+    QStringList peers;
+};
+DecryptTables DecryptTablesOf(const QStringList& snapshot);
+
+class DecryptFlow {
+public:
+    explicit DecryptFlow(FlowUi& ui) : ui_(ui) {}
+
+    // Throws DeskError when a work file cannot be read or written or the
+    // tool cannot be started (the status panel is hidden first, and an
+    // opened message is scrubbed from disk).
+    void Run();
+
+private:
+    void Steps();
+    bool TakeChosenFile();
+    void DecodeInput();
+    // Tries the pairs in order; true when one left an opened message.
+    bool OpenWithSomePair();
+    void ScrubMessage();
+
+    FlowUi& ui_;
+    QString keysLine_;
+    bool opened_ = false;
+    bool partly_ = false;
+};
+
+} // namespace desk

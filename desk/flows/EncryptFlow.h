@@ -1,0 +1,38 @@
+// Encrypting from the window (a click on a line of a locked key box): the
+// work area, or in file mode a file the user picks, is sealed from the
+// line's identity to its peer by sealtool, armoured, and shown in the work
+// area or written to a file. Every question, notice, dialog and status
+// caption goes through the window's FlowUi.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace desk {
+
+class FlowUi;
+
+class EncryptFlow {
+public:
+    explicit EncryptFlow(FlowUi& ui) : ui_(ui) {}
+
+    // keyLine: the line of the last pressed key box that held its caret at
+    // the press (empty when no box was pressed yet). Returns the undo copy,
+    // the work area's text just before a confirmed seal ran, or nothing
+    // when the flow ended before. Throws DeskError when a work file cannot
+    // be read or written or the tool cannot be started (the status panel is
+    // hidden first).
+    std::optional<QString> Run(const QString& keyLine);
+
+private:
+    std::optional<QString> Steps(const QString& keyLine);
+    bool CopyChosenFile();
+    void EndCancelledOpen();
+    bool SealRan();
+    void EncodeArmour();
+
+    FlowUi& ui_;
+};
+
+} // namespace desk

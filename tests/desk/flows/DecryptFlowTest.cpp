@@ -1,0 +1,293 @@
+#include "flows/DecryptFlow.h"
+#include "flows/ArmourLines.h"
+#include "flows/EncryptFlow.h"
+
+#include "FlowsTestSupport.h"
+#include "TwoProgramDirs.h"
+
+#include <QFile>
+
+namespace {
+
+using namespace desk;
+using namespace flowstest;
+using desktest::ScriptedFlowUi;
+
+constexpr int kFirst = FlowUi::kFirstButton;
+constexpr int kSecond = FlowUi::kSecondButton;
+
+const QString kNotFound = QStringLiteral("C*Unable to decrypt message!  A valid decrypt key was not found.");
+const QString kPartly =
+    QStringLiteral("C*The message is incomplete or damaged!  Only its first part could be decrypted.");
+const QString kOutputQuestion =
+    QStringLiteral("C*A file was decrypted. Do you want to output to a file or to the main window?");
+
+class DecryptFlowTest : public TwoProgramDirs {
+protected:
+    void SetUp() override
+    {
+        TwoProgramDirs::SetUp();
+        armour_ = Encrypt(a_, QStringLiteral("alice / bob"), QStringLiteral("Dear Bob,\nsee you at noon."));
+        Use(b_);
+    }
+
+    void Run() { DecryptFlow(ui_).Run(); }
+
+    QString Message() const { return QStringLiteral("Dear Bob,\nsee you at noon."); }
+    QString Opened() const { return QStringLiteral("--- Decrypt keys: bob/alice ---\n") + Message(); }
+
+    QString armour_; // bare lines, sealed by alice for bob
+};
+
+TEST_F(DecryptFlowTest, ArmourInAnyFrameOrQuoteOpensWithOneAttempt)
+{
+    RecordToolCalls(b_);
+    const QStringList lines = armour_.split(u'\n');
+    auto framed = [&](const QString& begin, const QString& end) {
+        return QStringList{begin} + lines + QStringList{end};
+    };
+    const QStringList variants[] = {
+        lines,
+        framed(kBeginMarker, kEndMarker),
+        framed(kBeginMarkerVariant, kEndMarkerVariant),
+        // Marker texts anywhere in a line remove the line.
+        framed(QStringLiteral("> ") + kBeginMarker + QStringLiteral(" (reply)"), kEndMarker + u' '),
+        AddQuotePrefix(framed(kBeginMarker, kEndMarker)),
+        AddQuotePrefix(AddQuotePrefix(framed(kBeginMarkerVariant, kEndMarker))),
+        // Blank lines around, as pasted from mail.
+        QStringList{QString()} + lines + QStringList{QString(), QString()},
+    };
+    for (const QStringList& variant : variants) {
+        ScriptedFlowUi ui;
+        ui.workArea = JoinLines(variant);
+        QFile::remove(b_ + QStringLiteral("calls.log"));
+        DecryptFlow(ui).Run();
+        EXPECT_EQ(ui.workArea, Opened()) << variant.first().toStdString();
+        EXPECT_EQ(ui.log, QStringList({QStringLiteral("status:Decrypting..."), QStringLiteral("hide-status"),
+                                       QStringLiteral("events")}));
+        const QStringList calls = ToolCalls(b_);
+        EXPECT_EQ(calls, QStringList({QStringLiteral("list"), QStringLiteral("open -from alice -to bob")}));
+    }
+    EXPECT_EQ(ReadBytes(b_ + QStringLiteral("System/xreceive.bat")),
+              QByteArray("sealtool.exe open -from alice -to bob <SealIn.txt >Message.txt"));
+    // The opened message does not stay on disk.
+    EXPECT_TRUE(QFile::exists(b_ + QStringLiteral("Message.txt")));
+    EXPECT_EQ(QFile(b_ + QStringLiteral("Message.txt")).size(), 0);
+}
+
+TEST_F(DecryptFlowTest, PairsAreTriedInListOrder)
+{
+    // D holds the identities alice and carol and the peers bob and dave; a
+    // message from dave to carol opens at the fourth attempt.
+    const QString d = MakeProgramDir(QStringLiteral("Program D"));
+    const QString e = MakeProgramDir(QStringLiteral("Program E"));
+    CreateIdentity(d, QStringLiteral("alice"));
+    CreateIdentity(d, QStringLiteral("carol"));
+    CreateIdentity(e, QStringLiteral("dave"));
+    GivePublicKey(b_, QStringLiteral("bob"), d);
+    GivePublicKey(e, QStringLiteral("dave"), d);
+    GivePublicKey(d, QStringLiteral("carol"), e);
+    const QString armour = Encrypt(e, QStringLiteral("dave/carol"), QStringLiteral("for carol"));
+
+    RecordToolCalls(d);
+    // The listing's rows come in the key directory's order; sorted here so
+    // that the order is that of the example.
+    WriteBytes(
+        d + QStringLiteral("System/xlist.bat"),
+        "sealtool.exe list >rows.txt; { head -n 1 rows.txt; tail -n +2 rows.txt | sort; } >ListKeys.txt");
+    Use(d);
+    ui_.workArea = armour;
+    Run();
+    EXPECT_EQ(ToolCalls(d), QStringList({QStringLiteral("list"), QStringLiteral("open -from bob -to alice"),
+                                         QStringLiteral("open -from dave -to alice"),
+                                         QStringLiteral("open -from bob -to carol"),
+                                         QStringLiteral("open -from dave -to carol")}));
+    EXPECT_EQ(ui_.workArea, QStringLiteral("--- Decrypt keys: carol/dave ---\nfor carol"));
+    // The panel shows before every attempt and hides once, after the last.
+    EXPECT_EQ(ui_.log.count(QStringLiteral("status:Decrypting...")), 4);
+    EXPECT_EQ(ui_.log.count(QStringLiteral("hide-status")), 1);
+}
+
+TEST_F(DecryptFlowTest, NoPeerMeansNoAttempt)
+{
+    const QString c = MakeProgramDir(QStringLiteral("Program C"));
+    CreateIdentity(c, QStringLiteral("bob"));
+    RecordToolCalls(c);
+    Use(c);
+    ui_.workArea = armour_;
+    ui_.fileMode = false;
+    Run();
+    EXPECT_EQ(ToolCalls(c), QStringList({QStringLiteral("list")}));
+    EXPECT_EQ(ui_.Shown(), QStringList({kNotFound}));
+    EXPECT_EQ(ui_.workArea, armour_);
+}
+
+TEST_F(DecryptFlowTest, GreetingAboveTheArmourFailsAfterEveryPair)
+{
+    CreateIdentity(b_, QStringLiteral("bob2"));
+    RecordToolCalls(b_);
+    const QString text = QStringLiteral("Hi Bob, here it is:\n") + armour_;
+    ui_.workArea = text;
+    Run();
+    EXPECT_EQ(ToolCalls(b_).size(), 1 + 2); // the listing, then bob/alice and bob2/alice
+    EXPECT_EQ(ui_.Shown(), QStringList({kNotFound}));
+    EXPECT_EQ(ui_.workArea, text);
+    EXPECT_EQ(ui_.log.last(), QStringLiteral("notice:") + kNotFound);
+}
+
+TEST_F(DecryptFlowTest, EmptyWorkArea)
+{
+    for (const QString& text : {QString(), QStringLiteral("\n \t\n")}) {
+        ScriptedFlowUi ui;
+        ui.workArea = text;
+        DecryptFlow(ui).Run();
+        EXPECT_EQ(ui.log, QStringList({QStringLiteral("notice:C*No message in window to decrypt!")}));
+        EXPECT_EQ(ui.workArea, text);
+    }
+}
+
+TEST_F(DecryptFlowTest, FileModeStaysOnAfterNotFound)
+{
+    WriteBytes(b_ + QStringLiteral("wrong.asc"), "bm90IGEgc2VhbGVkIHN0cmVhbQ==");
+    ui_.fileMode = true;
+    ui_.workArea = QStringLiteral("untouched");
+    ui_.answers = {kFirst};
+    ui_.files = {b_ + QStringLiteral("wrong.asc")};
+    Run();
+    EXPECT_TRUE(ui_.fileMode);
+    EXPECT_EQ(ui_.Shown(), QStringList({QStringLiteral("C*Decrypt a file?"), kNotFound}));
+    EXPECT_EQ(ui_.workArea, QStringLiteral("untouched"));
+
+    // The next Decrypt asks again; this time for the right file.
+    WriteBytes(b_ + QStringLiteral("right.asc"), armour_.toLatin1());
+    ui_.log.clear();
+    ui_.answers = {kFirst, kSecond};
+    ui_.files = {b_ + QStringLiteral("right.asc")};
+    Run();
+    EXPECT_EQ(ui_.Shown(), QStringList({QStringLiteral("C*Decrypt a file?"), kOutputQuestion}));
+    EXPECT_EQ(ui_.workArea, Opened());
+    EXPECT_FALSE(ui_.fileMode);
+}
+
+TEST_F(DecryptFlowTest, CancelAtEachQuestionAndDialog)
+{
+    WriteBytes(b_ + QStringLiteral("in.asc"), armour_.toLatin1());
+    const QString file = b_ + QStringLiteral("in.asc");
+    const struct {
+        std::deque<int> answers;
+        std::deque<QString> files;
+        QStringList shown;
+    } table[] = {
+        {{kSecond}, {}, {QStringLiteral("C*Decrypt a file?")}},
+        {{kFirst}, {QString()}, {QStringLiteral("C*Decrypt a file?"), QStringLiteral("C*Open canceled!")}},
+        {{kFirst},
+         {b_ + QStringLiteral("none")},
+         {QStringLiteral("C*Decrypt a file?"), QStringLiteral("C*Open canceled!")}},
+        {{kFirst, kFirst},
+         {file, QString()},
+         {QStringLiteral("C*Decrypt a file?"), kOutputQuestion, QStringLiteral("C*Save canceled!")}},
+    };
+    for (const auto& row : table) {
+        ScriptedFlowUi ui;
+        ui.fileMode = true;
+        ui.workArea = QStringLiteral("earlier");
+        ui.answers = row.answers;
+        ui.files = row.files;
+        WriteBytes(b_ + QStringLiteral("Message.txt"), "stale");
+        DecryptFlow(ui).Run();
+        EXPECT_EQ(ui.Shown(), row.shown);
+        EXPECT_FALSE(ui.fileMode);
+        // No decrypt-keys line without an output.
+        EXPECT_EQ(ui.workArea, QStringLiteral("earlier"));
+        EXPECT_TRUE(ui.answers.empty() && ui.files.empty());
+    }
+    // The cancelled save scrubbed the opened message.
+    EXPECT_EQ(QFile(b_ + QStringLiteral("Message.txt")).size(), 0);
+}
+
+TEST_F(DecryptFlowTest, MessageWithByteOrderMarkAndOtherLineEnds)
+{
+    const QString armour =
+        Encrypt(a_, QStringLiteral("alice/bob"), QStringLiteral("\uFEFFone\r\ntwo\rthree\n"));
+    Use(b_);
+    ui_.workArea = armour;
+    Run();
+    // Saved with CR LF between lines, the empty last line's CR LF kept; read
+    // back at CR LF, LF and CR, the final line end adding no line.
+    EXPECT_EQ(ui_.workArea, QStringLiteral("--- Decrypt keys: bob/alice ---\none\n\ntwo\nthree"));
+}
+
+TEST(DecryptTables, NamesOfIdentityAndPeerLinesInOrder)
+{
+    const QStringList snapshot = {
+        QStringLiteral("NAME   KIND      PUBLIC KEY"), QStringLiteral("zed    peer      k"),
+        QStringLiteral("amy    identity  k"),          QStringLiteral("both   identity  peer"),
+        QStringLiteral("x;y    peer      k"),          QStringLiteral("peer"),
+        QStringLiteral("bob    peer      k"),          QStringLiteral("Idle   Identity  k"),
+    };
+    const DecryptTables tables = DecryptTablesOf(snapshot);
+    EXPECT_EQ(tables.identities, QStringList({QStringLiteral("amy"), QStringLiteral("both")}));
+    EXPECT_EQ(tables.peers,
+              QStringList({QStringLiteral("zed"), QStringLiteral("both"), QStringLiteral("bob")}));
+}
+
+// The sealed bytes of the armour, changed, armoured again.
+QString Reseal(const QString& armour, const std::function<void(QByteArray&)>& change)
+{
+    QByteArray sealed = QByteArray::fromBase64(armour.toLatin1().replace('\n', ""));
+    change(sealed);
+    return QString::fromLatin1(sealed.toBase64());
+}
+
+class PartlyOpenedTest : public DecryptFlowTest {
+protected:
+    void SetUp() override
+    {
+        DecryptFlowTest::SetUp();
+        // Three chunks: 16344 + 16344 + 1000 message bytes.
+        for (int i = 0; i < 2 * 16344 + 1000; ++i)
+            long_ += QChar(u'a' + i % 26);
+        longArmour_ = Encrypt(a_, QStringLiteral("alice/bob"), long_);
+        Use(b_);
+    }
+    QString long_;
+    QString longArmour_;
+    static constexpr int kChunk = 4 + 24 + 16 + 16344;
+};
+
+TEST_F(PartlyOpenedTest, CutInItsLastChunkShowsTheFirstPartThenSaysSo)
+{
+    ui_.workArea = Reseal(longArmour_, [](QByteArray& s) { s.chop(500); });
+    Run();
+    EXPECT_EQ(ui_.workArea, QStringLiteral("--- Decrypt keys: bob/alice ---\n") + long_.left(2 * 16344));
+    EXPECT_EQ(ui_.Shown(), QStringList({kPartly}));
+    // The notice comes after the output and the scrub.
+    EXPECT_EQ(ui_.log.last(), QStringLiteral("notice:") + kPartly);
+    EXPECT_EQ(QFile(b_ + QStringLiteral("Message.txt")).size(), 0);
+}
+
+TEST_F(PartlyOpenedTest, FlippedByteInTheSecondChunkToAFile)
+{
+    WriteBytes(b_ + QStringLiteral("in.asc"), Reseal(longArmour_, [](QByteArray& s) {
+                                                  s[6 + kChunk + 100] =
+                                                      static_cast<char>(s[6 + kChunk + 100] ^ 1);
+                                              }).toLatin1());
+    ui_.fileMode = true;
+    ui_.answers = {kFirst, kFirst};
+    ui_.files = {b_ + QStringLiteral("in.asc"), b_ + QStringLiteral("out.txt")};
+    Run();
+    EXPECT_EQ(ReadBytes(b_ + QStringLiteral("out.txt")), long_.left(16344).toLatin1());
+    EXPECT_EQ(ui_.Shown(), QStringList({QStringLiteral("C*Decrypt a file?"), kOutputQuestion, kPartly}));
+    EXPECT_EQ(ui_.workArea, QStringLiteral("--- Decrypt keys: bob/alice ---"));
+}
+
+TEST_F(PartlyOpenedTest, CutAtAChunkBoundaryOpensAsAShorterMessage)
+{
+    // The format has no end mark: this reads as a whole, shorter message.
+    ui_.workArea = Reseal(longArmour_, [](QByteArray& s) { s.truncate(6 + 2 * kChunk); });
+    Run();
+    EXPECT_EQ(ui_.workArea, QStringLiteral("--- Decrypt keys: bob/alice ---\n") + long_.left(2 * 16344));
+    EXPECT_TRUE(ui_.Shown().isEmpty());
+}
+
+} // namespace

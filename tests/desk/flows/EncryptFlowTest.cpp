@@ -1,0 +1,376 @@
+#include "flows/EncryptFlow.h"
+#include "flows/DecryptFlow.h"
+#include "flows/KeyLine.h"
+#include "flows/StepProgress.h"
+
+#include "FlowsTestSupport.h"
+#include "TwoProgramDirs.h"
+
+#include <QFile>
+
+namespace {
+
+using namespace desk;
+using namespace flowstest;
+using desktest::ScriptedFlowUi;
+
+constexpr int kYes = FlowUi::kFirstButton;
+constexpr int kCancel = FlowUi::kSecondButton;
+
+const QString kAsk = QStringLiteral("ask:C*Do you want to encrypt the message from 'alice' to 'bob'?");
+const QString kAskFile =
+    QStringLiteral("ask:C*Do you want to encrypt the selected file from 'alice' to 'bob'?");
+const QString kOutputQuestion =
+    QStringLiteral("ask:C*A file was encrypted. Do you want to output to a file or to the main window?");
+
+class EncryptFlowTest : public TwoProgramDirs {
+protected:
+    void SetUp() override
+    {
+        TwoProgramDirs::SetUp();
+        Use(a_);
+    }
+
+    std::optional<QString> Run(const QString& keyLine = QStringLiteral("alice / bob"))
+    {
+        return EncryptFlow(ui_).Run(keyLine);
+    }
+
+    // The armour file's lines as the work area shows them.
+    QString ArmourText() const
+    {
+        return QString::fromLatin1(ReadBytes(a_ + QStringLiteral("EncodeMessageOut64.txt")))
+            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)
+            .join(u'\n');
+    }
+
+    // Decrypts the work area (or a file) in B and returns B's work area.
+    QString DecryptInB(const QString& armour)
+    {
+        Use(b_);
+        ScriptedFlowUi ui;
+        ui.workArea = armour;
+        DecryptFlow(ui).Run();
+        Use(a_);
+        return ui.workArea;
+    }
+};
+
+TEST_F(EncryptFlowTest, SealsTheWorkAreaAndShowsItsArmour)
+{
+    ui_.workArea = QStringLiteral("hello");
+    ui_.answers = {kYes};
+    const auto undo = Run();
+
+    EXPECT_EQ(ReadBytes(a_ + QStringLiteral("System/xseal.bat")),
+              QByteArray("sealtool.exe seal -from alice -to bob <MessageOut.txt >sealout.txt"));
+    EXPECT_EQ(ReadBytes(a_ + QStringLiteral("MessageOut.txt")), QByteArray("hello"));
+    EXPECT_EQ(ModeOf(a_ + QStringLiteral("MessageOut.txt")), 0600u);
+    EXPECT_EQ(ui_.workArea, ArmourText());
+    EXPECT_EQ(ui_.workArea.split(u'\n').size(), 2); // 5 bytes seal to 55: 76 characters
+    EXPECT_EQ(undo, QStringLiteral("hello"));
+    // Exactly the steps and captions of the flow for a small message.
+    EXPECT_EQ(ui_.log, QStringList({QStringLiteral("buttons:Yes|Cancel"), kAsk,
+                                    QStringLiteral("status:Encrypting..."), QStringLiteral("hide-status"),
+                                    QStringLiteral("events"), QStringLiteral("focus")}));
+
+    EXPECT_EQ(DecryptInB(ui_.workArea), QStringLiteral("--- Decrypt keys: bob/alice ---\nhello"));
+}
+
+TEST_F(EncryptFlowTest, EncaseResultFramesTheArmour)
+{
+    ui_.workArea = QStringLiteral("line one\nline two\n");
+    ui_.encaseResult = true;
+    ui_.answers = {kYes};
+    Run();
+    // The saving rule: CR LF between lines, the empty last line's CR LF kept.
+    EXPECT_EQ(ReadBytes(a_ + QStringLiteral("MessageOut.txt")), QByteArray("line one\r\nline two\r\n"));
+    const QStringList lines = ui_.workArea.split(u'\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.first(), QStringLiteral("=== BEGIN Vexa ENCRYPTION ==="));
+    EXPECT_EQ(lines.last(), QStringLiteral("=== END Vexa ENCRYPTION ==="));
+    EXPECT_EQ(lines.mid(1, lines.size() - 2).join(u'\n'), ArmourText());
+    EXPECT_EQ(DecryptInB(ui_.workArea),
+              QStringLiteral("--- Decrypt keys: bob/alice ---\nline one\nline two"));
+}
+
+TEST_F(EncryptFlowTest, KeyLinesThatNameNoPair)
+{
+    // The line, the notice, whether the work area takes the focus.
+    const struct {
+        const char* line;
+        const char* notice;
+        bool focus;
+    } table[] = {
+        {"alice/", "C*UserName or PeerName missing!", true},
+        {"alice", "C*UserName or PeerName missing!", true}, // a lone name is a peer without identity
+        {"", "C*UserName or PeerName missing!", true},      // no key box pressed yet
+        {" / ", "C*UserName or PeerName missing!", true},
+        {"alice bob", "C*No key found for one or both selected key names!", false},
+        {"alice/nobody", "C*No key found for one or both selected key names!", false},
+        {"nobody/bob", "C*No key found for one or both selected key names!", false},
+        {"Alice/bob", "C*No key found for one or both selected key names!", false},
+        {"al;ce/bob", "C*No key found for one or both selected key names!", false},
+        {"alice/bob;rm -rf x", "C*No key found for one or both selected key names!", false},
+    };
+    for (const auto& row : table) {
+        ScriptedFlowUi ui;
+        ui.workArea = QStringLiteral("hello");
+        ui.fileMode = false;
+        EXPECT_EQ(EncryptFlow(ui).Run(QString::fromUtf8(row.line)), std::nullopt);
+        QStringList expected = {QStringLiteral("notice:") + QString::fromUtf8(row.notice)};
+        if (row.focus) expected << QStringLiteral("focus");
+        EXPECT_EQ(ui.log, expected) << row.line;
+        EXPECT_EQ(ui.workArea, QStringLiteral("hello"));
+    }
+    EXPECT_FALSE(QFile::exists(a_ + QStringLiteral("System/xseal.bat")));
+    EXPECT_FALSE(QFile::exists(a_ + QStringLiteral("MessageOut.txt")));
+}
+
+TEST_F(EncryptFlowTest, KeyLineSplit)
+{
+    const struct {
+        const char* line;
+        const char* identity;
+        const char* peer;
+    } table[] = {
+        {"alice / bob", "alice", "bob"},
+        {"\talice/bob \r", "alice", "bob"},
+        {"alice/", "alice", ""},
+        {"alice", "", "alice"},
+        {"alice bob", "", "alice bob"},
+        {"a/b/c", "a", "b/c"},
+        {"/bob", "", "bob"},
+        {"", "", ""},
+    };
+    for (const auto& row : table) {
+        const KeyLineNames names = SplitKeyLine(QString::fromUtf8(row.line));
+        EXPECT_EQ(names.identity, QString::fromUtf8(row.identity)) << row.line;
+        EXPECT_EQ(names.peer, QString::fromUtf8(row.peer)) << row.line;
+    }
+    // The peer is at most the 100 characters after the "/".
+    EXPECT_EQ(SplitKeyLine(QStringLiteral("a/") + QString(120, u'p')).peer, QString(100, u'p'));
+    EXPECT_EQ(SplitKeyLine(QString(120, u'p')).peer, QString(100, u'p'));
+}
+
+TEST_F(EncryptFlowTest, KeyNameChecksKeepFileModeOn)
+{
+    WriteBytes(a_ + QStringLiteral("letter.bin"), "data");
+    for (const char* line : {"alice/nobody", "alice/"}) {
+        ScriptedFlowUi ui;
+        ui.fileMode = true;
+        ui.answers = {kYes};
+        ui.files = {a_ + QStringLiteral("letter.bin")};
+        EncryptFlow(ui).Run(QString::fromUtf8(line));
+        EXPECT_TRUE(ui.fileMode) << line;
+    }
+}
+
+TEST_F(EncryptFlowTest, EmptyWorkAreaIsNotSealed)
+{
+    for (const QString& text : {QString(), QStringLiteral(" \n\t \r\n")}) {
+        ScriptedFlowUi ui;
+        ui.workArea = text;
+        EncryptFlow(ui).Run(QStringLiteral("alice / bob"));
+        EXPECT_EQ(ui.log, QStringList({QStringLiteral("notice:C*No message in window to encrypt!"),
+                                       QStringLiteral("focus")}));
+    }
+}
+
+TEST_F(EncryptFlowTest, DecryptKeysLineIsNeverSealed)
+{
+    const QString text = QStringLiteral("--- Decrypt keys: alice/bob ---\nhi there");
+    // Removed even when the user then cancels; the undo copy is untouched.
+    ui_.workArea = text;
+    ui_.answers = {kCancel};
+    EXPECT_EQ(Run(), std::nullopt);
+    EXPECT_EQ(ui_.workArea, QStringLiteral("hi there"));
+    EXPECT_EQ(ui_.Shown(), QStringList({kAsk.mid(4), QStringLiteral("C*Message canceled")}));
+    EXPECT_TRUE(ui_.log.endsWith(QStringLiteral("focus")));
+
+    ui_.workArea = text;
+    ui_.answers = {kYes};
+    EXPECT_EQ(Run(), QStringLiteral("hi there"));
+    EXPECT_EQ(ReadBytes(a_ + QStringLiteral("MessageOut.txt")), QByteArray("hi there"));
+}
+
+TEST_F(EncryptFlowTest, FailedSealLeavesTheWorkAreaAndSaysSo)
+{
+    // bob is a peer here: it passes the name check but cannot seal.
+    ui_.workArea = QStringLiteral("secret plan");
+    ui_.answers = {kYes};
+    const auto undo = Run(QStringLiteral("bob / alice"));
+    EXPECT_EQ(ui_.workArea, QStringLiteral("secret plan"));
+    EXPECT_EQ(undo, QStringLiteral("secret plan"));
+    EXPECT_EQ(ui_.Shown().last(),
+              QStringLiteral("C*Unable to encrypt!  The selected keys could not seal the message."));
+    EXPECT_TRUE(ui_.log.endsWith(QStringLiteral("focus")));
+
+    // In file mode nothing is output, and file mode ends.
+    WriteBytes(a_ + QStringLiteral("letter.bin"), "data");
+    ScriptedFlowUi ui;
+    ui.fileMode = true;
+    ui.answers = {kYes, kYes};
+    ui.files = {a_ + QStringLiteral("letter.bin")};
+    EncryptFlow(ui).Run(QStringLiteral("bob / alice"));
+    EXPECT_FALSE(ui.fileMode);
+    EXPECT_FALSE(ui.log.contains(kOutputQuestion));
+    EXPECT_FALSE(ui.log.contains(QStringLiteral("save-file")));
+    EXPECT_EQ(ui.Shown().last(),
+              QStringLiteral("C*Unable to encrypt!  The selected keys could not seal the message."));
+}
+
+class EncryptFileTest : public EncryptFlowTest {
+protected:
+    void SetUp() override
+    {
+        EncryptFlowTest::SetUp();
+        // Binary content with line ends of every kind.
+        content_ = QByteArray("line\r\nline\nline\r") + QByteArray(40000, '\0');
+        for (int i = 16; i < content_.size(); i += 7)
+            content_[i] = static_cast<char>(i * 31);
+        WriteBytes(a_ + QStringLiteral("letter.bin"), content_);
+        ui_.fileMode = true;
+        ui_.workArea = QStringLiteral("earlier text");
+    }
+    QByteArray content_;
+};
+
+TEST_F(EncryptFileTest, ArmourToAFileThenDecryptedToAFile)
+{
+    const QString armourFile = a_ + QStringLiteral("letter.asc");
+    ui_.answers = {kYes, kYes, kYes};
+    ui_.files = {a_ + QStringLiteral("letter.bin"), armourFile};
+    EXPECT_EQ(Run(), QStringLiteral("earlier text"));
+    EXPECT_EQ(
+        ui_.log,
+        QStringList({QStringLiteral("ask:C*Encrypt a file?"), QStringLiteral("open-file"),
+                     QStringLiteral("buttons:Yes|Cancel"), kAskFile, QStringLiteral("status:Encrypting..."),
+                     QStringLiteral("hide-status"), QStringLiteral("events"),
+                     QStringLiteral("buttons:File|Window"), kOutputQuestion, QStringLiteral("save-file"),
+                     QStringLiteral("status:Output to file..."), QStringLiteral("hide-status"),
+                     QStringLiteral("events"), QStringLiteral("file-mode-off"), QStringLiteral("focus")}));
+    EXPECT_EQ(ReadBytes(a_ + QStringLiteral("MessageOut.txt")), content_);
+    EXPECT_EQ(ReadBytes(armourFile), ReadBytes(a_ + QStringLiteral("EncodeMessageOut64.txt")));
+    EXPECT_EQ(ui_.workArea, QStringLiteral("earlier text"));
+
+    // B decrypts the armour file to a file; its work area gains the note.
+    QFile::copy(armourFile, b_ + QStringLiteral("in.asc"));
+    Use(b_);
+    ScriptedFlowUi ui;
+    ui.fileMode = true;
+    ui.workArea = QStringLiteral("B's text");
+    ui.answers = {kYes, kYes};
+    ui.files = {b_ + QStringLiteral("in.asc"), b_ + QStringLiteral("out.bin")};
+    DecryptFlow(ui).Run();
+    EXPECT_EQ(ReadBytes(b_ + QStringLiteral("out.bin")), content_);
+    EXPECT_EQ(ui.workArea, QStringLiteral("--- Decrypt keys: bob/alice ---\nB's text"));
+    EXPECT_FALSE(ui.fileMode);
+}
+
+TEST_F(EncryptFileTest, ArmourToTheWindowHasNoMarkerLines)
+{
+    ui_.encaseResult = true;
+    ui_.answers = {kYes, kYes, kCancel};
+    ui_.files = {a_ + QStringLiteral("letter.bin")};
+    Run();
+    EXPECT_EQ(ui_.workArea, ArmourText());
+    EXPECT_TRUE(ui_.log.contains(QStringLiteral("status:Loading main window...")));
+    EXPECT_FALSE(ui_.fileMode);
+
+    // B decrypts it from the window, output to the window.
+    Use(b_);
+    ScriptedFlowUi ui;
+    ui.fileMode = true;
+    WriteBytes(b_ + QStringLiteral("in.asc"), ui_.workArea.toLatin1());
+    ui.answers = {kYes, kCancel};
+    ui.files = {b_ + QStringLiteral("in.asc")};
+    DecryptFlow(ui).Run();
+    EXPECT_TRUE(
+        ui.workArea.startsWith(QStringLiteral("--- Decrypt keys: bob/alice ---\nline\nline\nline\n")));
+}
+
+TEST_F(EncryptFileTest, CancelAtEachQuestionAndDialog)
+{
+    const QString file = a_ + QStringLiteral("letter.bin");
+    const struct {
+        std::deque<int> answers;
+        std::deque<QString> files;
+        QStringList shown;
+        bool undo;
+    } table[] = {
+        // "Encrypt a file?" not answered with its first button: nothing more.
+        {{kCancel}, {}, {QStringLiteral("C*Encrypt a file?")}, false},
+        // The open dialog cancelled, or a file that cannot be read.
+        {{kYes},
+         {QString()},
+         {QStringLiteral("C*Encrypt a file?"), QStringLiteral("C*Open canceled!")},
+         false},
+        {{kYes},
+         {a_ + QStringLiteral("no such file")},
+         {QStringLiteral("C*Encrypt a file?"), QStringLiteral("C*Open canceled!")},
+         false},
+        {{kYes}, {a_}, {QStringLiteral("C*Encrypt a file?"), QStringLiteral("C*Open canceled!")}, false},
+        // The confirmation.
+        {{kYes, kCancel},
+         {file},
+         {QStringLiteral("C*Encrypt a file?"), kAskFile.mid(4), QStringLiteral("C*Message canceled")},
+         false},
+        // The save dialog: the armour stays in its work file only.
+        {{kYes, kYes, kYes},
+         {file, QString()},
+         {QStringLiteral("C*Encrypt a file?"), kAskFile.mid(4), kOutputQuestion.mid(4),
+          QStringLiteral("C*Save canceled!")},
+         true},
+    };
+    for (const auto& row : table) {
+        ScriptedFlowUi ui;
+        ui.fileMode = true;
+        ui.workArea = QStringLiteral("earlier text");
+        ui.answers = row.answers;
+        ui.files = row.files;
+        const auto undo = EncryptFlow(ui).Run(QStringLiteral("alice / bob"));
+        EXPECT_EQ(ui.Shown(), row.shown);
+        EXPECT_FALSE(ui.fileMode) << row.shown.last().toStdString();
+        EXPECT_EQ(ui.workArea, QStringLiteral("earlier text"));
+        EXPECT_EQ(undo.has_value(), row.undo) << row.shown.last().toStdString();
+        EXPECT_TRUE(ui.answers.empty() && ui.files.empty());
+    }
+}
+
+// With the delays of progress at 0, a large file shows the share done of
+// its copy, encoding and output; a stand-in for the tool that writes its
+// output slowly shows the share of the run, measured by the output's size.
+TEST_F(EncryptFileTest, LongStepsShowTheirShareDone)
+{
+    content_ = QByteArray(3 * 1024 * 1024, 'x');
+    WriteBytes(a_ + QStringLiteral("letter.bin"), content_);
+    const qint64 sealed = SealedSize(content_.size());
+    const QString tool = a_ + QStringLiteral("sealtool.exe");
+    QFile::remove(tool);
+    WriteBytes(tool, QStringLiteral("#!/bin/sh\n[ \"$1\" = seal ] || exec sealtool \"$@\"\n"
+                                    "cat >/dev/null\nhead -c %1 /dev/zero\nsleep 0.5\nhead -c %2 /dev/zero\n")
+                         .arg(sealed / 2)
+                         .arg(sealed - sealed / 2)
+                         .toUtf8());
+    QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    detail::SetProgressTiming(0, 0);
+    ui_.answers = {kYes, kYes, kYes};
+    ui_.files = {a_ + QStringLiteral("letter.bin"), a_ + QStringLiteral("letter.asc")};
+    Run();
+    detail::SetProgressTiming(400, 100);
+
+    const QStringList& log = ui_.log;
+    const auto at = [&](const QString& entry) { return log.indexOf(entry); };
+    EXPECT_GE(at(QStringLiteral("progress:Reading file...|100")), 0) << log.join(u'\n').toStdString();
+    EXPECT_LT(at(QStringLiteral("progress:Reading file...|100")), at(QStringLiteral("status:Encrypting...")));
+    EXPECT_GT(at(QStringLiteral("progress:Encrypting...|50")), at(QStringLiteral("status:Encrypting...")));
+    EXPECT_GE(at(QStringLiteral("progress:Encoding...|100")), 0);
+    EXPECT_GE(at(QStringLiteral("progress:Output to file...|100")), 0);
+    EXPECT_EQ(ReadBytes(a_ + QStringLiteral("letter.asc")).size(),
+              QFile(a_ + QStringLiteral("EncodeMessageOut64.txt")).size());
+    EXPECT_FALSE(ui_.statusVisible);
+}
+
+} // namespace
