@@ -16,6 +16,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace desk {
 
 // sealout.txt -> EncodeMessageOut0.txt (program directory).
@@ -25,9 +27,35 @@ void BreakArmourLines(const ByteProgress& progress = {});
 // MessageIn.txt -> SealIn.txt.
 void DecodeMessageInput(const ByteProgress& progress = {});
 
+// The one-line text and the lines written from sealed bytes that may still
+// be growing while the tool writes them: whole pieces are encoded as they
+// arrive, the rest once the writer has ended. The files end up as the two
+// steps above would leave them.
+class ArmourEncoder {
+public:
+    // Opens the sealed bytes and creates (or truncates) both targets.
+    ArmourEncoder(const QString& from, const QString& textTo, const QString& linesTo);
+    ~ArmourEncoder();
+    ArmourEncoder(const ArmourEncoder&) = delete;
+    ArmourEncoder& operator=(const ArmourEncoder&) = delete;
+
+    // Encodes whole pieces that the source holds now (a few at most, so a
+    // caller that polls stays responsive).
+    void EncodeArrived();
+    // Encodes the rest, to the source's end, and closes the files.
+    void Finish(const ByteProgress& progress = {});
+
+private:
+    struct Files;
+    void EncodePiece(std::size_t size);
+    std::unique_ptr<Files> files_;
+};
+
 // The same steps between any two files.
 void EncodeBase64File(const QString& from, const QString& to, const ByteProgress& progress = {});
 void BreakBase64Lines(const QString& from, const QString& to, const ByteProgress& progress = {});
 void DecodeBase64File(const QString& from, const QString& to, const ByteProgress& progress = {});
+void EncodeBase64FileAndLines(const QString& from, const QString& textTo, const QString& linesTo,
+                              const ByteProgress& progress = {});
 
 } // namespace desk

@@ -2,7 +2,6 @@
 
 #include "flows/ArmourFiles.h"
 #include "flows/ArmourLines.h"
-#include "flows/Base64Codec.h"
 #include "flows/CommandLines.h"
 #include "flows/DeskError.h"
 #include "flows/FlowUi.h"
@@ -121,14 +120,13 @@ std::optional<QString> EncryptFlow::Steps(const QString& keyLine)
     }
     const QString undoCopy = ui_.WorkAreaText();
 
-    if (!SealRan()) {
+    if (!SealAndEncode()) {
         // A failed seal leaves the work area as it is and outputs nothing.
         ui_.Notice(kSealFailed);
         ui_.SwitchFileModeOff();
         ui_.FocusWorkArea();
         return undoCopy;
     }
-    EncodeArmour();
 
     if (!fileMode) {
         QStringList armour = ArmourLinesOfFile();
@@ -186,31 +184,31 @@ void EncryptFlow::EndCancelledOpen()
     ui_.SwitchFileModeOff();
 }
 
-bool EncryptFlow::SealRan()
+bool EncryptFlow::SealAndEncode()
 {
     const QString sealed = ProgramPath(workfile::kSealOut);
     const qint64 expected = SealedSize(WorkFileSize(ProgramPath(workfile::kMessageOut)));
+    // The armour is encoded while the tool still writes the sealed bytes;
+    // emptied first, the file holds nothing but this run's bytes.
+    WriteWorkFile(sealed, QByteArray());
+    ArmourEncoder encoder(sealed, ProgramPath(workfile::kEncodeOut0), ProgramPath(workfile::kEncodeOut64));
+
     ui_.ShowStatus(kEncrypting);
-    StepProgress progress(ui_, kEncrypting, true);
-    const int status = RunSeal([&] { progress.Update(WorkFileSize(sealed), expected); });
+    StepProgress running(ui_, kEncrypting, true);
+    const int status = RunSeal([&] {
+        running.Update(WorkFileSize(sealed), expected);
+        encoder.EncodeArrived();
+    });
     Pause(kPauseAfterRunMs);
     ui_.HideStatus();
     ui_.ProcessPendingEvents();
+
+    StepProgress encoding(ui_, kEncoding, false);
+    encoder.Finish(encoding.Callback());
+    encoding.Finish();
     // sealtool reports a failure by its exit status; a run that leaves no
     // sealed bytes (not even the header) failed too.
     return status == 0 && WorkFileSize(sealed) > 0;
-}
-
-void EncryptFlow::EncodeArmour()
-{
-    // One share over both steps: the sealed bytes, then their base64 text.
-    const qint64 sealedSize = WorkFileSize(ProgramPath(workfile::kSealOut));
-    const qint64 textSize = static_cast<qint64>(Base64EncodedSize(static_cast<std::size_t>(sealedSize)));
-    const qint64 total = sealedSize + textSize;
-    StepProgress progress(ui_, kEncoding, false);
-    EncodeSealedOutput([&](qint64 done, qint64) { progress.Update(done, total); });
-    BreakArmourLines([&](qint64 done, qint64) { progress.Update(sealedSize + done, total); });
-    progress.Finish();
 }
 
 } // namespace desk

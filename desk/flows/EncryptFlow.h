@@ -29,8 +29,9 @@ private:
     std::optional<QString> Steps(const QString& keyLine);
     bool CopyChosenFile();
     void EndCancelledOpen();
-    bool SealRan();
-    void EncodeArmour();
+    // Runs the seal and writes the armour's work files; false when the
+    // seal failed.
+    bool SealAndEncode();
 
     FlowUi& ui_;
 };

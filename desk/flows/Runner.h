@@ -13,7 +13,7 @@ namespace desk {
 // how far its output has grown; the caller repaints there, no events run
 // otherwise.
 using RunPoll = std::function<void()>;
-constexpr int kRunPollMs = 100;
+constexpr int kRunPollMs = 25;
 
 // Starts program with one argument (none when empty) and waits for it to
 // end; returns its exit status (a command file's is that of its last

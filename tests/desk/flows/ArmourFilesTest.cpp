@@ -8,6 +8,7 @@
 #include "FlowsTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <random>
 
@@ -129,6 +130,13 @@ TEST_F(ArmourFilesTest, ArmourDecodesBackHoweverItIsFramedOrQuoted)
         BreakArmourLines();
         const QByteArray armour = ReadBytes(Path("EncodeMessageOut64.txt"));
         ASSERT_EQ(armour, ExpectedLines(sealed.toBase64())) << size;
+        // Both steps in one pass leave the same two files.
+        WriteBytes(Path("EncodeMessageOut0.txt"), "old");
+        WriteBytes(Path("EncodeMessageOut64.txt"), "old");
+        EncodeBase64FileAndLines(Path("sealout.txt"), Path("EncodeMessageOut0.txt"),
+                                 Path("EncodeMessageOut64.txt"));
+        ASSERT_EQ(ReadBytes(Path("EncodeMessageOut0.txt")), sealed.toBase64()) << size;
+        ASSERT_EQ(ReadBytes(Path("EncodeMessageOut64.txt")), armour) << size;
         if (size > 100000) {
             // Large ones: the bare armour file, decoded as file mode does.
             CopyWorkFile(Path("EncodeMessageOut64.txt"), Path("MessageIn.txt"));
@@ -149,6 +157,29 @@ TEST_F(ArmourFilesTest, ArmourDecodesBackHoweverItIsFramedOrQuoted)
         DecodeMessageInput();
         ASSERT_EQ(ReadBytes(Path("SealIn.txt")), sealed) << size;
     }
+}
+
+TEST_F(ArmourFilesTest, EncodesSealedBytesWhileTheyGrow)
+{
+    // The tool writes in bursts; pieces are encoded as they arrive.
+    const QByteArray sealed = RandomBytes(5 * 786432 + 1000, 9);
+    WriteBytes(Path("sealout.txt"), "");
+    ArmourEncoder encoder(Path("sealout.txt"), Path("EncodeMessageOut0.txt"), Path("EncodeMessageOut64.txt"));
+    QFile growing(Path("sealout.txt"));
+    ASSERT_TRUE(growing.open(QIODevice::Append));
+    for (const qsizetype cut :
+         {qsizetype(1000), qsizetype(786432 * 2 + 5), qsizetype(786432 * 4), sealed.size()}) {
+        ASSERT_EQ(growing.write(sealed.mid(growing.size(), cut - growing.size())), cut - growing.size());
+        growing.flush();
+        encoder.EncodeArrived();
+        // Only whole pieces so far: whole lines, each ended by CR LF.
+        const QByteArray lines = ReadBytes(Path("EncodeMessageOut64.txt"));
+        EXPECT_TRUE(lines.isEmpty() || lines.endsWith("\r\n")) << cut;
+    }
+    growing.close();
+    encoder.Finish();
+    EXPECT_EQ(ReadBytes(Path("EncodeMessageOut0.txt")), sealed.toBase64());
+    EXPECT_EQ(ReadBytes(Path("EncodeMessageOut64.txt")), ExpectedLines(sealed.toBase64()));
 }
 
 TEST_F(ArmourFilesTest, DecodingStopsWhereTheDataEnds)

@@ -71,8 +71,9 @@ TEST_F(RunnerTest, PollRunsWhileTheChildRunsAndItsStatusComesBack)
     WriteBytes(Path("System/slow.bat"), "sleep 0.45; exit 4");
     int polls = 0;
     EXPECT_EQ(RunHidden(Path("System/slow.bat"), QString(), [&] { ++polls; }), 4);
+    // Now and then, not in a busy loop.
     EXPECT_GE(polls, 2);
-    EXPECT_LE(polls, 5);
+    EXPECT_LE(polls, 0.45 * 1000 / kRunPollMs + 2);
     // The tool's own status comes back through the command file.
     InstallTool();
     WriteBytes(Path("System/xseal.bat"),
