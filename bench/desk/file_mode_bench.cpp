@@ -1,0 +1,394 @@
+// File mode end to end, as a user runs it from the window with the fixed
+// pauses scaled to 0, beside the same work done by the tools in the same
+// run, interleaved:
+//  - encrypt a file to an armour file: the encrypt flow (copy onto
+//    MessageOut.txt, seal, one-line text, lines, copy to the chosen file)
+//    against "sealtool seal <in >sealed; base64 -w 64 <sealed >armour";
+//  - decrypt the armour file to a file: the decrypt flow (copy onto
+//    MessageIn.txt, decode, key list, open, copy to the chosen file; the
+//    closing scrub of Message.txt is not timed) against
+//    "base64 -d <armour >sealed; sealtool open <sealed >out".
+// Each flow runs in a child process of its own (this program started again
+// with --flow), whose peak resident memory (VmHWM) is reported; the tools'
+// figure is the largest ru_maxrss among their processes. Every round trip
+// is checked by SHA-256. Work files are deleted after each round, and
+// `sync` runs before each timed step so dirty pages of one step do not slow
+// the next.
+//   file_mode_bench [--sizes-mib 1,1024] [--runs N] [--dir DIR]
+#include "BenchSupport.h"
+
+#include "flows/CommandLines.h"
+#include "flows/DecryptFlow.h"
+#include "flows/EncryptFlow.h"
+#include "flows/FlowUi.h"
+#include "flows/KeyListSnapshot.h"
+#include "flows/Pauses.h"
+#include "flows/ProgramDir.h"
+#include "flows/SecretText.h"
+#include "flows/WorkFiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void Must(bool ok, const std::string& what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "file_mode_bench: %s\n", what.c_str());
+        std::exit(1);
+    }
+}
+
+// Answers the flows as a user who picks a file and outputs to a file.
+class BenchUi : public desk::FlowUi {
+public:
+    // FILE_MODE_BENCH_TRACE set: each step is printed with its time.
+    bool trace = std::getenv("FILE_MODE_BENCH_TRACE") != nullptr;
+    Clock::time_point start = Clock::now();
+    void Trace(const char* what, const QString& text = QString()) const
+    {
+        if (!trace) return;
+        std::fprintf(stderr, "  %9.1f ms  %s %s\n",
+                     std::chrono::duration<double, std::milli>(Clock::now() - start).count(), what,
+                     text.toLocal8Bit().constData());
+    }
+
+    std::deque<QString> files;
+    Clock::time_point fileModeOff{};
+    bool fileMode = true;
+    QStringList shown;
+
+    void SetButtons(const QString&, const QString&) override {}
+    int Notice(const QString& text) override
+    {
+        Trace("notice", text);
+        shown << text;
+        return kFirstButton;
+    }
+    int Ask(const QString& text) override
+    {
+        Trace("ask", text);
+        shown << text;
+        return kFirstButton;
+    }
+    int AskPassword(const QString&, desk::SecretText&) override { return kSecondButton; }
+    void MaskPasswordField() override {}
+    void ReportError(const QString& text) override { shown << text; }
+    QString ChooseFileToOpen() override { return Next(); }
+    QString ChooseFileToSave() override { return Next(); }
+    void ShowStatus(const QString& caption) override { Trace("status", caption); }
+    void ShowProgress(const QString& caption, int percent) override
+    {
+        Trace("progress", caption + QString::number(percent));
+    }
+    void HideStatus() override { Trace("hide"); }
+    void ProcessPendingEvents() override {}
+    QString WorkAreaText() const override { return QString(); }
+    void SetWorkAreaText(const QString&) override {}
+    void FocusWorkArea() override {}
+    void SetWorkAreaCaret(int) override {}
+    bool FileMode() const override { return fileMode; }
+    void SwitchFileModeOff() override
+    {
+        Trace("file mode off");
+        fileModeOff = Clock::now();
+        fileMode = false;
+    }
+    bool EncaseResult() const override { return false; }
+
+private:
+    QString Next()
+    {
+        const QString file = files.empty() ? QString() : files.front();
+        if (!files.empty()) files.pop_front();
+        return file;
+    }
+};
+
+long VmHwmKiB()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// --flow encrypt|decrypt DIR IN OUT RESULT: runs one flow, writes
+// "<ms> <VmHWM KiB>" to RESULT.
+int RunFlow(int argc, char** argv)
+{
+    Must(argc == 7, "--flow encrypt|decrypt DIR IN OUT RESULT");
+    QCoreApplication app(argc, argv);
+    desk::SetProgramDir(QString::fromLocal8Bit(argv[3]));
+    desk::SetPauseScale(0.0);
+    BenchUi ui;
+    ui.start = Clock::now();
+    ui.files = {QString::fromLocal8Bit(argv[4]), QString::fromLocal8Bit(argv[5])};
+    const bool encrypt = std::strcmp(argv[2], "encrypt") == 0;
+    const auto start = Clock::now();
+    if (encrypt) {
+        desk::EncryptFlow(ui).Run(QStringLiteral("alice / bob"));
+    } else {
+        desk::DecryptFlow(ui).Run();
+    }
+    // Encrypting ends with file mode off; decrypting then scrubs Message.txt,
+    // which is not timed.
+    const double ms = std::chrono::duration<double, std::milli>(ui.fileModeOff - start).count();
+    // Encrypt a file?, the confirmation, the output question; Decrypt a
+    // file?, the output question.
+    Must(ui.shown.size() == (encrypt ? 3 : 2),
+         "the flow asked something unexpected: " + ui.shown.join(" | ").toStdString());
+    QFile result(QString::fromLocal8Bit(argv[6]));
+    Must(result.open(QIODevice::WriteOnly), "result file");
+    result.write(QByteArray::number(ms, 'f', 1) + ' ' +
+                 QByteArray::number(static_cast<qlonglong>(VmHwmKiB())));
+    return 0;
+}
+
+struct Timed {
+    double ms = 0;
+    long maxrssKiB = 0;
+};
+
+Timed Spawn(const std::vector<std::string>& argv, const std::string& dir)
+{
+    std::vector<char*> args;
+    std::vector<std::string> copy = argv;
+    for (auto& a : copy)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    pid_t pid = 0;
+    const auto start = Clock::now();
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    Must(rc == 0, std::string("cannot start ") + argv[0]);
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    Timed t;
+    t.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    t.maxrssKiB = ru.ru_maxrss;
+    Must(WIFEXITED(status) && WEXITSTATUS(status) == 0, "failed: " + argv.back());
+    return t;
+}
+
+std::string Sha256Of(const QString& path)
+{
+    QFile file(path);
+    Must(file.open(QIODevice::ReadOnly), "read " + path.toStdString());
+    crypto_hash_sha256_state state;
+    crypto_hash_sha256_init(&state);
+    std::vector<char> buffer(4 * 1024 * 1024);
+    for (;;) {
+        const qint64 n = file.read(buffer.data(), static_cast<qint64>(buffer.size()));
+        Must(n >= 0, "read " + path.toStdString());
+        if (n == 0) break;
+        crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()),
+                                  static_cast<unsigned long long>(n));
+    }
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256_final(&state, digest);
+    char hex[2 * sizeof digest + 1];
+    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+    return hex;
+}
+
+void WriteRandomFile(const QString& path, qint64 size)
+{
+    QFile file(path);
+    Must(file.open(QIODevice::WriteOnly), "create input");
+    std::vector<std::uint64_t> block(1024 * 1024 / 8);
+    std::uint64_t x = 0x2545F4914F6CDD1Dull;
+    for (qint64 left = size; left > 0;) {
+        for (auto& w : block) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            w = x;
+        }
+        const qint64 n = std::min<qint64>(left, static_cast<qint64>(block.size() * 8));
+        Must(file.write(reinterpret_cast<const char*>(block.data()), n) == n, "write input");
+        left -= n;
+    }
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::string MiB(long kib)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(kib) / 1024.0);
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--flow") == 0) return RunFlow(argc, argv);
+    Must(sodium_init() >= 0, "libsodium");
+
+    std::vector<qint64> sizesMib = {1, 1024};
+    int runs = 3;
+    QString base = QDir::tempPath();
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--sizes-mib") == 0) {
+            sizesMib.clear();
+            for (const QByteArray& s : QByteArray(argv[i + 1]).split(','))
+                sizesMib.push_back(s.toLongLong());
+        } else if (std::strcmp(argv[i], "--runs") == 0) {
+            runs = std::max(1, std::atoi(argv[i + 1]));
+        } else if (std::strcmp(argv[i], "--dir") == 0) {
+            base = QString::fromLocal8Bit(argv[i + 1]);
+        }
+    }
+
+    QTemporaryDir temp(base + "/file mode bench XXXXXX");
+    Must(temp.isValid(), "temporary directory");
+    const QString root = temp.path() + "/";
+    const std::string self = QFile::symLinkTarget("/proc/self/exe").toStdString();
+
+    // Program directories A (alice) and B (bob) that know each other.
+    auto makeDir = [&](const QString& name) {
+        const QString dir = root + name + "/";
+        Must(QDir(dir).mkpath("System"), "program directory");
+        Must(QFile::copy(SEALTOOL_PATH, dir + "sealtool"), "copy sealtool");
+        Must(QFile::link("sealtool", dir + "sealtool.exe"), "sealtool.exe");
+        Must(desk::WriteCommandFile(dir + "System/xlist.bat", "sealtool.exe list >ListKeys.txt"),
+             "xlist.bat");
+        return dir;
+    };
+    const QString a = makeDir("A");
+    const QString b = makeDir("B");
+    const std::string ca = a.toStdString();
+    const std::string cb = b.toStdString();
+    Spawn({ca + "sealtool", "new-identity", "-name", "alice"}, ca);
+    Spawn({cb + "sealtool", "new-identity", "-name", "bob"}, cb);
+    auto publicKey = [](const QString& dir, const QString& name) {
+        desk::SetProgramDir(dir);
+        const QStringList snapshot = desk::TakeKeyListSnapshot();
+        for (int i = 1; i < snapshot.size(); ++i)
+            if (desk::NameOfLine(snapshot[i]) == name)
+                return desk::PublicKeyOfLine(snapshot, i).toStdString();
+        Must(false, "no key");
+        return std::string();
+    };
+    Spawn({cb + "sealtool", "add-peer", "-name", "alice", "-key", publicKey(a, "alice")}, cb);
+    Spawn({ca + "sealtool", "add-peer", "-name", "bob", "-key", publicKey(b, "bob")}, ca);
+
+    std::printf("file_mode_bench: medians of %d interleaved runs; pauses scaled to 0\n", runs);
+    bool allMet = true;
+    std::vector<long> flowPeaks;
+    for (const qint64 mib : sizesMib) {
+        const qint64 size = mib * 1024 * 1024;
+        const QString input = root + "input.bin";
+        WriteRandomFile(input, size);
+        const std::string inputHash = Sha256Of(input);
+        const std::string ci = input.toStdString();
+        const std::string croot = root.toStdString();
+
+        std::vector<double> refEnc, flowEnc, refDec, flowDec;
+        long refRss = 0, flowRss = 0;
+        for (int run = 0; run < runs; ++run) {
+            Spawn({"sync"}, croot);
+            const Timed re =
+                Spawn({"/bin/sh", "-c",
+                       "./sealtool seal -from alice -to bob <'" + ci +
+                           "' >'../ref.sealed' && base64 -w 64 <'../ref.sealed' >'../ref.armour'"},
+                      ca);
+            Spawn({"sync"}, croot);
+            Spawn({self, "--flow", "encrypt", ca, ci, croot + "flow.asc", croot + "result.txt"}, ca);
+            QFile encResult(root + "result.txt");
+            Must(encResult.open(QIODevice::ReadOnly), "encrypt result");
+            const QList<QByteArray> enc = encResult.readAll().split(' ');
+            encResult.close();
+            // Only the armour file is needed from here on.
+            for (const char* name :
+                 {"MessageOut.txt", "sealout.txt", "EncodeMessageOut0.txt", "EncodeMessageOut64.txt"})
+                QFile::remove(a + name);
+            QFile::remove(root + "ref.sealed");
+
+            Spawn({"sync"}, croot);
+            const Timed rd =
+                Spawn({"/bin/sh", "-c",
+                       "base64 -d <'../ref.armour' >'../ref.sealed' && ./sealtool open -from alice -to "
+                       "bob <'../ref.sealed' >'../ref.out'"},
+                      cb);
+            Spawn({"sync"}, croot);
+            Spawn(
+                {self, "--flow", "decrypt", cb, croot + "flow.asc", croot + "flow.out", croot + "result.txt"},
+                cb);
+            QFile decResult(root + "result.txt");
+            Must(decResult.open(QIODevice::ReadOnly), "decrypt result");
+            const QList<QByteArray> dec = decResult.readAll().split(' ');
+            decResult.close();
+
+            Must(Sha256Of(root + "flow.out") == inputHash, "the flows' round trip changed the file");
+            if (run == 0)
+                Must(Sha256Of(root + "ref.out") == inputHash, "the tools' round trip changed the file");
+            for (const char* name : {"MessageIn.txt", "SealIn.txt", "Message.txt"})
+                QFile::remove(b + name);
+            for (const char* name : {"ref.sealed", "ref.armour", "ref.out", "flow.asc", "flow.out"})
+                QFile::remove(root + name);
+
+            refEnc.push_back(re.ms);
+            flowEnc.push_back(enc[0].toDouble());
+            refDec.push_back(rd.ms);
+            flowDec.push_back(dec[0].toDouble());
+            refRss = std::max({refRss, re.maxrssKiB, rd.maxrssKiB});
+            flowRss = std::max({flowRss, enc[1].toLong(), dec[1].toLong()});
+        }
+        QFile::remove(input);
+        flowPeaks.push_back(flowRss);
+
+        const double e = Median(flowEnc), er = Median(refEnc), d = Median(flowDec), dr = Median(refDec);
+        std::printf(
+            "%6lld MiB  encrypt %9.1f ms  tools %9.1f ms  x%.2f | decrypt %9.1f ms  tools %9.1f ms  x%.2f\n",
+            static_cast<long long>(mib), e, er, e / er, d, dr, d / dr);
+        std::printf("            peak RSS: flow process %s, tools %s; round trip SHA-256 %s...\n",
+                    MiB(flowRss).c_str(), MiB(refRss).c_str(), inputHash.substr(0, 16).c_str());
+        if (mib >= 64) allMet = allMet && e <= 1.2 * er && d <= 1.2 * dr;
+        allMet = allMet && flowRss <= 64 * 1024;
+    }
+    if (flowPeaks.size() > 1) {
+        const long spread = *std::max_element(flowPeaks.begin(), flowPeaks.end()) -
+                            *std::min_element(flowPeaks.begin(), flowPeaks.end());
+        std::printf("peak RSS spread over the sizes: %s\n", MiB(spread).c_str());
+        allMet = allMet && spread <= 8 * 1024;
+    }
+    std::printf("goal (large files at most 1.2x the tools; flow peak RSS <= 64 MiB, flat within 8 MiB): %s\n",
+                allMet ? "MET" : "MISSED");
+    return 0;
+}
