@@ -11,7 +11,6 @@
 
 using namespace sealtool;
 
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -28,4 +27,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ::close(in);
     return 0;
 }
-

@@ -2,8 +2,8 @@
 // sizes sealed under the fixed key, so the fuzzer starts past the tag check.
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "Commands.h"

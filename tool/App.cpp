@@ -16,14 +16,13 @@ void WriteErr(const Io& io, std::string_view text)
 
 void PrintUsage(const Io& io)
 {
-    WriteErr(io,
-             "box help\n"
-             "box new-identity [-name NAME]\n"
-             "box add-peer -name NAME -key PUBLICKEY\n"
-             "box list [NAME ...]\n"
-             "box seal [-from IDENTITY] -to PEER <MESSAGE >SEALED\n"
-             "box open -from PEER [-to IDENTITY] <SEALED >MESSAGE\n"
-             "\n");
+    WriteErr(io, "box help\n"
+                 "box new-identity [-name NAME]\n"
+                 "box add-peer -name NAME -key PUBLICKEY\n"
+                 "box list [NAME ...]\n"
+                 "box seal [-from IDENTITY] -to PEER <MESSAGE >SEALED\n"
+                 "box open -from PEER [-to IDENTITY] <SEALED >MESSAGE\n"
+                 "\n");
 }
 
 namespace {
@@ -35,8 +34,7 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"new-identity",
-     [](FlagSet& f) { f.AddText("name", "self", "Name of identity to create."); },
+    {"new-identity", [](FlagSet& f) { f.AddText("name", "self", "Name of identity to create."); },
      NewIdentity},
     {"add-peer",
      [](FlagSet& f) {
@@ -44,9 +42,7 @@ const Command kCommands[] = {
          f.AddText("key", "", "Public key of peer");
      },
      AddPeer},
-    {"list",
-     [](FlagSet& f) { f.AddSwitch("only-key", false, "Only show public key (for scripts)"); },
-     List},
+    {"list", [](FlagSet& f) { f.AddSwitch("only-key", false, "Only show public key (for scripts)"); }, List},
     {"seal",
      [](FlagSet& f) {
          f.AddText("from", "self", "Box is authenticated as coming from this identity");
@@ -96,7 +92,8 @@ int Run(const std::vector<std::string>& args, const Io& io)
         case FlagSet::Outcome::Error:
             WriteErr(io, flags.Message() + "\n" + flags.Listing());
             return kExitUsage;
-        case FlagSet::Outcome::Parsed: break;
+        case FlagSet::Outcome::Parsed:
+            break;
         }
         const Status st = command.run(io, flags);
         return st ? 0 : Fail(io, st);

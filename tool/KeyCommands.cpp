@@ -36,7 +36,8 @@ size_t DisplayWidth(std::string_view text)
 void AppendPadded(std::string& out, std::string_view text, size_t width)
 {
     out += text;
-    for (size_t w = DisplayWidth(text); w < width; ++w) out += ' ';
+    for (size_t w = DisplayWidth(text); w < width; ++w)
+        out += ' ';
 }
 
 Status ReadDirectoryNames(const std::string& dir, bool& missing, std::vector<std::string>& names)

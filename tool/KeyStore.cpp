@@ -29,7 +29,10 @@ Status validateName(std::string_view name)
                         std::string(KeyNameRule::kPattern));
 }
 
-std::string KeyDirPath() { return CleanPath("./.UserKeys"); }
+std::string KeyDirPath()
+{
+    return CleanPath("./.UserKeys");
+}
 
 std::string KeyFilePath(std::string_view name)
 {

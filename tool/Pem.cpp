@@ -9,7 +9,10 @@ constexpr std::string_view kBegin = "-----BEGIN ";
 constexpr std::string_view kEnd = "-----END ";
 constexpr std::string_view kDashes = "-----";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 // True when only spaces, tabs or a carriage return stand from `from` to the
 // end of the line (or of the text); `next` is then the start of the next line.
@@ -27,8 +30,7 @@ bool RestOfLineBlank(std::string_view text, size_t from, size_t& next)
 // Offset of the next occurrence of `marker` at the start of a line, at or after from.
 size_t FindAtLineStart(std::string_view text, std::string_view marker, size_t from)
 {
-    for (size_t at = text.find(marker, from); at != std::string_view::npos;
-         at = text.find(marker, at + 1)) {
+    for (size_t at = text.find(marker, from); at != std::string_view::npos; at = text.find(marker, at + 1)) {
         if (at == 0 || text[at - 1] == '\n') return at;
     }
     return std::string_view::npos;
@@ -90,9 +92,8 @@ bool PemReader::Next(std::string& type, SecretBuffer& bytes)
         bytes.resize(body.size() / 4 * 3 + 3);
         size_t decoded = 0;
         const char* bodyEnd = nullptr;
-        const int rc = sodium_base642bin(bytes.data(), bytes.size(), body.data(), body.size(),
-                                         " \t\r\n", &decoded, &bodyEnd,
-                                         sodium_base64_VARIANT_ORIGINAL);
+        const int rc = sodium_base642bin(bytes.data(), bytes.size(), body.data(), body.size(), " \t\r\n",
+                                         &decoded, &bodyEnd, sodium_base64_VARIANT_ORIGINAL);
         if (rc != 0 || bodyEnd != body.data() + body.size()) continue;
         bytes.resize(decoded);
         type.assign(blockType);

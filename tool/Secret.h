@@ -9,8 +9,7 @@
 
 namespace sealtool {
 
-template <size_t N>
-class SecretArray {
+template <size_t N> class SecretArray {
 public:
     SecretArray() { std::memset(bytes_, 0, N); }
     ~SecretArray() { sodium_memzero(bytes_, N); }

@@ -17,8 +17,8 @@ namespace sealtool {
 
 constexpr size_t kMaxChunk = 16384;
 constexpr size_t kFrameHeader = 4;
-constexpr size_t kNonceSize = crypto_box_NONCEBYTES;   // 24
-constexpr size_t kTagSize = crypto_box_MACBYTES;       // 16
+constexpr size_t kNonceSize = crypto_box_NONCEBYTES;            // 24
+constexpr size_t kTagSize = crypto_box_MACBYTES;                // 16
 constexpr size_t kMaxPiece = kMaxChunk - kNonceSize - kTagSize; // 16344 message bytes a chunk
 
 using SharedKey = SecretArray<crypto_box_BEFORENMBYTES>;

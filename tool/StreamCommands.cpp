@@ -127,9 +127,12 @@ Status OpenStream(const Io& io, const SharedKey& key)
     Status error = Status::Ok();
 
     switch (reader.NextChunk(chunk, size, error)) {
-    case ChunkReader::Result::End: return Status::Fail("Expected header chunk");
-    case ChunkReader::Result::Failed: return error.wrap("Reading header chunk");
-    case ChunkReader::Result::Chunk: break;
+    case ChunkReader::Result::End:
+        return Status::Fail("Expected header chunk");
+    case ChunkReader::Result::Failed:
+        return error.wrap("Reading header chunk");
+    case ChunkReader::Result::Chunk:
+        break;
     }
     if (size != sizeof kHeader || chunk[0] != kHeader[0] || chunk[1] != kHeader[1]) {
         return Status::Fail("Unknown version; got chunk " +
@@ -146,11 +149,13 @@ Status OpenStream(const Io& io, const SharedKey& key)
             if (Status st = output.Flush(); !st) return st.wrap("Writing out message");
         }
         switch (reader.NextChunk(chunk, size, error)) {
-        case ChunkReader::Result::End: return output.Flush().wrap("Writing out message");
+        case ChunkReader::Result::End:
+            return output.Flush().wrap("Writing out message");
         case ChunkReader::Result::Failed:
             (void)output.Flush();
             return error.wrap("Reading sealed chunk");
-        case ChunkReader::Result::Chunk: break;
+        case ChunkReader::Result::Chunk:
+            break;
         }
         if (output.Room() < kMaxPiece) {
             if (Status st = output.Flush(); !st) return st.wrap("Writing out message");

@@ -43,7 +43,8 @@ std::vector<std::string> ReadAll(const std::string& input, bool view = false)
         size_t size = 0;
         Status error = Status::Ok();
         const uint8_t* content = buf.data();
-        const auto r = view ? reader.NextChunk(content, size, error) : reader.readChunk(buf.data(), size, error);
+        const auto r =
+            view ? reader.NextChunk(content, size, error) : reader.readChunk(buf.data(), size, error);
         if (r == ChunkReader::Result::End) {
             seen.push_back("E");
             break;
@@ -156,7 +157,8 @@ TEST(EmitChunk, PrefixThenContent)
 TEST(EmitChunkDeathTest, RefusesOversizedContent)
 {
     const std::string big(kMaxChunk + 1, 'z');
-    EXPECT_DEATH((void)emitChunk(1, reinterpret_cast<const uint8_t*>(big.data()), big.size()), "chunk too big");
+    EXPECT_DEATH((void)emitChunk(1, reinterpret_cast<const uint8_t*>(big.data()), big.size()),
+                 "chunk too big");
 }
 
 TEST(NonceSource, EveryNonceIsFresh)
@@ -186,9 +188,7 @@ TEST(OpenStream, WritesEachPieceBeforeWaitingForMoreInput)
     int in[2], out[2];
     ASSERT_EQ(::pipe(in), 0);
     ASSERT_EQ(::pipe(out), 0);
-    auto opened = std::async(std::launch::async, [&] {
-        return OpenStream(Io{in[0], out[1], -1}, key).ok();
-    });
+    auto opened = std::async(std::launch::async, [&] { return OpenStream(Io{in[0], out[1], -1}, key).ok(); });
     ASSERT_EQ(::write(in[1], stream.data(), stream.size()), ssize_t(stream.size()));
     // The input stays open: the piece must arrive all the same.
     pollfd p{out[0], POLLIN, 0};
@@ -198,5 +198,6 @@ TEST(OpenStream, WritesEachPieceBeforeWaitingForMoreInput)
     EXPECT_EQ(std::string(buf, 5), "first");
     ::close(in[1]);
     EXPECT_TRUE(opened.get());
-    for (int fd : {in[0], out[0], out[1]}) ::close(fd);
+    for (int fd : {in[0], out[0], out[1]})
+        ::close(fd);
 }

@@ -30,8 +30,14 @@ Entity Parse(const std::string& text)
     return e;
 }
 
-std::string PublicHex(const Entity& e) { return HexEncode(e.publicKey, kKeySize); }
-std::string SecretHex(const Entity& e) { return HexEncode(e.secretKey.data(), kKeySize); }
+std::string PublicHex(const Entity& e)
+{
+    return HexEncode(e.publicKey, kKeySize);
+}
+std::string SecretHex(const Entity& e)
+{
+    return HexEncode(e.secretKey.data(), kKeySize);
+}
 
 } // namespace
 
@@ -76,7 +82,8 @@ TEST(KeyFile, ContentRulesTable)
         {"empty", "", "none", ""},
         {"no block", "just some words\n", "none", ""},
         {"secret only", Block("BOX SECRET KEY", sec), "none", ""},
-        {"seed is ignored", Block("BOX SECRET SEED", sec) + Block("BOX PUBLIC KEY", pub), "peer", kAlicePublic},
+        {"seed is ignored", Block("BOX SECRET SEED", sec) + Block("BOX PUBLIC KEY", pub), "peer",
+         kAlicePublic},
         {"short block is zero-filled", Block("BOX PUBLIC KEY", "\x01\x02"), "peer",
          "0102" + std::string(60, '0')},
         {"long block gives its first 32 bytes", Block("BOX PUBLIC KEY", pub + "tail"), "peer", kAlicePublic},
@@ -85,7 +92,8 @@ TEST(KeyFile, ContentRulesTable)
         {"bad base64 block skipped",
          Block("BOX PUBLIC KEY", pub) + "-----BEGIN BOX PUBLIC KEY-----\n!!!\n-----END BOX PUBLIC KEY-----\n",
          "peer", kAlicePublic},
-        {"END of another type", "-----BEGIN BOX PUBLIC KEY-----\nAQ==\n-----END BOX SECRET KEY-----\n", "none", ""},
+        {"END of another type", "-----BEGIN BOX PUBLIC KEY-----\nAQ==\n-----END BOX SECRET KEY-----\n",
+         "none", ""},
         {"BEGIN not at line start", "x-----BEGIN BOX PUBLIC KEY-----\nAQ==\n-----END BOX PUBLIC KEY-----\n",
          "none", ""},
         {"CRLF lines", "-----BEGIN BOX PUBLIC KEY-----\r\nAQ==\r\n-----END BOX PUBLIC KEY-----\r\n", "peer",
@@ -105,5 +113,6 @@ TEST(KeyFile, ReadFailuresNameThePath)
 {
     Entity e;
     EXPECT_EQ(loadEntity("no/such/file", e).message(), "open no/such/file: No such file or directory");
-    EXPECT_EQ(loadEntity(TOOL_TEST_DATA, e).message(), std::string("read ") + TOOL_TEST_DATA + ": Is a directory");
+    EXPECT_EQ(loadEntity(TOOL_TEST_DATA, e).message(),
+              std::string("read ") + TOOL_TEST_DATA + ": Is a directory");
 }

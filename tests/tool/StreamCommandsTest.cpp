@@ -32,7 +32,8 @@ protected:
         return r.out;
     }
 
-    RunResult Open(const std::string& sealed, const std::string& from = "alice", const std::string& to = "bob")
+    RunResult Open(const std::string& sealed, const std::string& from = "alice",
+                   const std::string& to = "bob")
     {
         return RunTool({"open", "-from", from, "-to", to}, sealed);
     }
@@ -49,8 +50,8 @@ const std::string kHeader("\x02\x00\x00\x00v0", 6);
 
 TEST_F(StreamCommands, RoundTripsAtChunkBoundaries)
 {
-    for (const size_t size : {size_t(0), size_t(1), size_t(16343), size_t(16344), size_t(16345),
-                              size_t(3 * 16344 + 7)}) {
+    for (const size_t size :
+         {size_t(0), size_t(1), size_t(16343), size_t(16344), size_t(16345), size_t(3 * 16344 + 7)}) {
         SCOPED_TRACE(size);
         std::string message(size, '\0');
         randombytes_buf(message.data(), size);
@@ -137,9 +138,12 @@ TEST_F(StreamCommands, MalformedStreamsTable)
         {"body cut in content", kHeader + body.substr(0, body.size() - 1), 1, "",
          "Error: Reading sealed chunk: unexpected EOF\n"},
         {"body too big", kHeader + Prefix(16385), 1, "", "Error: Reading sealed chunk: Chunk is too big\n"},
-        {"23 content bytes", kHeader + Prefix(23) + std::string(23, 'n'), 1, "", "Error: Chunk is too small\n"},
-        {"24 content bytes", kHeader + Prefix(24) + std::string(24, 'n'), 1, "", "Error: Failed to unseal chunk\n"},
-        {"39 content bytes", kHeader + Prefix(39) + std::string(39, 'n'), 1, "", "Error: Failed to unseal chunk\n"},
+        {"23 content bytes", kHeader + Prefix(23) + std::string(23, 'n'), 1, "",
+         "Error: Chunk is too small\n"},
+        {"24 content bytes", kHeader + Prefix(24) + std::string(24, 'n'), 1, "",
+         "Error: Failed to unseal chunk\n"},
+        {"39 content bytes", kHeader + Prefix(39) + std::string(39, 'n'), 1, "",
+         "Error: Failed to unseal chunk\n"},
         {"empty chunk", kHeader + Prefix(0), 1, "", "Error: Chunk is too small\n"},
         {"two valid chunks", kHeader + body + body, 0, "xx", ""},
     };
@@ -166,12 +170,16 @@ TEST_F(StreamCommands, KeyFailuresTable)
         {{"seal", "-from", "alice", "-to", "nobody"},
          "Error: Loading peer: open .UserKeys/nobody: No such file or directory\n"},
         {{"seal", "-to", "bob"}, "Error: Loading identity: open .UserKeys/self: No such file or directory\n"},
-        {{"open", "-from", "nobody"}, "Error: Loading peer: open .UserKeys/nobody: No such file or directory\n"},
+        {{"open", "-from", "nobody"},
+         "Error: Loading peer: open .UserKeys/nobody: No such file or directory\n"},
         {{"open", "-from", "alice", "-to", "bobpeer"}, "Error: Receiver is not an identity\n"},
-        {{"open", "-from", "alice"}, "Error: Loading identity: open .UserKeys/self: No such file or directory\n"},
+        {{"open", "-from", "alice"},
+         "Error: Loading identity: open .UserKeys/self: No such file or directory\n"},
         // A small-order public key would make the shared key public.
-        {{"seal", "-from", "alice", "-to", "zero"}, "Error: Deriving shared key: public key has small order\n"},
-        {{"open", "-from", "zero", "-to", "alice"}, "Error: Deriving shared key: public key has small order\n"},
+        {{"seal", "-from", "alice", "-to", "zero"},
+         "Error: Deriving shared key: public key has small order\n"},
+        {{"open", "-from", "zero", "-to", "alice"},
+         "Error: Deriving shared key: public key has small order\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -184,7 +192,8 @@ TEST_F(StreamCommands, KeyFailuresTable)
     fs::create_directory(".UserKeys/notes");
     WriteFile(".UserKeys/notes.txt", "no blocks");
     EXPECT_EQ(RunTool({"seal", "-from", "alice", "-to", "notes.txt"}).err, "Error: Receiver is not a peer\n");
-    EXPECT_EQ(RunTool({"open", "-from", "notes.txt", "-to", "alice"}, kHeader).err, "Error: Sender is not a peer\n");
+    EXPECT_EQ(RunTool({"open", "-from", "notes.txt", "-to", "alice"}, kHeader).err,
+              "Error: Sender is not a peer\n");
     EXPECT_EQ(RunTool({"seal", "-from", "notes", "-to", "bob"}).err,
               "Error: Loading identity: read .UserKeys/notes: Is a directory\n");
 }
