@@ -4,27 +4,10 @@
 #include <sodium.h>
 
 #include "Commands.h"
-#include "Files.h"
 #include "FlagSet.h"
+#include "Usage.h"
 
 namespace sealtool {
-
-void WriteErr(const Io& io, std::string_view text)
-{
-    (void)WriteAll(io.err, text.data(), text.size(), "/dev/stderr");
-}
-
-void PrintUsage(const Io& io)
-{
-    WriteErr(io, "box help\n"
-                 "box new-identity [-name NAME]\n"
-                 "box add-peer -name NAME -key PUBLICKEY\n"
-                 "box list [NAME ...]\n"
-                 "box seal [-from IDENTITY] -to PEER <MESSAGE >SEALED\n"
-                 "box open -from PEER [-to IDENTITY] <SEALED >MESSAGE\n"
-                 "\n");
-}
-
 namespace {
 
 struct Command {

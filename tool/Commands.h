@@ -12,9 +12,6 @@
 
 namespace sealtool {
 
-// The seven-line usage text, written to the error stream.
-void PrintUsage(const Io& io);
-
 Status NewIdentity(const Io& io, const FlagSet& flags);
 Status AddPeer(const Io& io, const FlagSet& flags);
 Status List(const Io& io, const FlagSet& flags);

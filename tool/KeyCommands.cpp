@@ -12,6 +12,7 @@
 #include "KeyStore.h"
 #include "Pem.h"
 #include "Stream.h"
+#include "Usage.h"
 
 namespace sealtool {
 namespace {

@@ -7,6 +7,7 @@
 #include "KeyStore.h"
 #include "Quote.h"
 #include "Stream.h"
+#include "Usage.h"
 
 namespace sealtool {
 namespace {
