@@ -1,7 +1,7 @@
 // The shared key every open-fuzzing run uses, and its seed streams are sealed under.
 #pragma once
 
-#include "Stream.h"
+#include "ChunkBox.h"
 
 inline const sealtool::SharedKey& FixedKey()
 {

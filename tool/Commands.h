@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "ChunkBox.h"
 #include "FlagSet.h"
 #include "Io.h"
 #include "Status.h"
-#include "Stream.h"
 
 namespace sealtool {
 

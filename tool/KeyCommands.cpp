@@ -10,8 +10,8 @@
 #include "Files.h"
 #include "Hex.h"
 #include "KeyStore.h"
+#include "NoncePool.h"
 #include "Pem.h"
-#include "Stream.h"
 #include "Usage.h"
 
 namespace sealtool {

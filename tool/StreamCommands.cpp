@@ -2,11 +2,13 @@
 #include <memory>
 #include <unistd.h>
 
+#include "ChunkBox.h"
+#include "ChunkFrame.h"
 #include "Commands.h"
 #include "Files.h"
 #include "KeyStore.h"
+#include "NoncePool.h"
 #include "Quote.h"
-#include "Stream.h"
 #include "Usage.h"
 
 namespace sealtool {

@@ -2,8 +2,8 @@
 // the sealed bytes of a chunk under the example nonce, and opening them.
 #include <gtest/gtest.h>
 
+#include "ChunkBox.h"
 #include "Hex.h"
-#include "Stream.h"
 #include "TestSupport.h"
 
 using namespace sealtool;

@@ -1,10 +1,16 @@
 // seal and open between files: round trips at the sizes that matter, the
-// exact stream layout, and every failure of the stream and its keys.
+// exact stream layout, and every failure of the stream and its keys; open
+// writing each piece out as its chunk arrives through a pipe.
 #include <filesystem>
+#include <future>
+#include <poll.h>
 #include <sodium.h>
+#include <unistd.h>
 
+#include "ChunkBox.h"
+#include "ChunkFrame.h"
+#include "Commands.h"
 #include "KeyStore.h"
-#include "Stream.h"
 #include "TestSupport.h"
 
 using namespace testsupport;
@@ -220,6 +226,37 @@ TEST_F(StreamCommands, ArgumentsAfterTheOptionsAreIgnored)
     const RunResult r = RunTool({"seal", "-from", "alice", "-to", "bob", "extra"}, "hi");
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(Open(r.out).out, "hi");
+}
+
+TEST(OpenStream, WritesEachPieceBeforeWaitingForMoreInput)
+{
+    using namespace sealtool;
+    ASSERT_GE(sodium_init(), 0);
+    SharedKey key;
+    randombytes_buf(key.data(), key.size());
+    std::string stream("\x02\x00\x00\x00v0", 6);
+    const uint8_t nonce[kNonceSize] = {7};
+    std::vector<uint8_t> content(kMaxChunk);
+    const size_t size = SealChunk(key, nonce, reinterpret_cast<const uint8_t*>("first"), 5, content.data());
+    std::string frame(4, '\0');
+    WriteFramePrefix(reinterpret_cast<uint8_t*>(frame.data()), size);
+    stream += frame + std::string(reinterpret_cast<char*>(content.data()), size);
+
+    int in[2], out[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    auto opened = std::async(std::launch::async, [&] { return OpenStream(Io{in[0], out[1], -1}, key).ok(); });
+    ASSERT_EQ(::write(in[1], stream.data(), stream.size()), ssize_t(stream.size()));
+    // The input stays open: the piece must arrive all the same.
+    pollfd p{out[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 20000), 1);
+    char buf[16] = {};
+    EXPECT_EQ(::read(out[0], buf, sizeof buf), 5);
+    EXPECT_EQ(std::string(buf, 5), "first");
+    ::close(in[1]);
+    EXPECT_TRUE(opened.get());
+    for (int fd : {in[0], out[0], out[1]})
+        ::close(fd);
 }
 
 } // namespace

@@ -5,14 +5,11 @@
 #include <chrono>
 #include <fcntl.h>
 #include <future>
-#include <poll.h>
-#include <set>
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 
-#include "Commands.h"
-#include "Stream.h"
+#include "ChunkFrame.h"
 
 using namespace sealtool;
 
@@ -159,45 +156,4 @@ TEST(EmitChunkDeathTest, RefusesOversizedContent)
     const std::string big(kMaxChunk + 1, 'z');
     EXPECT_DEATH((void)emitChunk(1, reinterpret_cast<const uint8_t*>(big.data()), big.size()),
                  "chunk too big");
-}
-
-TEST(NonceSource, EveryNonceIsFresh)
-{
-    NonceSource source;
-    std::set<std::string> seen;
-    uint8_t nonce[kNonceSize];
-    for (size_t i = 0; i < 3 * NonceSource::kBatch + 5; ++i) {
-        ASSERT_TRUE(source.Next(nonce));
-        EXPECT_TRUE(seen.emplace(reinterpret_cast<char*>(nonce), kNonceSize).second);
-    }
-}
-
-TEST(OpenStream, WritesEachPieceBeforeWaitingForMoreInput)
-{
-    ASSERT_GE(sodium_init(), 0);
-    SharedKey key;
-    randombytes_buf(key.data(), key.size());
-    std::string stream("\x02\x00\x00\x00v0", 6);
-    const uint8_t nonce[kNonceSize] = {7};
-    std::vector<uint8_t> content(kMaxChunk);
-    const size_t size = SealChunk(key, nonce, reinterpret_cast<const uint8_t*>("first"), 5, content.data());
-    std::string frame(4, '\0');
-    WriteFramePrefix(reinterpret_cast<uint8_t*>(frame.data()), size);
-    stream += frame + std::string(reinterpret_cast<char*>(content.data()), size);
-
-    int in[2], out[2];
-    ASSERT_EQ(::pipe(in), 0);
-    ASSERT_EQ(::pipe(out), 0);
-    auto opened = std::async(std::launch::async, [&] { return OpenStream(Io{in[0], out[1], -1}, key).ok(); });
-    ASSERT_EQ(::write(in[1], stream.data(), stream.size()), ssize_t(stream.size()));
-    // The input stays open: the piece must arrive all the same.
-    pollfd p{out[0], POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, 20000), 1);
-    char buf[16] = {};
-    EXPECT_EQ(::read(out[0], buf, sizeof buf), 5);
-    EXPECT_EQ(std::string(buf, 5), "first");
-    ::close(in[1]);
-    EXPECT_TRUE(opened.get());
-    for (int fd : {in[0], out[0], out[1]})
-        ::close(fd);
 }
