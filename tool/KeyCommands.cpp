@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <memory>
 #include <sodium.h>
 #include <string_view>
 
@@ -41,10 +42,15 @@ void AppendPadded(std::string& out, std::string_view text, size_t width)
         out += ' ';
 }
 
+// Closes a directory stream (and its descriptor) when its owner goes away.
+struct CloseDir {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
+
 Status ReadDirectoryNames(const std::string& dir, bool& missing, std::vector<std::string>& names)
 {
     missing = false;
-    DIR* d = ::opendir(dir.c_str());
+    const std::unique_ptr<DIR, CloseDir> d(::opendir(dir.c_str()));
     if (d == nullptr) {
         if (errno == ENOENT) {
             missing = true;
@@ -54,10 +60,9 @@ Status ReadDirectoryNames(const std::string& dir, bool& missing, std::vector<std
     }
     for (;;) {
         errno = 0;
-        const dirent* entry = ::readdir(d);
+        const dirent* entry = ::readdir(d.get());
         if (entry == nullptr) {
             const int err = errno;
-            ::closedir(d);
             if (err != 0) return SysError("readdirent", dir, err).wrap("Reading entries in " + dir);
             return Status::Ok();
         }

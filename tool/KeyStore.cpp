@@ -1,7 +1,7 @@
 #include "KeyStore.h"
 
+#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 #include "Files.h"
 #include "Pem.h"
@@ -80,10 +80,10 @@ Status CreateKeyFile(std::string_view name, const SecretBuffer& content)
 {
     if (Status st = MakeDirs(KeyDirPath(), kKeyDirMode); !st) return st;
     const std::string path = KeyFilePath(name);
-    int fd = -1;
+    UniqueFd fd;
     if (Status st = CreateExclusive(path, kKeyFileMode, fd); !st) return st;
-    Status written = WriteAll(fd, content.data(), content.size(), path);
-    if (::close(fd) != 0 && written) written = SysError("close", path, errno);
+    Status written = WriteAll(fd.Get(), content.data(), content.size(), path);
+    if (fd.Close() != 0 && written) written = SysError("close", path, errno);
     return written;
 }
 
