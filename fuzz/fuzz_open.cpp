@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ::lseek(in, 0, SEEK_SET);
     Io io{in, devNull, devNull};
     const Status st = OpenStream(io, FixedKey());
-    if (!st && st.message().empty()) __builtin_trap();
+    if (!st && st.Message().empty()) __builtin_trap();
     ::close(in);
     return 0;
 }

@@ -45,7 +45,7 @@ constexpr int kExitUsage = 2;
 
 int Fail(const Io& io, const Status& st)
 {
-    WriteErr(io, "Error: " + st.message() + "\n");
+    WriteErr(io, "Error: " + st.Message() + "\n");
     return kExitFailure;
 }
 

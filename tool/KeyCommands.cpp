@@ -56,14 +56,14 @@ Status ReadDirectoryNames(const std::string& dir, bool& missing, std::vector<std
             missing = true;
             return Status::Ok();
         }
-        return SysError("open", dir, errno).wrap("Opening " + dir);
+        return SysError("open", dir, errno).Wrap("Opening " + dir);
     }
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(d.get());
         if (entry == nullptr) {
             const int err = errno;
-            if (err != 0) return SysError("readdirent", dir, err).wrap("Reading entries in " + dir);
+            if (err != 0) return SysError("readdirent", dir, err).Wrap("Reading entries in " + dir);
             return Status::Ok();
         }
         const std::string_view name = entry->d_name;

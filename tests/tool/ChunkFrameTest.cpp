@@ -47,7 +47,7 @@ std::vector<std::string> ReadAll(const std::string& input, bool view = false)
             break;
         }
         if (r == ChunkReader::Result::Failed) {
-            seen.push_back("!" + error.message());
+            seen.push_back("!" + error.Message());
             break;
         }
         seen.emplace_back(reinterpret_cast<const char*>(content), size);
@@ -147,7 +147,7 @@ TEST(EmitChunk, PrefixThenContent)
     ::close(fd);
 
     const int closed = ::open("/dev/null", O_RDONLY);
-    EXPECT_EQ(emitChunk(closed, content, 2).message(), "write /dev/stdout: Bad file descriptor");
+    EXPECT_EQ(emitChunk(closed, content, 2).Message(), "write /dev/stdout: Bad file descriptor");
     ::close(closed);
 }
 

@@ -112,7 +112,7 @@ TEST(KeyFile, ContentRulesTable)
 TEST(KeyFile, ReadFailuresNameThePath)
 {
     Entity e;
-    EXPECT_EQ(loadEntity("no/such/file", e).message(), "open no/such/file: No such file or directory");
-    EXPECT_EQ(loadEntity(TOOL_TEST_DATA, e).message(),
+    EXPECT_EQ(loadEntity("no/such/file", e).Message(), "open no/such/file: No such file or directory");
+    EXPECT_EQ(loadEntity(TOOL_TEST_DATA, e).Message(),
               std::string("read ") + TOOL_TEST_DATA + ": Is a directory");
 }

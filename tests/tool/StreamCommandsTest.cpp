@@ -245,7 +245,9 @@ TEST(OpenStream, WritesEachPieceBeforeWaitingForMoreInput)
     int in[2], out[2];
     ASSERT_EQ(::pipe(in), 0);
     ASSERT_EQ(::pipe(out), 0);
-    auto opened = std::async(std::launch::async, [&] { return OpenStream(Io{in[0], out[1], -1}, key).ok(); });
+    auto opened = std::async(std::launch::async, [&] {
+        return OpenStream(Io{in[0], out[1], -1}, key).IsOk();
+    });
     ASSERT_EQ(::write(in[1], stream.data(), stream.size()), ssize_t(stream.size()));
     // The input stays open: the piece must arrive all the same.
     pollfd p{out[0], POLLIN, 0};

@@ -55,9 +55,9 @@ TEST(Hex, DecodeAndEncode)
     ASSERT_TRUE(HexDecode("", out));
     EXPECT_TRUE(out.empty());
 
-    EXPECT_EQ(HexDecode("abc", out).message(), "odd length hexadecimal string");
-    EXPECT_EQ(HexDecode("0g", out).message(), "invalid hexadecimal digit \"g\" at offset 1");
-    EXPECT_EQ(HexDecode("0 1", out).message(), "invalid hexadecimal digit \" \" at offset 1");
+    EXPECT_EQ(HexDecode("abc", out).Message(), "odd length hexadecimal string");
+    EXPECT_EQ(HexDecode("0g", out).Message(), "invalid hexadecimal digit \"g\" at offset 1");
+    EXPECT_EQ(HexDecode("0 1", out).Message(), "invalid hexadecimal digit \" \" at offset 1");
 }
 
 TEST(KeyNameRule, WholeNameOfAllowedCharacters)
@@ -66,5 +66,5 @@ TEST(KeyNameRule, WholeNameOfAllowedCharacters)
         EXPECT_TRUE(nameRe.Matches(good)) << good;
     for (const char* bad : {"", "bob.smith", "a b", "a/b", "..", "caf\xc3\xa9", "a\n"})
         EXPECT_FALSE(nameRe.Matches(bad)) << bad;
-    EXPECT_EQ(validateName("a b").message(), "Invalid name \"a b\"; must have form [a-zA-Z0-9-_]+");
+    EXPECT_EQ(validateName("a b").Message(), "Invalid name \"a b\"; must have form [a-zA-Z0-9-_]+");
 }
