@@ -7,7 +7,7 @@ namespace sealtool {
 Status DeriveSharedKey(const uint8_t* publicKey, const uint8_t* secretKey, SharedKey& key)
 {
     if (crypto_box_beforenm(key.data(), publicKey, secretKey) != 0) {
-        key.wipe();
+        key.Wipe();
         return Status::Fail("Deriving shared key: public key has small order");
     }
     return Status::Ok();

@@ -19,7 +19,7 @@ void WriteFramePrefix(uint8_t* prefix, size_t size)
     prefix[3] = 0;
 }
 
-Status emitChunk(int fd, const uint8_t* content, size_t size)
+Status EmitChunk(int fd, const uint8_t* content, size_t size)
 {
     if (size > kMaxChunk) {
         // Only a programming error gets here: every caller bounds its content.
@@ -57,7 +57,7 @@ Status ChunkReader::ReadFull(uint8_t* dst, size_t n, size_t& got)
     return Status::Ok();
 }
 
-ChunkReader::Result ChunkReader::readChunk(uint8_t* buffer, size_t& size, Status& error)
+ChunkReader::Result ChunkReader::ReadChunk(uint8_t* buffer, size_t& size, Status& error)
 {
     size = 0;
     uint8_t prefix[kFrameHeader];
@@ -95,7 +95,7 @@ ChunkReader::Result ChunkReader::NextChunk(const uint8_t*& content, size_t& size
         }
     }
     content = straddling_.get();
-    return readChunk(straddling_.get(), size, error);
+    return ReadChunk(straddling_.get(), size, error);
 }
 
 bool ChunkReader::HasWholeChunkBuffered() const

@@ -16,7 +16,7 @@ constexpr size_t kMaxChunk = 16384;
 constexpr size_t kFrameHeader = 4;
 
 // Writes the frame prefix and content of one chunk.
-Status emitChunk(int fd, const uint8_t* content, size_t size);
+Status EmitChunk(int fd, const uint8_t* content, size_t size);
 
 // A frame prefix for a content of the given size.
 void WriteFramePrefix(uint8_t* prefix, size_t size);
@@ -34,15 +34,15 @@ public:
     // Reads one chunk's content into buffer (kMaxChunk bytes). On Failed,
     // error holds the reason ("unexpected EOF", "Chunk is too big", or the
     // system's description).
-    Result readChunk(uint8_t* buffer, size_t& size, Status& error);
+    Result ReadChunk(uint8_t* buffer, size_t& size, Status& error);
 
-    // As readChunk, but hands out the content where it lies: inside the
+    // As ReadChunk, but hands out the content where it lies: inside the
     // reader's buffer when the whole chunk is there (no copy), else in a
     // buffer of the reader's own. The view holds until the next call.
     Result NextChunk(const uint8_t*& content, size_t& size, Status& error);
 
     // True when the next chunk (prefix and content) is wholly buffered, so
-    // readChunk will return it without reading from the descriptor.
+    // ReadChunk will return it without reading from the descriptor.
     bool HasWholeChunkBuffered() const;
 
 private:

@@ -77,7 +77,7 @@ Status ReadDirectoryNames(const std::string& dir, bool& missing, std::vector<std
 Status NewIdentity(const Io&, const FlagSet& flags)
 {
     const std::string& name = flags.Text("name");
-    if (Status st = validateName(name); !st) return st;
+    if (Status st = ValidateName(name); !st) return st;
 
     // The secret key is the drawn seed, stored as drawn; X25519 clamps its
     // own copy of the scalar (RFC 7748, section 5).
@@ -87,7 +87,7 @@ Status NewIdentity(const Io&, const FlagSet& flags)
     crypto_scalarmult_curve25519_base(publicKey, seed.data());
 
     SecretBuffer content;
-    content.reserve(320);
+    content.Reserve(320);
     PemEncode("BOX SECRET SEED", seed.data(), seed.size(), content);
     PemEncode("BOX SECRET KEY", seed.data(), seed.size(), content);
     PemEncode("BOX PUBLIC KEY", publicKey, kKeySize, content);
@@ -106,7 +106,7 @@ Status AddPeer(const Io& io, const FlagSet& flags)
         PrintUsage(io);
         return Status::Fail("-key is required");
     }
-    if (Status st = validateName(name); !st) return st;
+    if (Status st = ValidateName(name); !st) return st;
     std::vector<uint8_t> publicKey;
     if (Status st = HexDecode(key, publicKey); !st) return st;
     if (publicKey.size() != kKeySize) return Status::Fail("Public key has wrong length");
@@ -132,10 +132,10 @@ Status List(const Io& io, const FlagSet& flags)
     size_t width = 4; // "NAME"
     for (const std::string& name : names) {
         Entity entity;
-        if (Status st = loadEntity(KeyFilePath(name), entity); !st) return st;
+        if (Status st = LoadEntity(KeyFilePath(name), entity); !st) return st;
         Row& row = rows.emplace_back();
         row.name = name;
-        row.kind = entity.kind();
+        row.kind = entity.Kind();
         row.hasKey = entity.hasPublic;
         std::memcpy(row.publicKey, entity.publicKey, kKeySize);
         width = std::max(width, DisplayWidth(name));

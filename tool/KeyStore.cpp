@@ -9,7 +9,7 @@
 
 namespace sealtool {
 
-const KeyNameRule nameRe{};
+const KeyNameRule kKeyNameRule{};
 
 bool KeyNameRule::Matches(std::string_view name) const
 {
@@ -22,9 +22,9 @@ bool KeyNameRule::Matches(std::string_view name) const
     return true;
 }
 
-Status validateName(std::string_view name)
+Status ValidateName(std::string_view name)
 {
-    if (nameRe.Matches(name)) return Status::Ok();
+    if (kKeyNameRule.Matches(name)) return Status::Ok();
     return Status::Fail("Invalid name " + Quote(name) + "; must have form " +
                         std::string(KeyNameRule::kPattern));
 }
@@ -44,7 +44,7 @@ std::string KeyFilePath(std::string_view name)
 
 void ParseEntity(std::string_view content, Entity& out)
 {
-    out.wipe();
+    out.Wipe();
     out.hasPublic = false;
     std::memset(out.publicKey, 0, kKeySize);
 
@@ -57,7 +57,7 @@ void ParseEntity(std::string_view content, Entity& out)
         // earlier one.
         const size_t n = bytes.size() < kKeySize ? bytes.size() : kKeySize;
         if (type == "BOX SECRET KEY") {
-            out.secretKey.wipe();
+            out.secretKey.Wipe();
             if (n > 0) std::memcpy(out.secretKey.data(), bytes.data(), n);
             out.hasSecret = true;
         } else if (type == "BOX PUBLIC KEY") {
@@ -68,7 +68,7 @@ void ParseEntity(std::string_view content, Entity& out)
     }
 }
 
-Status loadEntity(const std::string& path, Entity& out)
+Status LoadEntity(const std::string& path, Entity& out)
 {
     SecretBuffer content;
     if (Status st = ReadWholeFile(path, content); !st) return st;

@@ -40,23 +40,23 @@ size_t FindAtLineStart(std::string_view text, std::string_view marker, size_t fr
 
 void PemEncode(std::string_view type, const uint8_t* data, size_t size, SecretBuffer& out)
 {
-    out.append(kBegin.data(), kBegin.size());
-    out.append(type.data(), type.size());
-    out.append("-----\n");
+    out.Append(kBegin.data(), kBegin.size());
+    out.Append(type.data(), type.size());
+    out.Append("-----\n");
     const size_t encodedLen = sodium_base64_encoded_len(size, sodium_base64_VARIANT_ORIGINAL);
     SecretBuffer encoded;
-    encoded.resize(encodedLen);
+    encoded.Resize(encodedLen);
     sodium_bin2base64(reinterpret_cast<char*>(encoded.data()), encodedLen, data, size,
                       sodium_base64_VARIANT_ORIGINAL);
     const size_t textLen = encodedLen - 1; // without the terminating NUL
     for (size_t i = 0; i < textLen; i += 64) {
         const size_t n = textLen - i < 64 ? textLen - i : 64;
-        out.append(encoded.data() + i, n);
-        out.append("\n");
+        out.Append(encoded.data() + i, n);
+        out.Append("\n");
     }
-    out.append(kEnd.data(), kEnd.size());
-    out.append(type.data(), type.size());
-    out.append("-----\n");
+    out.Append(kEnd.data(), kEnd.size());
+    out.Append(type.data(), type.size());
+    out.Append("-----\n");
 }
 
 bool PemReader::Next(std::string& type, SecretBuffer& bytes)
@@ -88,14 +88,14 @@ bool PemReader::Next(std::string& type, SecretBuffer& bytes)
         if (!RestOfLineBlank(text_, end + endLine.size(), after)) continue;
 
         const std::string_view body = text_.substr(bodyStart, end - bodyStart);
-        bytes.release();
-        bytes.resize(body.size() / 4 * 3 + 3);
+        bytes.Release();
+        bytes.Resize(body.size() / 4 * 3 + 3);
         size_t decoded = 0;
         const char* bodyEnd = nullptr;
         const int rc = sodium_base642bin(bytes.data(), bytes.size(), body.data(), body.size(), " \t\r\n",
                                          &decoded, &bodyEnd, sodium_base64_VARIANT_ORIGINAL);
         if (rc != 0 || bodyEnd != body.data() + body.size()) continue;
-        bytes.resize(decoded);
+        bytes.Resize(decoded);
         type.assign(blockType);
         pos_ = after;
         return true;

@@ -65,11 +65,11 @@ Status Seal(const Io& io, const FlagSet& flags)
     SharedKey key;
     {
         Entity sender;
-        if (Status st = loadEntity(KeyFilePath(from), sender); !st) return st.Wrap("Loading identity");
-        if (!sender.isIdentity()) return Status::Fail("Sender is not an identity");
+        if (Status st = LoadEntity(KeyFilePath(from), sender); !st) return st.Wrap("Loading identity");
+        if (!sender.IsIdentity()) return Status::Fail("Sender is not an identity");
         Entity receiver; // a secret key in it is never used
-        if (Status st = loadEntity(KeyFilePath(to), receiver); !st) return st.Wrap("Loading peer");
-        receiver.wipe();
+        if (Status st = LoadEntity(KeyFilePath(to), receiver); !st) return st.Wrap("Loading peer");
+        receiver.Wipe();
         if (!receiver.hasPublic) return Status::Fail("Receiver is not a peer");
         if (Status st = DeriveSharedKey(receiver.publicKey, sender.secretKey.data(), key); !st) return st;
     } // the secret key is wiped here
@@ -82,7 +82,7 @@ Status SealStream(const Io& io, const SharedKey& key)
     if (::isatty(io.in)) WriteErr(io, "Note: reading payload from stdin\n");
     if (::isatty(io.out)) return Status::Fail("Refusing to write sealed data to a terminal");
 
-    if (Status st = emitChunk(io.out, kHeader, sizeof kHeader); !st) return st.Wrap("Emitting header chunk");
+    if (Status st = EmitChunk(io.out, kHeader, sizeof kHeader); !st) return st.Wrap("Emitting header chunk");
 
     // Fixed buffers, allocated once: the message piece and the chunk content.
     SecretArray<kMaxPiece> piece;
@@ -95,7 +95,7 @@ Status SealStream(const Io& io, const SharedKey& key)
         if (n < 0) return SysError("read", "/dev/stdin", errno).Wrap("Reading chunk");
         if (Status st = nonces.Next(nonce); !st) return st.Wrap("Creating nonce");
         const size_t size = SealChunk(key, nonce, piece.data(), static_cast<size_t>(n), content.get());
-        if (Status st = emitChunk(io.out, content.get(), size); !st) return st.Wrap("Emitting chunk");
+        if (Status st = EmitChunk(io.out, content.get(), size); !st) return st.Wrap("Emitting chunk");
     }
 }
 
@@ -108,12 +108,12 @@ Status Open(const Io& io, const FlagSet& flags)
     SharedKey key;
     {
         Entity sender; // only its public key is used
-        if (Status st = loadEntity(KeyFilePath(from), sender); !st) return st.Wrap("Loading peer");
-        sender.wipe();
+        if (Status st = LoadEntity(KeyFilePath(from), sender); !st) return st.Wrap("Loading peer");
+        sender.Wipe();
         if (!sender.hasPublic) return Status::Fail("Sender is not a peer");
         Entity receiver;
-        if (Status st = loadEntity(KeyFilePath(to), receiver); !st) return st.Wrap("Loading identity");
-        if (!receiver.isIdentity()) return Status::Fail("Receiver is not an identity");
+        if (Status st = LoadEntity(KeyFilePath(to), receiver); !st) return st.Wrap("Loading identity");
+        if (!receiver.IsIdentity()) return Status::Fail("Receiver is not an identity");
         if (Status st = DeriveSharedKey(sender.publicKey, receiver.secretKey.data(), key); !st) return st;
     }
 

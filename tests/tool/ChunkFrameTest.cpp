@@ -41,7 +41,7 @@ std::vector<std::string> ReadAll(const std::string& input, bool view = false)
         Status error = Status::Ok();
         const uint8_t* content = buf.data();
         const auto r =
-            view ? reader.NextChunk(content, size, error) : reader.readChunk(buf.data(), size, error);
+            view ? reader.NextChunk(content, size, error) : reader.ReadChunk(buf.data(), size, error);
         if (r == ChunkReader::Result::End) {
             seen.push_back("E");
             break;
@@ -116,7 +116,7 @@ TEST(ChunkReader, TakesEachChunkAsItArrivesThroughAPipe)
     auto got = std::async(std::launch::async, [&] {
         size_t size = 0;
         Status error = Status::Ok();
-        const auto r = reader.readChunk(buf.data(), size, error);
+        const auto r = reader.ReadChunk(buf.data(), size, error);
         return r == ChunkReader::Result::Chunk ? std::string(reinterpret_cast<char*>(buf.data()), size)
                                                : std::string("?");
     });
@@ -126,7 +126,7 @@ TEST(ChunkReader, TakesEachChunkAsItArrivesThroughAPipe)
     ::close(fds[1]);
     size_t size = 0;
     Status error = Status::Ok();
-    EXPECT_EQ(reader.readChunk(buf.data(), size, error), ChunkReader::Result::End);
+    EXPECT_EQ(reader.ReadChunk(buf.data(), size, error), ChunkReader::Result::End);
     ::close(fds[0]);
 }
 
@@ -134,10 +134,10 @@ TEST(EmitChunk, PrefixThenContent)
 {
     const int fd = ::memfd_create("out", MFD_CLOEXEC);
     const uint8_t content[] = {'v', '0'};
-    ASSERT_TRUE(emitChunk(fd, content, 2));
+    ASSERT_TRUE(EmitChunk(fd, content, 2));
     const std::string big(kMaxChunk, 'z');
-    ASSERT_TRUE(emitChunk(fd, reinterpret_cast<const uint8_t*>(big.data()), big.size()));
-    ASSERT_TRUE(emitChunk(fd, content, 0));
+    ASSERT_TRUE(EmitChunk(fd, reinterpret_cast<const uint8_t*>(big.data()), big.size()));
+    ASSERT_TRUE(EmitChunk(fd, content, 0));
     std::string out(6 + 4 + kMaxChunk + 4, '\0');
     ASSERT_EQ(::pread(fd, out.data(), out.size() + 1, 0), ssize_t(out.size()));
     EXPECT_EQ(out.substr(0, 6), std::string("\x02\x00\x00\x00v0", 6));
@@ -147,13 +147,13 @@ TEST(EmitChunk, PrefixThenContent)
     ::close(fd);
 
     const int closed = ::open("/dev/null", O_RDONLY);
-    EXPECT_EQ(emitChunk(closed, content, 2).Message(), "write /dev/stdout: Bad file descriptor");
+    EXPECT_EQ(EmitChunk(closed, content, 2).Message(), "write /dev/stdout: Bad file descriptor");
     ::close(closed);
 }
 
 TEST(EmitChunkDeathTest, RefusesOversizedContent)
 {
     const std::string big(kMaxChunk + 1, 'z');
-    EXPECT_DEATH((void)emitChunk(1, reinterpret_cast<const uint8_t*>(big.data()), big.size()),
+    EXPECT_DEATH((void)EmitChunk(1, reinterpret_cast<const uint8_t*>(big.data()), big.size()),
                  "chunk too big");
 }

@@ -53,7 +53,7 @@ TEST(KeyFile, BlockOf32BytesIsOneLineOf44)
     const std::string wide = Block("X", std::string(60, 'a'));
     const std::string head = "-----BEGIN X-----\n";
     EXPECT_EQ(wide.find('\n', head.size()), head.size() + 64);
-    EXPECT_EQ(Parse("").kind(), std::string("none"));
+    EXPECT_EQ(Parse("").Kind(), std::string("none"));
 }
 
 TEST(KeyFile, IdentityFilesInAnyArrangementReadTheSame)
@@ -61,15 +61,15 @@ TEST(KeyFile, IdentityFilesInAnyArrangementReadTheSame)
     for (const char* name : {"alice.key", "alice-reordered.key"}) {
         SCOPED_TRACE(name);
         Entity e;
-        ASSERT_TRUE(loadEntity(DataFile(name), e));
-        EXPECT_TRUE(e.isIdentity());
-        EXPECT_STREQ(e.kind(), "identity");
+        ASSERT_TRUE(LoadEntity(DataFile(name), e));
+        EXPECT_TRUE(e.IsIdentity());
+        EXPECT_STREQ(e.Kind(), "identity");
         EXPECT_EQ(PublicHex(e), kAlicePublic);
         EXPECT_EQ(SecretHex(e), kAliceSecret);
     }
     Entity peer;
-    ASSERT_TRUE(loadEntity(DataFile("bob-peer.key"), peer));
-    EXPECT_STREQ(peer.kind(), "peer");
+    ASSERT_TRUE(LoadEntity(DataFile("bob-peer.key"), peer));
+    EXPECT_STREQ(peer.Kind(), "peer");
 }
 
 TEST(KeyFile, ContentRulesTable)
@@ -104,15 +104,17 @@ TEST(KeyFile, ContentRulesTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Entity e = Parse(c.text);
-        EXPECT_EQ(e.kind(), c.kind);
-        if (!c.publicHex.empty()) EXPECT_EQ(PublicHex(e), c.publicHex);
+        EXPECT_EQ(e.Kind(), c.kind);
+        if (!c.publicHex.empty()) {
+            EXPECT_EQ(PublicHex(e), c.publicHex);
+        }
     }
 }
 
 TEST(KeyFile, ReadFailuresNameThePath)
 {
     Entity e;
-    EXPECT_EQ(loadEntity("no/such/file", e).Message(), "open no/such/file: No such file or directory");
-    EXPECT_EQ(loadEntity(TOOL_TEST_DATA, e).Message(),
+    EXPECT_EQ(LoadEntity("no/such/file", e).Message(), "open no/such/file: No such file or directory");
+    EXPECT_EQ(LoadEntity(TOOL_TEST_DATA, e).Message(),
               std::string("read ") + TOOL_TEST_DATA + ": Is a directory");
 }

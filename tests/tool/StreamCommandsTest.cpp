@@ -207,8 +207,8 @@ TEST_F(StreamCommands, KeyFailuresTable)
 TEST_F(StreamCommands, ChunkOfAnEmptyPieceOpensToNothing)
 {
     sealtool::Entity alice, bob;
-    ASSERT_TRUE(sealtool::loadEntity(".UserKeys/alice", alice));
-    ASSERT_TRUE(sealtool::loadEntity(".UserKeys/bob", bob));
+    ASSERT_TRUE(sealtool::LoadEntity(".UserKeys/alice", alice));
+    ASSERT_TRUE(sealtool::LoadEntity(".UserKeys/bob", bob));
     sealtool::SharedKey key;
     ASSERT_TRUE(sealtool::DeriveSharedKey(bob.publicKey, alice.secretKey.data(), key));
     uint8_t nonce[sealtool::kNonceSize] = {1, 2, 3};

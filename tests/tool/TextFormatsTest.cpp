@@ -63,8 +63,8 @@ TEST(Hex, DecodeAndEncode)
 TEST(KeyNameRule, WholeNameOfAllowedCharacters)
 {
     for (const char* good : {"a", "self", "Bob_2", "x-y", "-", "_"})
-        EXPECT_TRUE(nameRe.Matches(good)) << good;
+        EXPECT_TRUE(kKeyNameRule.Matches(good)) << good;
     for (const char* bad : {"", "bob.smith", "a b", "a/b", "..", "caf\xc3\xa9", "a\n"})
-        EXPECT_FALSE(nameRe.Matches(bad)) << bad;
-    EXPECT_EQ(validateName("a b").Message(), "Invalid name \"a b\"; must have form [a-zA-Z0-9-_]+");
+        EXPECT_FALSE(kKeyNameRule.Matches(bad)) << bad;
+    EXPECT_EQ(ValidateName("a b").Message(), "Invalid name \"a b\"; must have form [a-zA-Z0-9-_]+");
 }
