@@ -4,7 +4,7 @@
 #include "dialogs/KeyListDialog.h"
 #include "dialogs/NewIdentityDialog.h"
 #include "dialogs/ParamsDialog.h"
-#include "msgbox/MsgBxDlg.h"
+#include "msgbox/MessageBox.h"
 #include "window/MainWindow.h"
 
 namespace desk {
@@ -31,7 +31,7 @@ void CreateForms()
         QObject::connect(Form5, &TForm5::groupBoxVisibleChanged, Form1, &TForm1::SetGroupBoxVisible);
         QObject::connect(Form5, &TForm5::workAreaColorChanged, Form1, &TForm1::SetWorkAreaColor);
         Form5->FormCreate();
-        MsgBxDlg1 = new TMsgBxDlg1(Form1);
+        MsgBxDlg1 = new MessageBox(Form1);
     } catch (...) {
         DestroyForms();
         throw;

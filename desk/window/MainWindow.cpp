@@ -238,7 +238,7 @@ void TForm1::BuildKeyStrip()
         SetTextColor(box, kCaptionColor);
         box->setReadOnly(design.readOnly[i]);
         // Boxes 1 to 4 show five lines and take no sixth; box 5 scrolls.
-        box->setSwallowEnterOnFifthLine(i < kKeyBoxCount - 1);
+        box->SetSwallowEnterOnFifthLine(i < kKeyBoxCount - 1);
         if (i == kKeyBoxCount - 1) box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         connect(box, &KeyBox::pressed, this, [this, box](int line) { KeyBoxPressed(box, line); });
         connect(box, &KeyBox::clicked, this, &TForm1::KeyBoxClicked);
