@@ -24,8 +24,6 @@
 
 namespace desk {
 
-MessageBox* MsgBxDlg1 = nullptr;
-
 namespace {
 
 using namespace desk::msgbox;
@@ -192,10 +190,7 @@ MessageBox::MessageBox(QWidget* center)
             &MessageBox::CentralMsgBxButtonCancelClick);
 }
 
-MessageBox::~MessageBox()
-{
-    if (MsgBxDlg1 == this) MsgBxDlg1 = nullptr;
-}
+MessageBox::~MessageBox() = default;
 
 bool MessageBox::ButtonParams(const QString& okCaption, const QString& cancelCaption)
 {

@@ -107,7 +107,4 @@ private:
     QPoint dragWindowStart_;
 };
 
-// The one instance, created at start after the other windows.
-extern MessageBox* MsgBxDlg1;
-
 } // namespace desk

@@ -4,8 +4,8 @@
 // key boxes and scrubs the work files.
 #pragma once
 
-#include "window/KeyStripLayout.h"
 #include "flows/MainSettings.h"
+#include "window/KeyStripLayout.h"
 
 #include <QWidget>
 #include <array>
@@ -22,8 +22,13 @@ class QPushButton;
 
 namespace desk {
 
+class AddPeerDialog;
 class ClickLabel;
 class KeyBox;
+class KeyListDialog;
+class MessageBox;
+class NewIdentityDialog;
+class ParamsDialog;
 class SingleInstanceLock;
 
 // The key box in which a mouse button last went down and the line (from 0)
@@ -33,7 +38,7 @@ struct KeyBoxPress {
     int line = -1;
 };
 
-class TForm1 : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
     static const QString kCaption;
@@ -43,44 +48,13 @@ public:
     // Builds the window and runs its creation step: Message.txt is read, the
     // single-instance check made when it is empty, the settings restored.
     // Throws DeskError when Message.txt cannot be read.
-    explicit TForm1(QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    // Controls; each carries its member's name as objectName.
-    QWidget* Panel4 = nullptr;
-    QLabel* Image1 = nullptr;
-    std::array<QGroupBox*, kKeyBoxCount> GroupBoxes{}; // GroupBox1..5
-    std::array<KeyBox*, kKeyBoxCount> MemoUserPeers{}; // MemoUserPeer1..5
-    QWidget* Panel20 = nullptr;
-    QPushButton* Clear1 = nullptr;
-    QPushButton* Copy1 = nullptr;
-    QPushButton* RtnData1 = nullptr;
-    QPushButton* AddQuotePrefix1 = nullptr;
-    QPushButton* GenButton1 = nullptr;
-    QPushButton* AddButton1 = nullptr;
-    QPushButton* DsplyKeys1 = nullptr;
-    QPushButton* File1 = nullptr;
-    QLabel* RetrievePanel1 = nullptr;
-    QLabel* SendPanel1 = nullptr;
-    QCheckBox* LockCkB1 = nullptr;
-    ClickLabel* Label19 = nullptr;
-    QPushButton* Margin1 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-    QMenu* PopupMenu2 = nullptr;
-    QAction* WindowToFile1 = nullptr;
-    QMenu* PopupMenu3 = nullptr;
-    QAction* EncryptKeys1 = nullptr;
-    QWidget* Panel1 = nullptr;
-    QPushButton* DecryptButton = nullptr;
-    QPushButton* CloseButton1 = nullptr;
-    QPushButton* ParamsButton1 = nullptr;
-    QPushButton* HelpButton1 = nullptr;
-    QLabel* MessagePanal1 = nullptr;
-    QLabel* ExitMessage1 = nullptr;
-    QPlainTextEdit* Memo2 = nullptr; // key list snapshot of the flows
-    QPlainTextEdit* Memo3 = nullptr; // undo copy of the work area
-    QPlainTextEdit* Memo4 = nullptr; // text being written out
-    QListWidget* ListBox1 = nullptr;
+    // The windows the main window opens and asks, given once they exist
+    // (they are created after it). They must outlive the main window's use.
+    void Attach(KeyListDialog& keyList, NewIdentityDialog& newIdentity, AddPeerDialog& addPeer,
+                ParamsDialog& params, MessageBox& messageBox);
 
     // The stored values as the window shows them, and their application.
     MainSettings CurrentSettings() const;
@@ -101,22 +75,6 @@ public:
     // First activation: the key directory steps, then the key boxes are
     // loaded. Later calls do nothing.
     void FormActivate();
-
-public slots:
-    void ClearWorkArea1Click();
-    void Clipboard1Click();
-    void LockCkB1Change();
-    void Label19Click();
-    // Runs after the toggle button flipped its down state.
-    void Margin1Click();
-    void ListKeys1Click();
-    void AddButton1Click();
-    void GenButton1Click();
-    void ParamsButton1Click();
-    void HelpButton1Click();
-    void CloseButton1Click();
-    // A click on a line of a locked key box: the encrypt flow.
-    void MemoUserPeer1Click();
 
 protected:
     bool event(QEvent* event) override;
@@ -148,8 +106,66 @@ private:
     void ShowExitMessage();
     void ScrubWorkFiles();
 
-    void KeyBoxPressed(KeyBox* box, int line);
+    // Handlers, bound to their controls.
+    void ClearWorkArea1Click();
+    void Clipboard1Click();
+    void LockCkB1Change();
+    void Label19Click();
+    // Runs after the toggle button flipped its down state.
+    void Margin1Click();
+    void ListKeys1Click();
+    void AddButton1Click();
+    void GenButton1Click();
+    void ParamsButton1Click();
+    void HelpButton1Click();
+    void CloseButton1Click();
+    // A click on a line of a locked key box: the encrypt flow.
+    void MemoUserPeer1Click();
+    void MemoUserPeer1MouseDown(KeyBox* box, int line);
     void KeyBoxClicked();
+
+    // Controls, each named after its objectName.
+    QWidget* panel4_ = nullptr;
+    QLabel* image1_ = nullptr;
+    std::array<QGroupBox*, kKeyBoxCount> groupBoxes_{}; // GroupBox1..5
+    std::array<KeyBox*, kKeyBoxCount> memoUserPeers_{}; // MemoUserPeer1..5
+    QWidget* panel20_ = nullptr;
+    QPushButton* clear1_ = nullptr;
+    QPushButton* copy1_ = nullptr;
+    QPushButton* rtnData1_ = nullptr;
+    QPushButton* addQuotePrefix1_ = nullptr;
+    QPushButton* genButton1_ = nullptr;
+    QPushButton* addButton1_ = nullptr;
+    QPushButton* dsplyKeys1_ = nullptr;
+    QPushButton* file1_ = nullptr;
+    QLabel* retrievePanel1_ = nullptr;
+    QLabel* sendPanel1_ = nullptr;
+    QCheckBox* lockCkB1_ = nullptr;
+    ClickLabel* label19_ = nullptr;
+    QPushButton* margin1_ = nullptr;
+    QPlainTextEdit* memo1_ = nullptr;
+    QMenu* popupMenu2_ = nullptr;
+    QAction* windowToFile1_ = nullptr;
+    QMenu* popupMenu3_ = nullptr;
+    QAction* encryptKeys1_ = nullptr;
+    QWidget* panel1_ = nullptr;
+    QPushButton* decryptButton_ = nullptr;
+    QPushButton* closeButton1_ = nullptr;
+    QPushButton* paramsButton1_ = nullptr;
+    QPushButton* helpButton1_ = nullptr;
+    QLabel* messagePanal1_ = nullptr;
+    QLabel* exitMessage1_ = nullptr;
+    QPlainTextEdit* memo2_ = nullptr; // key list snapshot of the flows
+    QPlainTextEdit* memo3_ = nullptr; // undo copy of the work area
+    QPlainTextEdit* memo4_ = nullptr; // text being written out
+    QListWidget* listBox1_ = nullptr;
+
+    // The other windows, given by Attach.
+    KeyListDialog* keyList_ = nullptr;
+    NewIdentityDialog* newIdentity_ = nullptr;
+    AddPeerDialog* addPeer_ = nullptr;
+    ParamsDialog* params_ = nullptr;
+    MessageBox* messageBox_ = nullptr;
 
     std::unique_ptr<SingleInstanceLock> instanceLock_;
     KeyBoxPress lastPress_;
@@ -158,8 +174,5 @@ private:
     std::array<bool, kKeyBoxCount> keyBoxLoaded_{};
     bool closing_ = false;
 };
-
-// The main window, created first at start.
-extern TForm1* Form1;
 
 } // namespace desk
