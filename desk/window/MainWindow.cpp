@@ -25,7 +25,6 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -73,15 +72,6 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     button->setGeometry(geometry);
     StyleGradientButton(button);
     return button;
-}
-
-QPlainTextEdit* MakeHiddenHolder(QWidget* parent, const char* name)
-{
-    auto* holder = new QPlainTextEdit(parent);
-    holder->setObjectName(QLatin1String(name));
-    holder->setUndoRedoEnabled(false);
-    holder->hide();
-    return holder;
 }
 
 // A pale woven texture for the strip behind the key boxes.
@@ -180,7 +170,6 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     if (QFile::exists(QStringLiteral(":/sealdesk.png")))
         setWindowIcon(QIcon(QStringLiteral(":/sealdesk.png")));
 
-    BuildHiddenHolders();
     BuildKeyStrip();
     BuildToolbar();
     BuildWorkArea();
@@ -205,18 +194,6 @@ void MainWindow::Attach(KeyListDialog& keyList, NewIdentityDialog& newIdentity, 
 }
 
 // ---- layout --------------------------------------------------------------
-
-void MainWindow::BuildHiddenHolders()
-{
-    // ListBox1 lies behind the work area; it is only a container of names.
-    listBox1_ = new QListWidget(this);
-    listBox1_->setObjectName(QStringLiteral("ListBox1"));
-    listBox1_->setGeometry(20, 200, 120, 80);
-    listBox1_->hide();
-    memo2_ = MakeHiddenHolder(this, "Memo2");
-    memo3_ = MakeHiddenHolder(this, "Memo3");
-    memo4_ = MakeHiddenHolder(this, "Memo4");
-}
 
 void MainWindow::BuildKeyStrip()
 {
@@ -567,7 +544,7 @@ void MainWindow::ScrubWorkFiles()
 void MainWindow::ClearWorkArea1Click()
 {
     if (memo1_->document()->isEmpty()) return;
-    memo3_->setPlainText(memo1_->toPlainText());
+    undoCopy_ = memo1_->toPlainText();
     memo1_->clear();
     memo1_->setFocus();
 }

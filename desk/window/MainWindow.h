@@ -15,7 +15,6 @@ class QAction;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
-class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -68,6 +67,9 @@ public:
     void SetWorkAreaColor(const QColor& color);
     QColor WorkAreaColor() const;
 
+    // The undo copy of the work area.
+    const QString& UndoCopy() const { return undoCopy_; }
+
     const KeyBoxPress& LastKeyBoxPress() const { return lastPress_; }
     // Whether a click on a key box line runs the encrypt flow.
     bool KeyBoxClicksBound() const { return keyBoxClicksBound_; }
@@ -86,7 +88,6 @@ private:
     void BuildWorkArea();
     void BuildBottomRow();
     void BuildStatusPanels();
-    void BuildHiddenHolders();
     void Relayout();
 
     void FormCreate();
@@ -155,10 +156,6 @@ private:
     QPushButton* helpButton1_ = nullptr;
     QLabel* messagePanal1_ = nullptr;
     QLabel* exitMessage1_ = nullptr;
-    QPlainTextEdit* memo2_ = nullptr; // key list snapshot of the flows
-    QPlainTextEdit* memo3_ = nullptr; // undo copy of the work area
-    QPlainTextEdit* memo4_ = nullptr; // text being written out
-    QListWidget* listBox1_ = nullptr;
 
     // The other windows, given by Attach.
     KeyListDialog* keyList_ = nullptr;
@@ -168,6 +165,9 @@ private:
     MessageBox* messageBox_ = nullptr;
 
     std::unique_ptr<SingleInstanceLock> instanceLock_;
+    // The work area's text before it was last cleared (and, with the
+    // encrypt flow, before an encryption replaced it), for undo.
+    QString undoCopy_;
     KeyBoxPress lastPress_;
     bool keyBoxClicksBound_ = true;
     bool firstActivation_ = false;

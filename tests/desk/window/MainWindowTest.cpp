@@ -184,34 +184,36 @@ void MainWindowTest::designState()
 {
     ProgramDirFixture fixture;
     fixture.Start();
+    auto* lock = fixture.MainChild<QCheckBox>("LockCkB1");
+    auto* workArea = fixture.MainChild<QPlainTextEdit>("Memo1");
+    auto* encryptKeys = fixture.MainChild<QAction>("EncryptKeys1");
+    auto* exitMessage = fixture.MainChild<QLabel>("ExitMessage1");
     QCOMPARE(fixture.Main().windowTitle(), QStringLiteral("Vexa Box Encryption  v2.0 "));
     QCOMPARE(fixture.Main().minimumSize(), QSize(947, 598));
     QCOMPARE(fixture.Main().maximumSize(), QSize(947, 598));
     QVERIFY(!(fixture.Main().windowFlags() & Qt::WindowMaximizeButtonHint));
     QCOMPARE(fixture.Main().palette().color(QPalette::Window), QColor("#E7DFAD"));
 
-    QVERIFY(fixture.MainChild<QCheckBox>("LockCkB1")->isChecked());
-    QCOMPARE(fixture.MainChild<QCheckBox>("LockCkB1")->toolTip(), QStringLiteral("Lock Key Memos"));
-    QCOMPARE(fixture.MainChild<QCheckBox>("LockCkB1")->geometry().left(), 856);
-    QCOMPARE(fixture.MainChild<QCheckBox>("LockCkB1")->width(), 14);
+    QVERIFY(lock->isChecked());
+    QCOMPARE(lock->toolTip(), QStringLiteral("Lock Key Memos"));
+    QCOMPARE(lock->geometry().left(), 856);
+    QCOMPARE(lock->width(), 14);
     QCOMPARE(fixture.MainChild<desk::ClickLabel>("Label19")->x(), 873);
     QCOMPARE(fixture.MainChild<desk::ClickLabel>("Label19")->text(), QStringLiteral("Lock"));
     QVERIFY(fixture.MainChild<QPushButton>("Margin1")->isChecked());
-    QCOMPARE(fixture.MainChild<QPlainTextEdit>("Memo1")->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    QCOMPARE(BaseOf(fixture.MainChild<QPlainTextEdit>("Memo1")), QColor("#FFFFCE"));
-    QCOMPARE(fixture.MainChild<QPlainTextEdit>("Memo1")->palette().color(QPalette::Text), QColor("#000080"));
-    QVERIFY(fixture.MainChild<QPlainTextEdit>("Memo1")->toPlainText().isEmpty());
-    QVERIFY(!fixture.MainChild<QAction>("EncryptKeys1")->isChecked());
-    QVERIFY(fixture.MainChild<QAction>("EncryptKeys1")->isCheckable());
-    QCOMPARE(fixture.MainChild<QAction>("EncryptKeys1")->text(), QStringLiteral("Encrypt Keys"));
+    QCOMPARE(workArea->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(BaseOf(workArea), QColor("#FFFFCE"));
+    QCOMPARE(workArea->palette().color(QPalette::Text), QColor("#000080"));
+    QVERIFY(workArea->toPlainText().isEmpty());
+    QVERIFY(!encryptKeys->isChecked());
+    QVERIFY(encryptKeys->isCheckable());
+    QCOMPARE(encryptKeys->text(), QStringLiteral("Encrypt Keys"));
     QCOMPARE(fixture.MainChild<QAction>("WindowToFile1")->text(), QStringLiteral("Write window to file."));
     QCOMPARE(fixture.MainChild<QLabel>("RetrievePanel1")->text(), QStringLiteral("     Retrieve"));
     QCOMPARE(fixture.MainChild<QLabel>("SendPanel1")->text(), QStringLiteral("     Send"));
     QVERIFY(fixture.MainChild<QLabel>("MessagePanal1")->isHidden());
-    QVERIFY(fixture.MainChild<QLabel>("ExitMessage1")->isHidden());
-    QCOMPARE(fixture.MainChild<QLabel>("ExitMessage1")->text(), QStringLiteral("Scrubbing work files!"));
-    for (const char* hidden : {"Memo2", "Memo3", "Memo4", "ListBox1"})
-        QVERIFY2(fixture.Main().findChild<QWidget*>(QLatin1String(hidden))->isHidden(), hidden);
+    QVERIFY(exitMessage->isHidden());
+    QCOMPARE(exitMessage->text(), QStringLiteral("Scrubbing work files!"));
 
     const QString numerals[] = {"I", "II", "III", "IV", "V"};
     for (int i = 0; i < 5; ++i) {
@@ -265,13 +267,15 @@ void MainWindowTest::lockAndUnlock()
     ProgramDirFixture fixture;
     fixture.Start();
     fixture.ShowAndActivate();
+    auto* lock = fixture.MainChild<QCheckBox>("LockCkB1");
+    auto* lockLabel = fixture.MainChild<desk::ClickLabel>("Label19");
     const QColor defaultBase = BaseOf(Box(fixture, 0));
     const QColor midlight = QApplication::palette().color(QPalette::Midlight);
     QVERIFY(defaultBase != midlight);
 
     // A click on the box unlocks: light 3D background, editable, clicks free.
-    QTest::mouseClick(fixture.MainChild<QCheckBox>("LockCkB1"), Qt::LeftButton);
-    QVERIFY(!fixture.MainChild<QCheckBox>("LockCkB1")->isChecked());
+    QTest::mouseClick(lock, Qt::LeftButton);
+    QVERIFY(!lock->isChecked());
     QVERIFY(!fixture.Main().KeyBoxClicksBound());
     for (int i = 0; i < 5; ++i) {
         QVERIFY(!Box(fixture, i)->isReadOnly());
@@ -282,8 +286,8 @@ void MainWindowTest::lockAndUnlock()
 
     // A click on the word "Lock" locks again, as a click on the box would.
     Box(fixture, 2)->setFocus();
-    QTest::mouseClick(fixture.MainChild<desk::ClickLabel>("Label19"), Qt::LeftButton);
-    QVERIFY(fixture.MainChild<QCheckBox>("LockCkB1")->isChecked());
+    QTest::mouseClick(lockLabel, Qt::LeftButton);
+    QVERIFY(lock->isChecked());
     QVERIFY(fixture.Main().KeyBoxClicksBound());
     for (int i = 0; i < 5; ++i) {
         QVERIFY(Box(fixture, i)->isReadOnly());
@@ -294,8 +298,8 @@ void MainWindowTest::lockAndUnlock()
     QCOMPARE(Box(fixture, 2)->toPlainText(), QStringLiteral("ann/bob"));
 
     // "Lock" flips both ways.
-    QTest::mouseClick(fixture.MainChild<desk::ClickLabel>("Label19"), Qt::LeftButton);
-    QVERIFY(!fixture.MainChild<QCheckBox>("LockCkB1")->isChecked());
+    QTest::mouseClick(lockLabel, Qt::LeftButton);
+    QVERIFY(!lock->isChecked());
     QVERIFY(!Box(fixture, 0)->isReadOnly());
 }
 
@@ -368,21 +372,29 @@ void MainWindowTest::clearAndCopy()
     ProgramDirFixture fixture;
     fixture.Start();
     fixture.ShowAndActivate();
+    auto* workArea = fixture.MainChild<QPlainTextEdit>("Memo1");
+    auto* clear = fixture.MainChild<QPushButton>("Clear1");
 
-    fixture.MainChild<QPlainTextEdit>("Memo3")->setPlainText(QStringLiteral("earlier"));
-    QTest::mouseClick(fixture.MainChild<QPushButton>("Clear1"), Qt::LeftButton);
-    QCOMPARE(fixture.MainChild<QPlainTextEdit>("Memo3")->toPlainText(), QStringLiteral("earlier"));
+    workArea->setPlainText(QStringLiteral("earlier"));
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QCOMPARE(fixture.Main().UndoCopy(), QStringLiteral("earlier"));
+    // Clear on an empty work area changes nothing; the undo copy keeps its
+    // earlier text.
+    QVERIFY(workArea->toPlainText().isEmpty());
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QCOMPARE(fixture.Main().UndoCopy(), QStringLiteral("earlier"));
 
-    fixture.MainChild<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("line one\nline two"));
+    workArea->setPlainText(QStringLiteral("line one\nline two"));
     QTest::mouseClick(fixture.MainChild<QPushButton>("Copy1"), Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("line one\nline two"));
-    QCOMPARE(fixture.MainChild<QPlainTextEdit>("Memo1")->textCursor().position(), 0);
-    QVERIFY(!fixture.MainChild<QPlainTextEdit>("Memo1")->textCursor().hasSelection());
+    QCOMPARE(workArea->textCursor().position(), 0);
+    QVERIFY(!workArea->textCursor().hasSelection());
 
-    QTest::mouseClick(fixture.MainChild<QPushButton>("Clear1"), Qt::LeftButton);
-    QVERIFY(fixture.MainChild<QPlainTextEdit>("Memo1")->toPlainText().isEmpty());
-    QCOMPARE(fixture.MainChild<QPlainTextEdit>("Memo3")->toPlainText(), QStringLiteral("line one\nline two"));
-    QTRY_VERIFY(fixture.MainChild<QPlainTextEdit>("Memo1")->hasFocus());
+    workArea->clearFocus();
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QVERIFY(workArea->toPlainText().isEmpty());
+    QCOMPARE(fixture.Main().UndoCopy(), QStringLiteral("line one\nline two"));
+    QTRY_VERIFY(workArea->hasFocus());
 }
 
 void MainWindowTest::wordWrapTogglesAndSurvivesRestart()
