@@ -257,6 +257,12 @@ void MessageBox::MsgBoxParams(const QColor& editColor, const QColor& editFontCol
     SetEditColours(editColor, editFontColor);
 }
 
+void MessageBox::MaskPasswordField()
+{
+    show1_->setChecked(true);
+    show1_->setChecked(false);
+}
+
 void MessageBox::SetCenterWidget(QWidget* center)
 {
     center_ = center;

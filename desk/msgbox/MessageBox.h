@@ -50,6 +50,10 @@ public:
     // Background and text colour of the password field until the next reset.
     void MsgBoxParams(const QColor& editColor, const QColor& editFontColor);
 
+    // Checks and unchecks "Show", so the password field is masked for the
+    // next prompt whatever it was left at.
+    void MaskPasswordField();
+
     void SetCenterWidget(QWidget* center);
 
     // Test seam: the next showing does not block; it is answered at once with

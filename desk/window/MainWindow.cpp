@@ -17,6 +17,8 @@
 #include "widgets/ErrorReport.h"
 #include "widgets/Looks.h"
 #include "window/KeyBox.h"
+#include "window/WindowFlowUi.h"
+#include "window/WorkArea.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,7 +32,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextCursor>
 
 #include <cstdlib>
 
@@ -49,8 +50,6 @@ const char* const kScrubbedAtClose[] = {
     "System/xreceive.bat",   "System/xseal.bat",
 };
 constexpr int kScrubPasses = 3;
-// The caret goes here after a word-wrap change (the end of shorter texts).
-constexpr int kCaretParkPosition = 65000;
 
 const QColor kPanelColor{0xE7, 0xDB, 0xAD};
 const QColor kDarkRed{0x80, 0x00, 0x00};
@@ -147,14 +146,6 @@ QLabel* MakeStatusPanel(QWidget* parent, const char* name, const QString& text, 
     return panel;
 }
 
-void SetBase(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, QPalette::Base, color);
-    widget->setPalette(palette);
-}
-
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
@@ -177,6 +168,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     BuildStatusPanels();
     Relayout();
     memo1_->setFocus();
+    ui_ = std::make_unique<WindowFlowUi>(*this, *workArea_, *messagePanal1_, *file1_);
 
     FormCreate();
 }
@@ -190,7 +182,12 @@ void MainWindow::Attach(KeyListDialog& keyList, NewIdentityDialog& newIdentity, 
     newIdentity_ = &newIdentity;
     addPeer_ = &addPeer;
     params_ = &params;
-    messageBox_ = &messageBox;
+    ui_->Attach(messageBox, params);
+}
+
+FlowUi& MainWindow::Ui()
+{
+    return *ui_;
 }
 
 // ---- layout --------------------------------------------------------------
@@ -249,6 +246,8 @@ void MainWindow::BuildToolbar()
     dsplyKeys1_ = MakeButton(panel20_, "DsplyKeys1", QStringLiteral("Keys"), QRect(221, 0, 36, 19));
     file1_ = MakeButton(panel20_, "File1", QStringLiteral("File"), QRect(263, 0, 36, 19));
     file1_->setCheckable(true);
+    // Every switch of file mode, by a click or by a flow, runs File1Click.
+    connect(file1_, &QPushButton::toggled, this, &MainWindow::File1Click);
 
     popupMenu3_ = new QMenu(this);
     popupMenu3_->setObjectName(QStringLiteral("PopupMenu3"));
@@ -298,7 +297,8 @@ void MainWindow::BuildWorkArea()
     memo1_->setGeometry(-1, 126, 948, 438);
     memo1_->setFont(MonoFont(13));
     SetTextColor(memo1_, kFieldTextColor);
-    SetBase(memo1_, kWorkAreaColor);
+    workArea_ = std::make_unique<WorkArea>(*memo1_);
+    workArea_->SetColor(kWorkAreaColor);
     memo1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo1_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -359,7 +359,7 @@ MainSettings MainWindow::CurrentSettings() const
     }
     current.marginDown = margin1_->isChecked();
     current.memoColor = WorkAreaColor();
-    current.wordWrap = memo1_->lineWrapMode() != QPlainTextEdit::NoWrap;
+    current.wordWrap = workArea_->WordWrap();
     current.encryptKeys = encryptKeys1_->isChecked();
     return current;
 }
@@ -374,7 +374,7 @@ void MainWindow::ApplySettings(const MainSettings& settings)
     Relayout();
     margin1_->setChecked(settings.marginDown);
     SetWorkAreaColor(settings.memoColor);
-    memo1_->setLineWrapMode(settings.wordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    workArea_->SetWordWrap(settings.wordWrap);
     encryptKeys1_->setChecked(settings.encryptKeys);
 }
 
@@ -405,12 +405,12 @@ void MainWindow::SetGroupBoxVisible(int index, bool visible)
 
 void MainWindow::SetWorkAreaColor(const QColor& color)
 {
-    SetBase(memo1_, color);
+    workArea_->SetColor(color);
 }
 
 QColor MainWindow::WorkAreaColor() const
 {
-    return memo1_->palette().color(QPalette::Active, QPalette::Base);
+    return workArea_->Color();
 }
 
 // ---- creation and activation -------------------------------------------------
@@ -539,36 +539,35 @@ void MainWindow::ScrubWorkFiles()
         ScrubFile(ProgramPath(QLatin1String(name)), kScrubPasses);
 }
 
+// ---- key boxes ---------------------------------------------------------------
+
+void MainWindow::LockKeyBoxes(bool locked)
+{
+    const QColor background = locked ? QApplication::palette(memoUserPeers_[0]).color(QPalette::Base)
+                                     : QApplication::palette().color(QPalette::Midlight);
+    for (KeyBox* box : memoUserPeers_) {
+        SetFieldBackground(box, background);
+        box->setReadOnly(locked);
+    }
+    keyBoxClicksBound_ = locked;
+    if (locked) workArea_->Focus();
+}
+
 // ---- handlers ----------------------------------------------------------------
 
 void MainWindow::ClearWorkArea1Click()
 {
-    if (memo1_->document()->isEmpty()) return;
-    undoCopy_ = memo1_->toPlainText();
-    memo1_->clear();
-    memo1_->setFocus();
+    workArea_->MoveTextTo(undoCopy_);
 }
 
 void MainWindow::Clipboard1Click()
 {
-    memo1_->selectAll();
-    memo1_->copy();
-    QTextCursor cursor = memo1_->textCursor();
-    cursor.movePosition(QTextCursor::Start);
-    memo1_->setTextCursor(cursor);
+    workArea_->CopyToClipboard();
 }
 
 void MainWindow::LockCkB1Change()
 {
-    const bool locked = lockCkB1_->isChecked();
-    const QColor background = locked ? QApplication::palette(memoUserPeers_[0]).color(QPalette::Base)
-                                     : QApplication::palette().color(QPalette::Midlight);
-    for (KeyBox* box : memoUserPeers_) {
-        SetBase(box, background);
-        box->setReadOnly(locked);
-    }
-    keyBoxClicksBound_ = locked;
-    if (locked) memo1_->setFocus();
+    LockKeyBoxes(lockCkB1_->isChecked());
 }
 
 void MainWindow::Label19Click()
@@ -578,11 +577,14 @@ void MainWindow::Label19Click()
 
 void MainWindow::Margin1Click()
 {
-    const bool wrap = margin1_->isChecked();
-    memo1_->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    QTextCursor cursor = memo1_->textCursor();
-    cursor.setPosition(std::min(kCaretParkPosition, memo1_->document()->characterCount() - 1));
-    memo1_->setTextCursor(cursor);
+    workArea_->SetWordWrap(margin1_->isChecked());
+}
+
+void MainWindow::File1Click()
+{
+    // FILE MODE LOOK goes here, with the encrypt flow: the caption red and
+    // bold while file mode is on, navy and plain when off, and the caret
+    // parked at the end of the work area.
 }
 
 void MainWindow::ListKeys1Click()

@@ -23,12 +23,15 @@ namespace desk {
 
 class AddPeerDialog;
 class ClickLabel;
+class FlowUi;
 class KeyBox;
 class KeyListDialog;
 class MessageBox;
 class NewIdentityDialog;
 class ParamsDialog;
 class SingleInstanceLock;
+class WindowFlowUi;
+class WorkArea;
 
 // The key box in which a mouse button last went down and the line (from 0)
 // that held its caret then. Read by the encrypt flow.
@@ -54,6 +57,10 @@ public:
     // (they are created after it). They must outlive the main window's use.
     void Attach(KeyListDialog& keyList, NewIdentityDialog& newIdentity, AddPeerDialog& addPeer,
                 ParamsDialog& params, MessageBox& messageBox);
+
+    // What the flows ask of the window (message box, file choosers, status
+    // panel, work area, file mode, "Encase result"). Usable once Attach ran.
+    FlowUi& Ui();
 
     // The stored values as the window shows them, and their application.
     MainSettings CurrentSettings() const;
@@ -107,13 +114,20 @@ private:
     void ShowExitMessage();
     void ScrubWorkFiles();
 
+    // Locked: default background, read-only, clicks run the encrypt flow,
+    // the work area takes the focus. Unlocked: light 3D background, editable,
+    // clicks do nothing.
+    void LockKeyBoxes(bool locked);
+
     // Handlers, bound to their controls.
     void ClearWorkArea1Click();
     void Clipboard1Click();
     void LockCkB1Change();
     void Label19Click();
-    // Runs after the toggle button flipped its down state.
+    // Margin1Click and File1Click run after their toggle button flipped its
+    // down state.
     void Margin1Click();
+    void File1Click();
     void ListKeys1Click();
     void AddButton1Click();
     void GenButton1Click();
@@ -162,7 +176,9 @@ private:
     NewIdentityDialog* newIdentity_ = nullptr;
     AddPeerDialog* addPeer_ = nullptr;
     ParamsDialog* params_ = nullptr;
-    MessageBox* messageBox_ = nullptr;
+
+    std::unique_ptr<WorkArea> workArea_;
+    std::unique_ptr<WindowFlowUi> ui_;
 
     std::unique_ptr<SingleInstanceLock> instanceLock_;
     // The work area's text before it was last cleared (and, with the
