@@ -29,6 +29,12 @@ int KeyBox::CaretLine() const
     return textCursor().blockNumber();
 }
 
+QString KeyBox::LineText(int line) const
+{
+    const QTextBlock block = document()->findBlockByNumber(line);
+    return block.isValid() ? block.text() : QString();
+}
+
 void KeyBox::keyPressEvent(QKeyEvent* event)
 {
     if (IsEnter(event)) {

@@ -16,6 +16,8 @@ public:
 
     // Line (from 0) that holds the caret.
     int CaretLine() const;
+    // The text of a line (from 0); empty for a line the box does not have.
+    QString LineText(int line) const;
     // When on, Enter is swallowed while the caret is on line number 4.
     void SetSwallowEnterOnFifthLine(bool on) { swallowEnterOnFifthLine_ = on; }
     bool SwallowsEnterOnFifthLine() const { return swallowEnterOnFifthLine_; }

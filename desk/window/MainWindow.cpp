@@ -4,7 +4,10 @@
 #include "dialogs/KeyListDialog.h"
 #include "dialogs/NewIdentityDialog.h"
 #include "dialogs/ParamsDialog.h"
+#include "flows/ArmourLines.h"
+#include "flows/DecryptFlow.h"
 #include "flows/DeskError.h"
+#include "flows/EncryptFlow.h"
 #include "flows/KeyBoxFiles.h"
 #include "flows/KeyListSnapshot.h"
 #include "flows/ProgramDir.h"
@@ -55,6 +58,18 @@ const QColor kPanelColor{0xE7, 0xDB, 0xAD};
 const QColor kDarkRed{0x80, 0x00, 0x00};
 const QColor kDarkerRed{0x40, 0x00, 0x00};
 const QColor kYellow{0xFF, 0xFF, 0x00};
+// The File button's caption while file mode is on and off.
+const QColor kFileModeOnColor{0xFF, 0x00, 0x00};
+const QColor kFileModeOffColor{0x00, 0x00, 0x80};
+constexpr int kToolbarFontPixels = 9;
+
+// The File button's caption in all its looks (normal, under the mouse,
+// pressed): red and bold while file mode is on, navy and plain while off.
+void ShowFileModeLook(QPushButton* button)
+{
+    const bool on = button->isChecked();
+    StyleGradientButton(button, on ? kFileModeOnColor : kFileModeOffColor, kToolbarFontPixels, on);
+}
 
 QWidget* MakePanel(QWidget* parent, const char* name, const QRect& geometry)
 {
@@ -246,6 +261,7 @@ void MainWindow::BuildToolbar()
     dsplyKeys1_ = MakeButton(panel20_, "DsplyKeys1", QStringLiteral("Keys"), QRect(221, 0, 36, 19));
     file1_ = MakeButton(panel20_, "File1", QStringLiteral("File"), QRect(263, 0, 36, 19));
     file1_->setCheckable(true);
+    ShowFileModeLook(file1_);
     // Every switch of file mode, by a click or by a flow, runs File1Click.
     connect(file1_, &QPushButton::toggled, this, &MainWindow::File1Click);
 
@@ -281,6 +297,7 @@ void MainWindow::BuildToolbar()
     margin1_->setChecked(true);
 
     connect(clear1_, &QPushButton::clicked, this, &MainWindow::ClearWorkArea1Click);
+    connect(addQuotePrefix1_, &QPushButton::clicked, this, &MainWindow::AddQuotePrefix1Click);
     connect(copy1_, &QPushButton::clicked, this, &MainWindow::Clipboard1Click);
     connect(genButton1_, &QPushButton::clicked, this, &MainWindow::GenButton1Click);
     connect(addButton1_, &QPushButton::clicked, this, &MainWindow::AddButton1Click);
@@ -322,6 +339,7 @@ void MainWindow::BuildBottomRow()
     for (QPushButton* button : {decryptButton_, closeButton1_, paramsButton1_, helpButton1_})
         StyleGradientButton(button, kCaptionColor, 11);
 
+    connect(decryptButton_, &QPushButton::clicked, this, &MainWindow::DecryptButtonClick);
     connect(closeButton1_, &QPushButton::clicked, this, &MainWindow::CloseButton1Click);
     connect(paramsButton1_, &QPushButton::clicked, this, &MainWindow::ParamsButton1Click);
     connect(helpButton1_, &QPushButton::clicked, this, &MainWindow::HelpButton1Click);
@@ -582,9 +600,18 @@ void MainWindow::Margin1Click()
 
 void MainWindow::File1Click()
 {
-    // FILE MODE LOOK goes here, with the encrypt flow: the caption red and
-    // bold while file mode is on, navy and plain when off, and the caret
-    // parked at the end of the work area.
+    ShowFileModeLook(file1_);
+    workArea_->SetCaret(WorkArea::kCaretParkPosition);
+}
+
+void MainWindow::AddQuotePrefix1Click()
+{
+    workArea_->SetText(JoinLines(AddQuotePrefix(TextLines(workArea_->Text()))));
+}
+
+void MainWindow::DecryptButtonClick()
+{
+    RunGuarded(this, [this] { DecryptFlow(Ui()).Run(); });
 }
 
 void MainWindow::ListKeys1Click()
@@ -620,8 +647,14 @@ void MainWindow::CloseButton1Click()
 
 void MainWindow::MemoUserPeer1Click()
 {
-    // The encrypt flow: seal the work area (or a chosen file) for the pairing
-    // on the line recorded in lastPress_. Comes with the encrypt flow.
+    RunGuarded(this, [this] {
+        if (auto undo = EncryptFlow(Ui()).Run(PressedKeyLine())) undoCopy_ = std::move(*undo);
+    });
+}
+
+QString MainWindow::PressedKeyLine() const
+{
+    return lastPress_.box != nullptr ? lastPress_.box->LineText(lastPress_.line) : QString();
 }
 
 void MainWindow::MemoUserPeer1MouseDown(KeyBox* box, int line)

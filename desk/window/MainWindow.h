@@ -128,6 +128,8 @@ private:
     // down state.
     void Margin1Click();
     void File1Click();
+    void AddQuotePrefix1Click();
+    void DecryptButtonClick();
     void ListKeys1Click();
     void AddButton1Click();
     void GenButton1Click();
@@ -136,6 +138,8 @@ private:
     void CloseButton1Click();
     // A click on a line of a locked key box: the encrypt flow.
     void MemoUserPeer1Click();
+    // The line of the last pressed key box that held its caret at the press.
+    QString PressedKeyLine() const;
     void MemoUserPeer1MouseDown(KeyBox* box, int line);
     void KeyBoxClicked();
 

@@ -70,6 +70,11 @@ bool ProgramDirFixture::Close()
     return Main().close();
 }
 
+void ProgramDirFixture::Stop()
+{
+    windows_.reset();
+}
+
 void ProgramDirFixture::Restart()
 {
     windows_.reset();

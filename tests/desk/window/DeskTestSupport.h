@@ -52,6 +52,8 @@ public:
     bool Close();
     // Destroys the windows and creates them again here.
     void Restart();
+    // Destroys the windows (another directory's may start then).
+    void Stop();
 
     // The windows of the current start; valid until the next Restart.
     desk::DeskWindows& Windows() const;
