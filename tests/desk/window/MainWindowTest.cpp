@@ -7,6 +7,7 @@
 #include "flows/DeskError.h"
 #include "flows/ProgramDir.h"
 #include "flows/ScrubFile.h"
+#include "msgbox/MessageBox.h"
 #include "platform/SingleInstance.h"
 #include "widgets/ClickLabel.h"
 #include "window/KeyBox.h"
@@ -355,6 +356,9 @@ void MainWindowTest::pressRecordsBoxAndCaretLine()
 
     QTextCursor third(Box(fixture, 1)->document()->findBlockByNumber(2));
     const QPoint onThird = Box(fixture, 1)->cursorRect(third).center() + QPoint(2, 0);
+    // The click runs the encrypt flow, which finds no message to seal and
+    // says so once.
+    desk::MessageBox::SetNextAnswer(1);
     QTest::mouseClick(Box(fixture, 1)->viewport(), Qt::LeftButton, {}, onThird);
     QCOMPARE(fixture.Main().LastKeyBoxPress().box, Box(fixture, 1));
     QCOMPARE(fixture.Main().LastKeyBoxPress().line, 2);
