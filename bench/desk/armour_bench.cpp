@@ -3,7 +3,9 @@
 //  - encode: sealed bytes to one line of text (base64 -w 0 >/dev/null);
 //  - decode: armour lines with CR LF to bytes (base64 -d >/dev/null, fed
 //    the same lines with LF, which it needs);
-//  - the file steps EncodeBase64File + BreakBase64Lines and DecodeBase64File.
+//  - the file steps EncodeBase64File + BreakBase64Lines, both in one pass
+//    (EncodeBase64FileAndLines, as the encrypt flow writes them), and
+//    DecodeBase64File.
 // Figures in MB/s of input (10^6 bytes a second), medians of 5 runs; the
 // portable kernels are shown beside the wide ones.
 //   armour_bench [--size-mib N]   (default 256)
@@ -138,6 +140,10 @@ int main(int argc, char** argv)
                                        desk::EncodeBase64File(dir + "sealed.bin", dir + "Out0.txt");
                                        desk::BreakBase64Lines(dir + "Out0.txt", dir + "Out64.txt");
                                    }));
+    const double fileOnePass =
+        MBps(size, bench::MedianMs(kRuns, [&] {
+                 desk::EncodeBase64FileAndLines(dir + "sealed.bin", dir + "Out0.txt", dir + "Out64.txt");
+             }));
     const double fileDecode = MBps(static_cast<std::size_t>(crlf.size()), bench::MedianMs(kRuns, [&] {
                                        desk::DecodeBase64File(dir + "armour-crlf.txt", dir + "SealIn.txt");
                                    }));
@@ -148,8 +154,9 @@ int main(int argc, char** argv)
                 portableEncode, refEncode, encode / refEncode);
     std::printf("  decode  in memory %8.0f (portable %6.0f)   coreutils base64 %6.0f   x%.1f\n", decode,
                 portableDecode, refDecode, decode / refDecode);
-    std::printf("  files   encode + lines %6.0f   decode %6.0f   (work files in the page cache)\n",
-                fileEncode, fileDecode);
+    std::printf("  files   encode, then lines %6.0f   both in one pass %6.0f   decode %6.0f"
+                "   (work files in the page cache)\n",
+                fileEncode, fileOnePass, fileDecode);
     std::printf("  kernels: %s\n", wide ? "AVX2" : "portable only");
     return 0;
 }
