@@ -328,6 +328,8 @@ int main(int argc, char** argv)
                        "./sealtool seal -from alice -to bob <'" + ci +
                            "' >'../ref.sealed' && base64 -w 64 <'../ref.sealed' >'../ref.armour'"},
                       ca);
+            // Made again by the tools' decryption; not kept meanwhile.
+            QFile::remove(root + "ref.sealed");
             Spawn({"sync"}, croot);
             Spawn({self, "--flow", "encrypt", ca, ci, croot + "flow.asc", croot + "result.txt"}, ca);
             QFile encResult(root + "result.txt");
@@ -338,7 +340,6 @@ int main(int argc, char** argv)
             for (const char* name :
                  {"MessageOut.txt", "sealout.txt", "EncodeMessageOut0.txt", "EncodeMessageOut64.txt"})
                 QFile::remove(a + name);
-            QFile::remove(root + "ref.sealed");
 
             Spawn({"sync"}, croot);
             const Timed rd =
@@ -346,6 +347,8 @@ int main(int argc, char** argv)
                        "base64 -d <'../ref.armour' >'../ref.sealed' && ./sealtool open -from alice -to "
                        "bob <'../ref.sealed' >'../ref.out'"},
                       cb);
+            for (const char* name : {"ref.sealed", "ref.armour"})
+                QFile::remove(root + name);
             Spawn({"sync"}, croot);
             Spawn(
                 {self, "--flow", "decrypt", cb, croot + "flow.asc", croot + "flow.out", croot + "result.txt"},
@@ -360,7 +363,7 @@ int main(int argc, char** argv)
                 Must(Sha256Of(root + "ref.out") == inputHash, "the tools' round trip changed the file");
             for (const char* name : {"MessageIn.txt", "SealIn.txt", "Message.txt"})
                 QFile::remove(b + name);
-            for (const char* name : {"ref.sealed", "ref.armour", "ref.out", "flow.asc", "flow.out"})
+            for (const char* name : {"ref.out", "flow.asc", "flow.out"})
                 QFile::remove(root + name);
 
             refEnc.push_back(re.ms);
