@@ -5,7 +5,6 @@
 #include "flows/CommandLines.h"
 #include "flows/DeskError.h"
 #include "flows/FlowUi.h"
-#include "flows/KeyLine.h"
 #include "flows/KeyListSnapshot.h"
 #include "flows/Pauses.h"
 #include "flows/ProgramDir.h"
@@ -106,7 +105,7 @@ void DecryptFlow::Steps()
         }
     } else {
         const QString text = ui_.WorkAreaText();
-        if (TrimControls(text).isEmpty()) {
+        if (TrimValue(text).isEmpty()) {
             ui_.Notice(kNoMessage);
             return;
         }

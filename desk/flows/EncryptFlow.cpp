@@ -86,7 +86,7 @@ std::optional<QString> EncryptFlow::Steps(const QString& keyLine)
             EndCancelledOpen();
             return std::nullopt;
         }
-    } else if (TrimControls(ui_.WorkAreaText()).isEmpty()) {
+    } else if (TrimValue(ui_.WorkAreaText()).isEmpty()) {
         ui_.Notice(kNoMessage);
         ui_.FocusWorkArea();
         return std::nullopt;

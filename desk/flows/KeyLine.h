@@ -6,10 +6,6 @@
 
 namespace desk {
 
-// Characters with codes below 33 (blanks, tabs, line ends, other controls)
-// removed from both ends.
-QString TrimControls(const QString& text);
-
 struct KeyLineNames {
     QString identity;
     QString peer;
@@ -17,7 +13,8 @@ struct KeyLineNames {
 
 // Split at the first "/": the identity is what comes before it, the peer at
 // most 100 characters after it, both trimmed. A line without "/" has no
-// identity; its first 100 characters, trimmed, are the peer.
+// identity; its first 100 characters, trimmed, are the peer. Trimmed means
+// TrimValue (CommandLines.h): codes below 33 removed at both ends.
 KeyLineNames SplitKeyLine(const QString& line);
 
 } // namespace desk
