@@ -18,9 +18,10 @@ TransferGesture::TransferGesture(FlowUi& ui, TransferWindow& window, SimulatedIn
 
 void TransferGesture::Press(TransferPanel panel, Qt::MouseButton button)
 {
-    if (button != Qt::LeftButton || dragging_) return;
+    if (button != Qt::LeftButton || carryingOut_) return;
     // Nothing to drag without simulated input; the release tells the user.
     if (!input_.Available()) return;
+    if (dragging_) EndDrag();
     dragging_ = panel;
     if (const std::optional<QCursor> sight = LoadCursorFile(ProgramPath(kSightPointerFile))) {
         window_.ShowDragPointer(*sight);
@@ -30,7 +31,7 @@ void TransferGesture::Press(TransferPanel panel, Qt::MouseButton button)
 
 void TransferGesture::Release(TransferPanel panel, Qt::MouseButton button, const QPoint& at)
 {
-    if (button != Qt::LeftButton) return;
+    if (button != Qt::LeftButton || carryingOut_) return;
     if (!input_.Available()) {
         ui_.Notice(kNoDisplayNotice);
         return;
@@ -56,14 +57,16 @@ void TransferGesture::CarryOut(TransferPanel panel)
         {
             gesture.window_.ShowAndActivate();
             gesture.EndDrag();
+            gesture.carryingOut_ = false;
         }
     };
 
-    input_.ClickAtPointer();
-    window_.Minimise();
+    carryingOut_ = true;
     bool retrieved = true;
     {
         Restore restore{*this};
+        input_.ClickAtPointer();
+        window_.Minimise();
         ui_.ProcessPendingEvents();
         if (panel == TransferPanel::Send)
             SendText(ui_, input_);

@@ -33,8 +33,10 @@ public:
 
     // A mouse button went down on a panel. The left one starts a drag: the
     // sight pointer is read from its file (the default pointer stays when it
-    // cannot be) and shown. Further presses are ignored until the gesture
-    // ends, so the gesture's own click cannot start a second one.
+    // cannot be) and shown. Presses while the gesture is carried out are
+    // ignored, so its own click cannot start a second one. A left press
+    // during a drag means the drag's release was lost (another program took
+    // the mouse): that drag ends and the new one starts.
     void Press(TransferPanel panel, Qt::MouseButton button);
     // A mouse button went up on a panel, the pointer at the global position
     // at. The left one ends the drag started on that panel and carries it
@@ -52,6 +54,7 @@ private:
     SimulatedInput& input_;
     std::optional<TransferPanel> dragging_;
     bool dragPointerShown_ = false;
+    bool carryingOut_ = false;
 };
 
 } // namespace desk

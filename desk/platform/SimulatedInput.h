@@ -22,7 +22,8 @@ public:
     virtual bool Available() const = 0;
     // Control down, the key down and up, Control up.
     virtual void PressWithCtrl(Keysym key) = 0;
-    // Button 1 down and up where the pointer is.
+    // Button 1 down and up where the pointer is; the window there takes the
+    // input.
     virtual void ClickAtPointer() = 0;
 };
 

@@ -1,6 +1,8 @@
 // Simulated input through the X11 XTest extension, on a connection of its
 // own to the X display. Every call is flushed to the server before it
-// returns, so the events are queued there when the caller goes on.
+// returns, so the events are queued there when the caller goes on. A click
+// also waits (at most a second) until the window under the pointer has the
+// keyboard focus, so keys that follow reach it.
 #pragma once
 
 #include "platform/SimulatedInput.h"

@@ -26,7 +26,8 @@ bool TextPeerProcess::Start(const QRect& geometry, const QString& text, bool ign
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(QStringLiteral(TEXT_PEER_PATH), arguments);
     if (!process_.waitForStarted(10000)) return false;
-    return WaitFor([this](const PeerState&) { return ready_; }, 30000);
+    // The first state comes right after "ready"; until then the text is unknown.
+    return WaitFor([this](const PeerState&) { return ready_ && stateKnown_; }, 30000);
 }
 
 const PeerState& TextPeerProcess::State()
@@ -67,6 +68,7 @@ void TextPeerProcess::ReadReports()
         } else if (words.value(0) == "ready") {
             ready_ = true;
         } else if (words.value(0) == "state" && words.size() >= 4) {
+            stateKnown_ = true;
             state_.active = words[1] == "1";
             state_.caret = words[2].toInt();
             state_.selection = words[3].toInt();

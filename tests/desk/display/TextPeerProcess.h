@@ -24,7 +24,8 @@ public:
     TextPeerProcess() = default;
     ~TextPeerProcess();
 
-    // Starts the peer and waits until its window is on the screen.
+    // Starts the peer and waits until its window is on the screen and its
+    // first state has come.
     bool Start(const QRect& geometry, const QString& text, bool ignoreKeys = false);
     // A point just inside the start of the line (from 0), global.
     QPoint LineStart(int line) const { return lineStarts_.value(line); }
@@ -43,6 +44,7 @@ private:
     QByteArray pending_;
     QList<QPoint> lineStarts_;
     bool ready_ = false;
+    bool stateKnown_ = false;
     PeerState state_;
 };
 

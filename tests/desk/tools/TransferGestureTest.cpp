@@ -126,23 +126,41 @@ TEST_F(TransferGestureTest, OtherButtonsDoNothing)
     EXPECT_EQ(ui_.log, QStringList({"pointer:drag"}));
 }
 
-TEST_F(TransferGestureTest, APressDuringTheGestureStartsNoSecondOne)
+TEST_F(TransferGestureTest, APressWhileTheGestureIsCarriedOutStartsNoSecondOne)
 {
+    // The gesture's own click, had it come back to a panel.
+    input_.onKey = [this](desk::Keysym) {
+        gesture_.Press(TransferPanel::Send, Qt::LeftButton);
+        gesture_.Release(TransferPanel::Send, Qt::LeftButton, kOverOtherProgram);
+    };
     gesture_.Press(TransferPanel::Send, Qt::LeftButton);
-    gesture_.Press(TransferPanel::Send, Qt::LeftButton);
-    gesture_.Press(TransferPanel::Retrieve, Qt::LeftButton);
-    // Only the panel that was pressed ends the drag.
-    gesture_.Release(TransferPanel::Retrieve, Qt::LeftButton, kOverOtherProgram);
-    EXPECT_EQ(ui_.log, QStringList({"pointer:drag"}));
-
     gesture_.Release(TransferPanel::Send, Qt::LeftButton, kOverOtherProgram);
+
     EXPECT_EQ(ui_.log.count(QStringLiteral("click")), 1);
-    EXPECT_EQ(ui_.log.count(QStringLiteral("ctrl+v")), 1);
+    EXPECT_EQ(ui_.log.count(QStringLiteral("pointer:drag")), 1);
     EXPECT_FALSE(gesture_.Dragging());
 
     // Idle again: the next press starts a new gesture.
+    input_.onKey = nullptr;
     gesture_.Press(TransferPanel::Retrieve, Qt::LeftButton);
     EXPECT_TRUE(gesture_.Dragging());
+}
+
+TEST_F(TransferGestureTest, ADragWhoseReleaseWasLostGivesWayToTheNextPress)
+{
+    gesture_.Press(TransferPanel::Send, Qt::LeftButton);
+    // Released elsewhere, unseen; the user tries again on the other panel.
+    gesture_.Press(TransferPanel::Retrieve, Qt::LeftButton);
+    EXPECT_EQ(ui_.log, QStringList({"pointer:drag", "pointer:default", "pointer:drag"}));
+
+    // Only the panel of the current drag ends it.
+    gesture_.Release(TransferPanel::Send, Qt::LeftButton, kOverOtherProgram);
+    EXPECT_TRUE(gesture_.Dragging());
+    gesture_.Release(TransferPanel::Retrieve, Qt::LeftButton, kOverOtherProgram);
+    EXPECT_EQ(ui_.log.count(QStringLiteral("click")), 1);
+    EXPECT_TRUE(ui_.log.contains(QStringLiteral("ctrl+a")));
+    EXPECT_FALSE(gesture_.Dragging());
+    EXPECT_EQ(ui_.log.last(), QStringLiteral("pointer:default"));
 }
 
 TEST_F(TransferGestureTest, WithoutAReadableSightPointerTheDragKeepsTheDefaultPointer)
