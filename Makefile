@@ -1,5 +1,5 @@
 # Entry points for people and CI; the real build is CMake (see CMakePresets.json).
-.PHONY: run test deps build-release build-asan bench fuzz clean
+.PHONY: run test deps build-release build-asan bench fuzz format clean
 
 JOBS ?= $(shell nproc)
 
@@ -32,6 +32,10 @@ fuzz:
 	scripts/install-deps --fuzz
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j$(JOBS)
+
+# Formats every C++ file with .clang-format.
+format: deps
+	scripts/format
 
 clean:
 	rm -rf build

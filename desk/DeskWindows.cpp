@@ -4,48 +4,29 @@
 #include "dialogs/KeyListDialog.h"
 #include "dialogs/NewIdentityDialog.h"
 #include "dialogs/ParamsDialog.h"
-#include "msgbox/MsgBxDlg.h"
+#include "msgbox/MessageBox.h"
 #include "window/MainWindow.h"
 
 namespace desk {
 
-namespace {
-
-template <typename Form> void DeleteForm(Form*& form)
+DeskWindows::DeskWindows()
+    : main_(std::make_unique<MainWindow>()), keyList_(std::make_unique<KeyListDialog>()),
+      newIdentity_(std::make_unique<NewIdentityDialog>()), addPeer_(std::make_unique<AddPeerDialog>()),
+      params_(std::make_unique<ParamsDialog>())
 {
-    delete form;
-    form = nullptr;
+    // The parameters dialog's restored values reach the main window through
+    // these, so they are connected before its creation step runs.
+    QObject::connect(params_.get(), &ParamsDialog::groupBoxCaptionChanged, main_.get(),
+                     &MainWindow::SetGroupBoxCaption);
+    QObject::connect(params_.get(), &ParamsDialog::groupBoxVisibleChanged, main_.get(),
+                     &MainWindow::SetGroupBoxVisible);
+    QObject::connect(params_.get(), &ParamsDialog::workAreaColorChanged, main_.get(),
+                     &MainWindow::SetWorkAreaColor);
+    params_->FormCreate();
+    messageBox_ = std::make_unique<MessageBox>(main_.get());
+    main_->Attach(*keyList_, *newIdentity_, *addPeer_, *params_, *messageBox_);
 }
 
-} // namespace
-
-void CreateForms()
-{
-    try {
-        Form1 = new TForm1;
-        Form2 = new TForm2;
-        Form3 = new TForm3;
-        Form4 = new TForm4;
-        Form5 = new TForm5;
-        QObject::connect(Form5, &TForm5::groupBoxCaptionChanged, Form1, &TForm1::SetGroupBoxCaption);
-        QObject::connect(Form5, &TForm5::groupBoxVisibleChanged, Form1, &TForm1::SetGroupBoxVisible);
-        QObject::connect(Form5, &TForm5::workAreaColorChanged, Form1, &TForm1::SetWorkAreaColor);
-        Form5->FormCreate();
-        MsgBxDlg1 = new TMsgBxDlg1(Form1);
-    } catch (...) {
-        DestroyForms();
-        throw;
-    }
-}
-
-void DestroyForms()
-{
-    DeleteForm(MsgBxDlg1);
-    DeleteForm(Form5);
-    DeleteForm(Form4);
-    DeleteForm(Form3);
-    DeleteForm(Form2);
-    DeleteForm(Form1);
-}
+DeskWindows::~DeskWindows() = default;
 
 } // namespace desk

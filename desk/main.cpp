@@ -1,13 +1,13 @@
 // sealdesk: the windowed front end. Prepares the process (display platform,
 // program directory as working directory, pause scale), creates the windows
 // in their fixed order and runs the event loop.
+#include "DeskWindows.h"
 #include "flows/DeskError.h"
 #include "flows/Pauses.h"
 #include "flows/ProgramDir.h"
 #include "platform/SessionEnd.h"
 #include "widgets/Looks.h"
 #include "window/MainWindow.h"
-#include "DeskWindows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -50,8 +51,9 @@ int main(int argc, char* argv[])
     }
     desk::LoadPauseScale();
 
+    std::unique_ptr<desk::DeskWindows> windows;
     try {
-        desk::CreateForms();
+        windows = std::make_unique<desk::DeskWindows>();
     } catch (const desk::DeskError& error) {
         QMessageBox::critical(nullptr, QCoreApplication::applicationName(), error.Message());
         return 1;
@@ -61,22 +63,24 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    desk::MainWindow& mainWindow = windows->Main();
+
     // Log-off, shutdown, SIGTERM and SIGHUP run the whole close, then end.
     desk::SessionEndWatcher sessionEnd;
-    QObject::connect(&sessionEnd, &desk::SessionEndWatcher::endRequested, &app, [] {
-        if (desk::Form1 != nullptr) desk::Form1->close();
+    QObject::connect(&sessionEnd, &desk::SessionEndWatcher::endRequested, &app, [&mainWindow] {
+        mainWindow.close();
         QCoreApplication::quit();
     });
 
     ExitAfterFirstPaint exitAfterPaint;
     if (qEnvironmentVariable("SEALDESK_EXIT_AFTER_PAINT") == QLatin1String("1"))
-        desk::Form1->installEventFilter(&exitAfterPaint);
+        mainWindow.installEventFilter(&exitAfterPaint);
 
-    desk::CentreOnScreen(desk::Form1);
-    desk::Form1->show();
+    desk::CentreOnScreen(&mainWindow);
+    mainWindow.show();
     // Ask for the focus: the first activation loads the key boxes.
-    desk::Form1->activateWindow();
+    mainWindow.activateWindow();
     const int status = app.exec();
-    desk::DestroyForms();
+    windows.reset();
     return status;
 }

@@ -1,14 +1,15 @@
 // The shared key every open-fuzzing run uses, and its seed streams are sealed under.
 #pragma once
 
-#include "Stream.h"
+#include "ChunkBox.h"
 
 inline const sealtool::SharedKey& FixedKey()
 {
-    static const sealtool::SharedKey key = [] {
+    static const sealtool::SharedKey kKey = [] {
         sealtool::SharedKey k;
-        for (size_t i = 0; i < k.size(); ++i) k.data()[i] = static_cast<uint8_t>(i * 7 + 1);
+        for (size_t i = 0; i < k.size(); ++i)
+            k.data()[i] = static_cast<uint8_t>(i * 7 + 1);
         return k;
     }();
-    return key;
+    return kKey;
 }

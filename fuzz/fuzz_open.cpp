@@ -11,10 +11,9 @@
 
 using namespace sealtool;
 
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    static const int kDevNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     const int in = ::memfd_create("stream", MFD_CLOEXEC);
     if (in < 0) return 0;
     if (size > 0 && ::write(in, data, size) != static_cast<ssize_t>(size)) {
@@ -22,10 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     ::lseek(in, 0, SEEK_SET);
-    Io io{in, devNull, devNull};
+    Io io{in, kDevNull, kDevNull};
     const Status st = OpenStream(io, FixedKey());
-    if (!st && st.message().empty()) __builtin_trap();
+    if (!st && st.Message().empty()) __builtin_trap();
     ::close(in);
     return 0;
 }
-

@@ -2,8 +2,8 @@
 // sizes sealed under the fixed key, so the fuzzer starts past the tag check.
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "Commands.h"
@@ -29,7 +29,7 @@ int main(int argc, char** argv)
         const Status st = SealStream(Io{in, out, 2}, FixedKey());
         ::close(in), ::close(out);
         if (!st) {
-            std::fprintf(stderr, "%s\n", st.message().c_str());
+            std::fprintf(stderr, "%s\n", st.Message().c_str());
             return 1;
         }
     }

@@ -4,28 +4,10 @@
 #include <sodium.h>
 
 #include "Commands.h"
-#include "Files.h"
 #include "FlagSet.h"
+#include "Usage.h"
 
 namespace sealtool {
-
-void WriteErr(const Io& io, std::string_view text)
-{
-    (void)WriteAll(io.err, text.data(), text.size(), "/dev/stderr");
-}
-
-void PrintUsage(const Io& io)
-{
-    WriteErr(io,
-             "box help\n"
-             "box new-identity [-name NAME]\n"
-             "box add-peer -name NAME -key PUBLICKEY\n"
-             "box list [NAME ...]\n"
-             "box seal [-from IDENTITY] -to PEER <MESSAGE >SEALED\n"
-             "box open -from PEER [-to IDENTITY] <SEALED >MESSAGE\n"
-             "\n");
-}
-
 namespace {
 
 struct Command {
@@ -35,8 +17,7 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"new-identity",
-     [](FlagSet& f) { f.AddText("name", "self", "Name of identity to create."); },
+    {"new-identity", [](FlagSet& f) { f.AddText("name", "self", "Name of identity to create."); },
      NewIdentity},
     {"add-peer",
      [](FlagSet& f) {
@@ -44,9 +25,7 @@ const Command kCommands[] = {
          f.AddText("key", "", "Public key of peer");
      },
      AddPeer},
-    {"list",
-     [](FlagSet& f) { f.AddSwitch("only-key", false, "Only show public key (for scripts)"); },
-     List},
+    {"list", [](FlagSet& f) { f.AddSwitch("only-key", false, "Only show public key (for scripts)"); }, List},
     {"seal",
      [](FlagSet& f) {
          f.AddText("from", "self", "Box is authenticated as coming from this identity");
@@ -66,7 +45,7 @@ constexpr int kExitUsage = 2;
 
 int Fail(const Io& io, const Status& st)
 {
-    WriteErr(io, "Error: " + st.message() + "\n");
+    WriteErr(io, "Error: " + st.Message() + "\n");
     return kExitFailure;
 }
 
@@ -96,7 +75,8 @@ int Run(const std::vector<std::string>& args, const Io& io)
         case FlagSet::Outcome::Error:
             WriteErr(io, flags.Message() + "\n" + flags.Listing());
             return kExitUsage;
-        case FlagSet::Outcome::Parsed: break;
+        case FlagSet::Outcome::Parsed:
+            break;
         }
         const Status st = command.run(io, flags);
         return st ? 0 : Fail(io, st);

@@ -5,15 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "ChunkBox.h"
 #include "FlagSet.h"
 #include "Io.h"
 #include "Status.h"
-#include "Stream.h"
 
 namespace sealtool {
-
-// The seven-line usage text, written to the error stream.
-void PrintUsage(const Io& io);
 
 Status NewIdentity(const Io& io, const FlagSet& flags);
 Status AddPeer(const Io& io, const FlagSet& flags);

@@ -50,30 +50,28 @@ long ReadOnce(int fd, void* data, size_t size)
 
 Status ReadWholeFile(const std::string& path, SecretBuffer& out)
 {
-    out.release();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return SysError("open", path, errno);
+    out.Release();
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.IsOpen()) return SysError("open", path, errno);
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        out.reserve(static_cast<size_t>(st.st_size) + 1);
+    if (::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        out.Reserve(static_cast<size_t>(st.st_size) + 1);
     } else {
-        out.reserve(512);
+        out.Reserve(512);
     }
     for (;;) {
-        if (out.size() == out.capacity()) out.reserve(out.capacity() * 2);
+        if (out.size() == out.Capacity()) out.Reserve(out.Capacity() * 2);
         const size_t before = out.size();
-        out.resize(out.capacity());
-        const long n = ReadOnce(fd, out.data() + before, out.size() - before);
+        out.Resize(out.Capacity());
+        const long n = ReadOnce(fd.Get(), out.data() + before, out.size() - before);
         if (n < 0) {
             const int err = errno;
-            out.resize(before);
-            ::close(fd);
+            out.Resize(before);
             return SysError("read", path, err);
         }
-        out.resize(before + static_cast<size_t>(n));
+        out.Resize(before + static_cast<size_t>(n));
         if (n == 0) break;
     }
-    ::close(fd);
     return Status::Ok();
 }
 
@@ -92,10 +90,10 @@ Status MakeDirs(const std::string& path, unsigned mode)
     return Status::Ok();
 }
 
-Status CreateExclusive(const std::string& path, unsigned mode, int& fd)
+Status CreateExclusive(const std::string& path, unsigned mode, UniqueFd& fd)
 {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) return SysError("open", path, errno);
+    fd = UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (!fd.IsOpen()) return SysError("open", path, errno);
     return Status::Ok();
 }
 

@@ -8,6 +8,7 @@
 
 #include "Secret.h"
 #include "Status.h"
+#include "UniqueFd.h"
 
 namespace sealtool {
 
@@ -22,7 +23,7 @@ Status ReadWholeFile(const std::string& path, SecretBuffer& out);
 Status MakeDirs(const std::string& path, unsigned mode);
 
 // Creates a new file exclusively; never opens an existing one.
-Status CreateExclusive(const std::string& path, unsigned mode, int& fd);
+Status CreateExclusive(const std::string& path, unsigned mode, UniqueFd& fd);
 
 // Writes all bytes, resuming after short writes and interruptions.
 // On failure errno-derived description in the form "write <name>: ...".

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <memory>
 #include <sodium.h>
 #include <string_view>
 
@@ -10,8 +11,9 @@
 #include "Files.h"
 #include "Hex.h"
 #include "KeyStore.h"
+#include "NoncePool.h"
 #include "Pem.h"
-#include "Stream.h"
+#include "Usage.h"
 
 namespace sealtool {
 namespace {
@@ -36,27 +38,32 @@ size_t DisplayWidth(std::string_view text)
 void AppendPadded(std::string& out, std::string_view text, size_t width)
 {
     out += text;
-    for (size_t w = DisplayWidth(text); w < width; ++w) out += ' ';
+    for (size_t w = DisplayWidth(text); w < width; ++w)
+        out += ' ';
 }
+
+// Closes a directory stream (and its descriptor) when its owner goes away.
+struct CloseDir {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
 
 Status ReadDirectoryNames(const std::string& dir, bool& missing, std::vector<std::string>& names)
 {
     missing = false;
-    DIR* d = ::opendir(dir.c_str());
+    const std::unique_ptr<DIR, CloseDir> d(::opendir(dir.c_str()));
     if (d == nullptr) {
         if (errno == ENOENT) {
             missing = true;
             return Status::Ok();
         }
-        return SysError("open", dir, errno).wrap("Opening " + dir);
+        return SysError("open", dir, errno).Wrap("Opening " + dir);
     }
     for (;;) {
         errno = 0;
-        const dirent* entry = ::readdir(d);
+        const dirent* entry = ::readdir(d.get());
         if (entry == nullptr) {
             const int err = errno;
-            ::closedir(d);
-            if (err != 0) return SysError("readdirent", dir, err).wrap("Reading entries in " + dir);
+            if (err != 0) return SysError("readdirent", dir, err).Wrap("Reading entries in " + dir);
             return Status::Ok();
         }
         const std::string_view name = entry->d_name;
@@ -70,7 +77,7 @@ Status ReadDirectoryNames(const std::string& dir, bool& missing, std::vector<std
 Status NewIdentity(const Io&, const FlagSet& flags)
 {
     const std::string& name = flags.Text("name");
-    if (Status st = validateName(name); !st) return st;
+    if (Status st = ValidateName(name); !st) return st;
 
     // The secret key is the drawn seed, stored as drawn; X25519 clamps its
     // own copy of the scalar (RFC 7748, section 5).
@@ -80,7 +87,7 @@ Status NewIdentity(const Io&, const FlagSet& flags)
     crypto_scalarmult_curve25519_base(publicKey, seed.data());
 
     SecretBuffer content;
-    content.reserve(320);
+    content.Reserve(320);
     PemEncode("BOX SECRET SEED", seed.data(), seed.size(), content);
     PemEncode("BOX SECRET KEY", seed.data(), seed.size(), content);
     PemEncode("BOX PUBLIC KEY", publicKey, kKeySize, content);
@@ -99,7 +106,7 @@ Status AddPeer(const Io& io, const FlagSet& flags)
         PrintUsage(io);
         return Status::Fail("-key is required");
     }
-    if (Status st = validateName(name); !st) return st;
+    if (Status st = ValidateName(name); !st) return st;
     std::vector<uint8_t> publicKey;
     if (Status st = HexDecode(key, publicKey); !st) return st;
     if (publicKey.size() != kKeySize) return Status::Fail("Public key has wrong length");
@@ -125,10 +132,10 @@ Status List(const Io& io, const FlagSet& flags)
     size_t width = 4; // "NAME"
     for (const std::string& name : names) {
         Entity entity;
-        if (Status st = loadEntity(KeyFilePath(name), entity); !st) return st;
+        if (Status st = LoadEntity(KeyFilePath(name), entity); !st) return st;
         Row& row = rows.emplace_back();
         row.name = name;
-        row.kind = entity.kind();
+        row.kind = entity.Kind();
         row.hasKey = entity.hasPublic;
         std::memcpy(row.publicKey, entity.publicKey, kKeySize);
         width = std::max(width, DisplayWidth(name));

@@ -1,7 +1,7 @@
 #include "KeyStore.h"
 
+#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 #include "Files.h"
 #include "Pem.h"
@@ -9,7 +9,7 @@
 
 namespace sealtool {
 
-const KeyNameRule nameRe{};
+const KeyNameRule kKeyNameRule{};
 
 bool KeyNameRule::Matches(std::string_view name) const
 {
@@ -22,14 +22,17 @@ bool KeyNameRule::Matches(std::string_view name) const
     return true;
 }
 
-Status validateName(std::string_view name)
+Status ValidateName(std::string_view name)
 {
-    if (nameRe.Matches(name)) return Status::Ok();
+    if (kKeyNameRule.Matches(name)) return Status::Ok();
     return Status::Fail("Invalid name " + Quote(name) + "; must have form " +
                         std::string(KeyNameRule::kPattern));
 }
 
-std::string KeyDirPath() { return CleanPath("./.UserKeys"); }
+std::string KeyDirPath()
+{
+    return CleanPath("./.UserKeys");
+}
 
 std::string KeyFilePath(std::string_view name)
 {
@@ -41,7 +44,7 @@ std::string KeyFilePath(std::string_view name)
 
 void ParseEntity(std::string_view content, Entity& out)
 {
-    out.wipe();
+    out.Wipe();
     out.hasPublic = false;
     std::memset(out.publicKey, 0, kKeySize);
 
@@ -54,7 +57,7 @@ void ParseEntity(std::string_view content, Entity& out)
         // earlier one.
         const size_t n = bytes.size() < kKeySize ? bytes.size() : kKeySize;
         if (type == "BOX SECRET KEY") {
-            out.secretKey.wipe();
+            out.secretKey.Wipe();
             if (n > 0) std::memcpy(out.secretKey.data(), bytes.data(), n);
             out.hasSecret = true;
         } else if (type == "BOX PUBLIC KEY") {
@@ -65,7 +68,7 @@ void ParseEntity(std::string_view content, Entity& out)
     }
 }
 
-Status loadEntity(const std::string& path, Entity& out)
+Status LoadEntity(const std::string& path, Entity& out)
 {
     SecretBuffer content;
     if (Status st = ReadWholeFile(path, content); !st) return st;
@@ -77,10 +80,10 @@ Status CreateKeyFile(std::string_view name, const SecretBuffer& content)
 {
     if (Status st = MakeDirs(KeyDirPath(), kKeyDirMode); !st) return st;
     const std::string path = KeyFilePath(name);
-    int fd = -1;
+    UniqueFd fd;
     if (Status st = CreateExclusive(path, kKeyFileMode, fd); !st) return st;
-    Status written = WriteAll(fd, content.data(), content.size(), path);
-    if (::close(fd) != 0 && written) written = SysError("close", path, errno);
+    Status written = WriteAll(fd.Get(), content.data(), content.size(), path);
+    if (fd.Close() != 0 && written) written = SysError("close", path, errno);
     return written;
 }
 

@@ -25,11 +25,11 @@ struct Entity {
     uint8_t publicKey[kKeySize] = {};
     SecretKey secretKey;
 
-    bool isIdentity() const { return hasPublic && hasSecret; }
-    const char* kind() const { return !hasPublic ? "none" : hasSecret ? "identity" : "peer"; }
-    void wipe()
+    bool IsIdentity() const { return hasPublic && hasSecret; }
+    const char* Kind() const { return !hasPublic ? "none" : hasSecret ? "identity" : "peer"; }
+    void Wipe()
     {
-        secretKey.wipe();
+        secretKey.Wipe();
         hasSecret = false;
     }
 };
@@ -40,10 +40,10 @@ public:
     static constexpr std::string_view kPattern = "[a-zA-Z0-9-_]+";
     bool Matches(std::string_view name) const;
 };
-extern const KeyNameRule nameRe;
+extern const KeyNameRule kKeyNameRule;
 
 // "Invalid name %q; must have form [a-zA-Z0-9-_]+" when the rule is broken.
-Status validateName(std::string_view name);
+Status ValidateName(std::string_view name);
 
 // ".UserKeys", relative to the working directory.
 std::string KeyDirPath();
@@ -51,8 +51,8 @@ std::string KeyDirPath();
 std::string KeyFilePath(std::string_view name);
 
 // Reads a key file. Only a failure to read the file fails; content never does.
-Status loadEntity(const std::string& path, Entity& out);
-// The content rules of loadEntity on text already in memory.
+Status LoadEntity(const std::string& path, Entity& out);
+// The content rules of LoadEntity on text already in memory.
 void ParseEntity(std::string_view content, Entity& out);
 
 // Creates the key directory if needed, then the key file, exclusively and

@@ -9,7 +9,10 @@ constexpr std::string_view kBegin = "-----BEGIN ";
 constexpr std::string_view kEnd = "-----END ";
 constexpr std::string_view kDashes = "-----";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 // True when only spaces, tabs or a carriage return stand from `from` to the
 // end of the line (or of the text); `next` is then the start of the next line.
@@ -27,8 +30,7 @@ bool RestOfLineBlank(std::string_view text, size_t from, size_t& next)
 // Offset of the next occurrence of `marker` at the start of a line, at or after from.
 size_t FindAtLineStart(std::string_view text, std::string_view marker, size_t from)
 {
-    for (size_t at = text.find(marker, from); at != std::string_view::npos;
-         at = text.find(marker, at + 1)) {
+    for (size_t at = text.find(marker, from); at != std::string_view::npos; at = text.find(marker, at + 1)) {
         if (at == 0 || text[at - 1] == '\n') return at;
     }
     return std::string_view::npos;
@@ -38,23 +40,23 @@ size_t FindAtLineStart(std::string_view text, std::string_view marker, size_t fr
 
 void PemEncode(std::string_view type, const uint8_t* data, size_t size, SecretBuffer& out)
 {
-    out.append(kBegin.data(), kBegin.size());
-    out.append(type.data(), type.size());
-    out.append("-----\n");
+    out.Append(kBegin.data(), kBegin.size());
+    out.Append(type.data(), type.size());
+    out.Append("-----\n");
     const size_t encodedLen = sodium_base64_encoded_len(size, sodium_base64_VARIANT_ORIGINAL);
     SecretBuffer encoded;
-    encoded.resize(encodedLen);
+    encoded.Resize(encodedLen);
     sodium_bin2base64(reinterpret_cast<char*>(encoded.data()), encodedLen, data, size,
                       sodium_base64_VARIANT_ORIGINAL);
     const size_t textLen = encodedLen - 1; // without the terminating NUL
     for (size_t i = 0; i < textLen; i += 64) {
         const size_t n = textLen - i < 64 ? textLen - i : 64;
-        out.append(encoded.data() + i, n);
-        out.append("\n");
+        out.Append(encoded.data() + i, n);
+        out.Append("\n");
     }
-    out.append(kEnd.data(), kEnd.size());
-    out.append(type.data(), type.size());
-    out.append("-----\n");
+    out.Append(kEnd.data(), kEnd.size());
+    out.Append(type.data(), type.size());
+    out.Append("-----\n");
 }
 
 bool PemReader::Next(std::string& type, SecretBuffer& bytes)
@@ -86,15 +88,14 @@ bool PemReader::Next(std::string& type, SecretBuffer& bytes)
         if (!RestOfLineBlank(text_, end + endLine.size(), after)) continue;
 
         const std::string_view body = text_.substr(bodyStart, end - bodyStart);
-        bytes.release();
-        bytes.resize(body.size() / 4 * 3 + 3);
+        bytes.Release();
+        bytes.Resize(body.size() / 4 * 3 + 3);
         size_t decoded = 0;
         const char* bodyEnd = nullptr;
-        const int rc = sodium_base642bin(bytes.data(), bytes.size(), body.data(), body.size(),
-                                         " \t\r\n", &decoded, &bodyEnd,
-                                         sodium_base64_VARIANT_ORIGINAL);
+        const int rc = sodium_base642bin(bytes.data(), bytes.size(), body.data(), body.size(), " \t\r\n",
+                                         &decoded, &bodyEnd, sodium_base64_VARIANT_ORIGINAL);
         if (rc != 0 || bodyEnd != body.data() + body.size()) continue;
-        bytes.resize(decoded);
+        bytes.Resize(decoded);
         type.assign(blockType);
         pos_ = after;
         return true;

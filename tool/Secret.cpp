@@ -5,33 +5,33 @@
 
 namespace sealtool {
 
-void SecretBuffer::reserve(size_t capacity)
+void SecretBuffer::Reserve(size_t capacity)
 {
     if (capacity <= capacity_) return;
     auto* fresh = new uint8_t[capacity];
     if (size_ > 0) std::memcpy(fresh, data_, size_);
     const size_t keep = size_;
-    release();
+    Release();
     size_ = keep;
     data_ = fresh;
     capacity_ = capacity;
 }
 
-void SecretBuffer::resize(size_t size)
+void SecretBuffer::Resize(size_t size)
 {
-    if (size > capacity_) reserve(std::max(size, capacity_ * 2));
+    if (size > capacity_) Reserve(std::max(size, capacity_ * 2));
     if (size > size_) std::memset(data_ + size_, 0, size - size_);
     size_ = size;
 }
 
-void SecretBuffer::append(const void* bytes, size_t count)
+void SecretBuffer::Append(const void* bytes, size_t count)
 {
-    if (size_ + count > capacity_) reserve(std::max(size_ + count, capacity_ * 2));
+    if (size_ + count > capacity_) Reserve(std::max(size_ + count, capacity_ * 2));
     if (count > 0) std::memcpy(data_ + size_, bytes, count);
     size_ += count;
 }
 
-void SecretBuffer::release()
+void SecretBuffer::Release()
 {
     if (data_ != nullptr) {
         sodium_memzero(data_, capacity_);

@@ -9,8 +9,7 @@
 
 namespace sealtool {
 
-template <size_t N>
-class SecretArray {
+template <size_t N> class SecretArray {
 public:
     SecretArray() { std::memset(bytes_, 0, N); }
     ~SecretArray() { sodium_memzero(bytes_, N); }
@@ -24,7 +23,7 @@ public:
     uint8_t* data() { return bytes_; }
     const uint8_t* data() const { return bytes_; }
     static constexpr size_t size() { return N; }
-    void wipe() { sodium_memzero(bytes_, N); }
+    void Wipe() { sodium_memzero(bytes_, N); }
 
 private:
     uint8_t bytes_[N];
@@ -34,20 +33,20 @@ private:
 class SecretBuffer {
 public:
     SecretBuffer() = default;
-    ~SecretBuffer() { release(); }
+    ~SecretBuffer() { Release(); }
     SecretBuffer(const SecretBuffer&) = delete;
     SecretBuffer& operator=(const SecretBuffer&) = delete;
 
     uint8_t* data() { return data_; }
     const uint8_t* data() const { return data_; }
     size_t size() const { return size_; }
-    size_t capacity() const { return capacity_; }
+    size_t Capacity() const { return capacity_; }
 
-    void reserve(size_t capacity);
-    void resize(size_t size); // grows with zero bytes
-    void append(const void* bytes, size_t count);
-    void append(const char* text) { append(text, std::strlen(text)); }
-    void release();
+    void Reserve(size_t capacity);
+    void Resize(size_t size); // grows with zero bytes
+    void Append(const void* bytes, size_t count);
+    void Append(const char* text) { Append(text, std::strlen(text)); }
+    void Release();
 
 private:
     uint8_t* data_ = nullptr;

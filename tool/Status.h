@@ -14,14 +14,14 @@ public:
     static Status Ok() { return Status(); }
     static Status Fail(std::string message) { return Status(std::move(message)); }
 
-    bool ok() const { return !failed_; }
-    explicit operator bool() const { return ok(); }
-    const std::string& message() const { return message_; }
+    bool IsOk() const { return !failed_; }
+    explicit operator bool() const { return IsOk(); }
+    const std::string& Message() const { return message_; }
 
     // "prefix: cause" when failed; unchanged when ok.
-    Status wrap(std::string_view prefix) const
+    Status Wrap(std::string_view prefix) const
     {
-        if (ok()) return *this;
+        if (IsOk()) return *this;
         return Fail(std::string(prefix) + ": " + message_);
     }
 

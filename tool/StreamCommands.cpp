@@ -2,11 +2,14 @@
 #include <memory>
 #include <unistd.h>
 
+#include "ChunkBox.h"
+#include "ChunkFrame.h"
 #include "Commands.h"
 #include "Files.h"
 #include "KeyStore.h"
+#include "NoncePool.h"
 #include "Quote.h"
-#include "Stream.h"
+#include "Usage.h"
 
 namespace sealtool {
 namespace {
@@ -62,11 +65,11 @@ Status Seal(const Io& io, const FlagSet& flags)
     SharedKey key;
     {
         Entity sender;
-        if (Status st = loadEntity(KeyFilePath(from), sender); !st) return st.wrap("Loading identity");
-        if (!sender.isIdentity()) return Status::Fail("Sender is not an identity");
+        if (Status st = LoadEntity(KeyFilePath(from), sender); !st) return st.Wrap("Loading identity");
+        if (!sender.IsIdentity()) return Status::Fail("Sender is not an identity");
         Entity receiver; // a secret key in it is never used
-        if (Status st = loadEntity(KeyFilePath(to), receiver); !st) return st.wrap("Loading peer");
-        receiver.wipe();
+        if (Status st = LoadEntity(KeyFilePath(to), receiver); !st) return st.Wrap("Loading peer");
+        receiver.Wipe();
         if (!receiver.hasPublic) return Status::Fail("Receiver is not a peer");
         if (Status st = DeriveSharedKey(receiver.publicKey, sender.secretKey.data(), key); !st) return st;
     } // the secret key is wiped here
@@ -79,7 +82,7 @@ Status SealStream(const Io& io, const SharedKey& key)
     if (::isatty(io.in)) WriteErr(io, "Note: reading payload from stdin\n");
     if (::isatty(io.out)) return Status::Fail("Refusing to write sealed data to a terminal");
 
-    if (Status st = emitChunk(io.out, kHeader, sizeof kHeader); !st) return st.wrap("Emitting header chunk");
+    if (Status st = EmitChunk(io.out, kHeader, sizeof kHeader); !st) return st.Wrap("Emitting header chunk");
 
     // Fixed buffers, allocated once: the message piece and the chunk content.
     SecretArray<kMaxPiece> piece;
@@ -89,10 +92,10 @@ Status SealStream(const Io& io, const SharedKey& key)
     for (;;) {
         const long n = ReadOnce(io.in, piece.data(), kMaxPiece);
         if (n == 0) return Status::Ok();
-        if (n < 0) return SysError("read", "/dev/stdin", errno).wrap("Reading chunk");
-        if (Status st = nonces.Next(nonce); !st) return st.wrap("Creating nonce");
+        if (n < 0) return SysError("read", "/dev/stdin", errno).Wrap("Reading chunk");
+        if (Status st = nonces.Next(nonce); !st) return st.Wrap("Creating nonce");
         const size_t size = SealChunk(key, nonce, piece.data(), static_cast<size_t>(n), content.get());
-        if (Status st = emitChunk(io.out, content.get(), size); !st) return st.wrap("Emitting chunk");
+        if (Status st = EmitChunk(io.out, content.get(), size); !st) return st.Wrap("Emitting chunk");
     }
 }
 
@@ -105,12 +108,12 @@ Status Open(const Io& io, const FlagSet& flags)
     SharedKey key;
     {
         Entity sender; // only its public key is used
-        if (Status st = loadEntity(KeyFilePath(from), sender); !st) return st.wrap("Loading peer");
-        sender.wipe();
+        if (Status st = LoadEntity(KeyFilePath(from), sender); !st) return st.Wrap("Loading peer");
+        sender.Wipe();
         if (!sender.hasPublic) return Status::Fail("Sender is not a peer");
         Entity receiver;
-        if (Status st = loadEntity(KeyFilePath(to), receiver); !st) return st.wrap("Loading identity");
-        if (!receiver.isIdentity()) return Status::Fail("Receiver is not an identity");
+        if (Status st = LoadEntity(KeyFilePath(to), receiver); !st) return st.Wrap("Loading identity");
+        if (!receiver.IsIdentity()) return Status::Fail("Receiver is not an identity");
         if (Status st = DeriveSharedKey(sender.publicKey, receiver.secretKey.data(), key); !st) return st;
     }
 
@@ -127,9 +130,12 @@ Status OpenStream(const Io& io, const SharedKey& key)
     Status error = Status::Ok();
 
     switch (reader.NextChunk(chunk, size, error)) {
-    case ChunkReader::Result::End: return Status::Fail("Expected header chunk");
-    case ChunkReader::Result::Failed: return error.wrap("Reading header chunk");
-    case ChunkReader::Result::Chunk: break;
+    case ChunkReader::Result::End:
+        return Status::Fail("Expected header chunk");
+    case ChunkReader::Result::Failed:
+        return error.Wrap("Reading header chunk");
+    case ChunkReader::Result::Chunk:
+        break;
     }
     if (size != sizeof kHeader || chunk[0] != kHeader[0] || chunk[1] != kHeader[1]) {
         return Status::Fail("Unknown version; got chunk " +
@@ -143,17 +149,19 @@ Status OpenStream(const Io& io, const SharedKey& key)
     OpenedOutput output(io.out);
     for (;;) {
         if (!reader.HasWholeChunkBuffered()) {
-            if (Status st = output.Flush(); !st) return st.wrap("Writing out message");
+            if (Status st = output.Flush(); !st) return st.Wrap("Writing out message");
         }
         switch (reader.NextChunk(chunk, size, error)) {
-        case ChunkReader::Result::End: return output.Flush().wrap("Writing out message");
+        case ChunkReader::Result::End:
+            return output.Flush().Wrap("Writing out message");
         case ChunkReader::Result::Failed:
             (void)output.Flush();
-            return error.wrap("Reading sealed chunk");
-        case ChunkReader::Result::Chunk: break;
+            return error.Wrap("Reading sealed chunk");
+        case ChunkReader::Result::Chunk:
+            break;
         }
         if (output.Room() < kMaxPiece) {
-            if (Status st = output.Flush(); !st) return st.wrap("Writing out message");
+            if (Status st = output.Flush(); !st) return st.Wrap("Writing out message");
         }
         size_t opened = 0;
         if (Status st = OpenChunk(key, chunk, size, output.Tail(), opened); !st) {

@@ -36,8 +36,7 @@ double ThreadSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-template <class Work>
-double BestSeconds(Work&& work)
+template <class Work> double BestSeconds(Work&& work)
 {
     double best = 1e30;
     for (int run = 0; run < kRuns; ++run) {
@@ -64,18 +63,16 @@ Bytes RandomBytes(std::size_t size)
 
 void PrintHeader(const char* unit)
 {
-    std::printf("\n%-42s %12s   %-24s %-24s\n", "", ("ours " + std::string(unit)).c_str(), "libsodium (ours/it)",
-                "Botan 2 (ours/it)");
+    std::printf("\n%-42s %12s   %-24s %-24s\n", "", ("ours " + std::string(unit)).c_str(),
+                "libsodium (ours/it)", "Botan 2 (ours/it)");
 }
 
 void PrintRow(const std::string& what, double ours, double sodium, double botan)
 {
     char sodiumText[40] = "-";
     char botanText[40] = "-";
-    if (sodium > 0)
-        std::snprintf(sodiumText, sizeof sodiumText, "%10.1f  (x%.2f)", sodium, ours / sodium);
-    if (botan > 0)
-        std::snprintf(botanText, sizeof botanText, "%10.1f  (x%.2f)", botan, ours / botan);
+    if (sodium > 0) std::snprintf(sodiumText, sizeof sodiumText, "%10.1f  (x%.2f)", sodium, ours / sodium);
+    if (botan > 0) std::snprintf(botanText, sizeof botanText, "%10.1f  (x%.2f)", botan, ours / botan);
     std::printf("%-42s %12.1f   %-24s %-24s\n", what.c_str(), ours, sodiumText, botanText);
 }
 
@@ -130,10 +127,14 @@ bool BenchTwofishCbc()
     same = same && oursData == plain && botanData == plain;
 
     // Timed in place; the chaining simply runs on over the previous result.
-    const double oursEnc = BestSeconds([&] { ours.EncryptCbc(oursData.data(), oursData.data(), oursData.size()); });
-    const double botanEnc = BestSeconds([&] { BotanCbcEncrypt(*botan, cv, botanData.data(), botanData.size()); });
-    const double oursDec = BestSeconds([&] { ours.DecryptCbc(oursData.data(), oursData.data(), oursData.size()); });
-    const double botanDec = BestSeconds([&] { BotanCbcDecrypt(*botan, cv, botanData.data(), botanData.size()); });
+    const double oursEnc =
+        BestSeconds([&] { ours.EncryptCbc(oursData.data(), oursData.data(), oursData.size()); });
+    const double botanEnc =
+        BestSeconds([&] { BotanCbcEncrypt(*botan, cv, botanData.data(), botanData.size()); });
+    const double oursDec =
+        BestSeconds([&] { ours.DecryptCbc(oursData.data(), oursData.data(), oursData.size()); });
+    const double botanDec =
+        BestSeconds([&] { BotanCbcDecrypt(*botan, cv, botanData.data(), botanData.size()); });
 
     PrintHeader("MB/s");
     PrintRow("Twofish-256 CBC encrypt, 64 MiB", MBps(kBulkBytes, oursEnc), 0, MBps(kBulkBytes, botanEnc));
@@ -163,8 +164,7 @@ bool BenchSha256()
 
     PrintHeader("MB/s");
     for (Sha256Backend backend : {Sha256Backend::Portable, Sha256Backend::ShaExtensions}) {
-        if (!cipher::detail::SelectSha256Backend(backend))
-            continue;
+        if (!cipher::detail::SelectSha256Backend(backend)) continue;
         cipher::TSha256 ours;
         const double oursBulk = BestSeconds([&] {
             ours.Init();
@@ -197,8 +197,7 @@ bool BenchSha256()
         });
         same = same && std::memcmp(digest, reference, 32) == 0;
         for (Sha256Backend backend : {Sha256Backend::Portable, Sha256Backend::ShaExtensions}) {
-            if (!cipher::detail::SelectSha256Backend(backend))
-                continue;
+            if (!cipher::detail::SelectSha256Backend(backend)) continue;
             cipher::TSha256 ours;
             const double oursShort = BestSeconds([&] {
                 for (int i = 0; i < kMessages; ++i) {
@@ -213,8 +212,7 @@ bool BenchSha256()
             PrintRow("SHA-256 " + std::to_string(length) + "-byte messages, " + BackendName(backend),
                      rate(oursShort), rate(sodiumShort), rate(botanShort));
         }
-        if (sink == 0x5A)
-            std::printf(" ");
+        if (sink == 0x5A) std::printf(" ");
     }
     // Leave the default (fastest) backend selected.
     if (!cipher::detail::SelectSha256Backend(Sha256Backend::ShaExtensions))

@@ -29,7 +29,9 @@ std::string Base64Encode(std::string_view bytes)
     std::string out;
     out.reserve((bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
-    auto byteAt = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k])); };
+    auto byteAt = [&](std::size_t k) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k]));
+    };
     for (; i + 3 <= bytes.size(); i += 3) {
         const std::uint32_t v = byteAt(i) << 16 | byteAt(i + 1) << 8 | byteAt(i + 2);
         out += kAlphabet[v >> 18];
@@ -50,32 +52,26 @@ std::string Base64Encode(std::string_view bytes)
 
 std::optional<std::string> Base64Decode(std::string_view text)
 {
-    if (text.size() % 4 != 0)
-        return std::nullopt;
+    if (text.size() % 4 != 0) return std::nullopt;
     std::string out;
     out.reserve(text.size() / 4 * 3);
     for (std::size_t i = 0; i < text.size(); i += 4) {
         const bool last = i + 4 == text.size();
         // Padding is allowed only as "x=" or "==" ending the last quantum.
         std::size_t pad = 0;
-        if (last && text[i + 3] == '=')
-            pad = text[i + 2] == '=' ? 2 : 1;
+        if (last && text[i + 3] == '=') pad = text[i + 2] == '=' ? 2 : 1;
         std::uint32_t v = 0;
         for (std::size_t k = 0; k < 4 - pad; ++k) {
             const std::uint8_t d = kDecode[static_cast<unsigned char>(text[i + k])];
-            if (d == kInvalid)
-                return std::nullopt;
+            if (d == kInvalid) return std::nullopt;
             v = v << 6 | d;
         }
         v <<= 6 * pad;
         // Non-zero bits below the last full byte would decode two texts alike.
-        if ((pad == 1 && (v & 0xFF) != 0) || (pad == 2 && (v & 0xFFFF) != 0))
-            return std::nullopt;
+        if ((pad == 1 && (v & 0xFF) != 0) || (pad == 2 && (v & 0xFFFF) != 0)) return std::nullopt;
         out += static_cast<char>(v >> 16);
-        if (pad < 2)
-            out += static_cast<char>((v >> 8) & 0xFF);
-        if (pad < 1)
-            out += static_cast<char>(v & 0xFF);
+        if (pad < 2) out += static_cast<char>((v >> 8) & 0xFF);
+        if (pad < 1) out += static_cast<char>(v & 0xFF);
     }
     return out;
 }

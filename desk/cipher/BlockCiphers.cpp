@@ -36,8 +36,7 @@ inline void XorBlock(std::uint8_t* out, const std::uint8_t* a, const std::uint8_
 inline void IncrementCounter(std::uint8_t* cv)
 {
     for (std::size_t i = kB; i-- > 0;)
-        if (++cv[i] != 0)
-            break;
+        if (++cv[i] != 0) break;
 }
 
 // Clears a stack block holding key-stream or plaintext bytes.
@@ -126,8 +125,7 @@ void TBlockCipher128::EncryptCbc(const void* inBuf, void* outBuf, std::size_t si
         EncryptBlock(cv_, cv_);
         std::memcpy(out, cv_, kB);
     }
-    if (size != 0)
-        ApplyKeyStreamTail(in, out, size);
+    if (size != 0) ApplyKeyStreamTail(in, out, size);
 }
 
 void TBlockCipher128::DecryptCbc(const void* inBuf, void* outBuf, std::size_t size)
@@ -143,8 +141,7 @@ void TBlockCipher128::DecryptCbc(const void* inBuf, void* outBuf, std::size_t si
         XorBlock(out, plain.bytes, cv_);
         std::memcpy(cv_, cipherText.bytes, kB);
     }
-    if (size != 0)
-        ApplyKeyStreamTail(in, out, size);
+    if (size != 0) ApplyKeyStreamTail(in, out, size);
 }
 
 void TBlockCipher128::Cfb8(const std::uint8_t* in, std::uint8_t* out, std::size_t size, bool decrypt)
@@ -182,8 +179,7 @@ void TBlockCipher128::EncryptCfbBlock(const void* inBuf, void* outBuf, std::size
         XorBlock(cv_, cv_, in);
         std::memcpy(out, cv_, kB);
     }
-    if (size != 0)
-        ApplyKeyStreamTail(in, out, size);
+    if (size != 0) ApplyKeyStreamTail(in, out, size);
 }
 
 void TBlockCipher128::DecryptCfbBlock(const void* inBuf, void* outBuf, std::size_t size)
@@ -198,8 +194,7 @@ void TBlockCipher128::DecryptCfbBlock(const void* inBuf, void* outBuf, std::size
         XorBlock(out, cipherText.bytes, cv_);
         std::memcpy(cv_, cipherText.bytes, kB);
     }
-    if (size != 0)
-        ApplyKeyStreamTail(in, out, size);
+    if (size != 0) ApplyKeyStreamTail(in, out, size);
 }
 
 void TBlockCipher128::EncryptOfb(const void* inBuf, void* outBuf, std::size_t size)
@@ -211,8 +206,7 @@ void TBlockCipher128::EncryptOfb(const void* inBuf, void* outBuf, std::size_t si
         EncryptBlock(cv_, cv_);
         XorBlock(out, in, cv_);
     }
-    if (size != 0)
-        ApplyKeyStreamTail(in, out, size);
+    if (size != 0) ApplyKeyStreamTail(in, out, size);
 }
 
 void TBlockCipher128::DecryptOfb(const void* in, void* out, std::size_t size)

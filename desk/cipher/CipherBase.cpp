@@ -18,8 +18,7 @@ struct WipedString {
 
 void TCipher::Init(const void* /*key*/, std::size_t keyBits, const void* /*iv*/)
 {
-    if (initialized_)
-        Wipe();
+    if (initialized_) Wipe();
     const int maxBits = GetMaxKeySize();
     if (keyBits == 0 || keyBits % 4 != 0 || maxBits < 0 || keyBits > static_cast<std::size_t>(maxBits))
         throw ECipherError("Invalid key size");
@@ -41,8 +40,7 @@ std::string TCipher::EncryptToBase64(std::string_view plain)
 std::string TCipher::DecryptFromBase64(std::string_view text)
 {
     std::optional<std::string> bytes = Base64Decode(text);
-    if (!bytes)
-        throw ECipherError("Invalid base64 text");
+    if (!bytes) throw ECipherError("Invalid base64 text");
     Decrypt(bytes->data(), bytes->data(), bytes->size());
     return std::move(*bytes);
 }
@@ -50,11 +48,16 @@ std::string TCipher::DecryptFromBase64(std::string_view text)
 void TBlockCipher::Encrypt(const void* in, void* out, std::size_t size)
 {
     switch (CipherMode) {
-    case TCipherMode::cmCBC: return EncryptCbc(in, out, size);
-    case TCipherMode::cmCFB8bit: return EncryptCfb8(in, out, size);
-    case TCipherMode::cmCFBblock: return EncryptCfbBlock(in, out, size);
-    case TCipherMode::cmOFB: return EncryptOfb(in, out, size);
-    case TCipherMode::cmCTR: return EncryptCtr(in, out, size);
+    case TCipherMode::cmCBC:
+        return EncryptCbc(in, out, size);
+    case TCipherMode::cmCFB8bit:
+        return EncryptCfb8(in, out, size);
+    case TCipherMode::cmCFBblock:
+        return EncryptCfbBlock(in, out, size);
+    case TCipherMode::cmOFB:
+        return EncryptOfb(in, out, size);
+    case TCipherMode::cmCTR:
+        return EncryptCtr(in, out, size);
     }
     // Doing nothing here would hand back the plaintext as if encrypted.
     throw EBlockCipherError("Invalid cipher mode");
@@ -63,11 +66,16 @@ void TBlockCipher::Encrypt(const void* in, void* out, std::size_t size)
 void TBlockCipher::Decrypt(const void* in, void* out, std::size_t size)
 {
     switch (CipherMode) {
-    case TCipherMode::cmCBC: return DecryptCbc(in, out, size);
-    case TCipherMode::cmCFB8bit: return DecryptCfb8(in, out, size);
-    case TCipherMode::cmCFBblock: return DecryptCfbBlock(in, out, size);
-    case TCipherMode::cmOFB: return DecryptOfb(in, out, size);
-    case TCipherMode::cmCTR: return DecryptCtr(in, out, size);
+    case TCipherMode::cmCBC:
+        return DecryptCbc(in, out, size);
+    case TCipherMode::cmCFB8bit:
+        return DecryptCfb8(in, out, size);
+    case TCipherMode::cmCFBblock:
+        return DecryptCfbBlock(in, out, size);
+    case TCipherMode::cmOFB:
+        return DecryptOfb(in, out, size);
+    case TCipherMode::cmCTR:
+        return DecryptCtr(in, out, size);
     }
     throw EBlockCipherError("Invalid cipher mode");
 }
@@ -82,8 +90,7 @@ std::string TBlockCipher::EncryptToBase64(std::string_view plain)
 std::string TBlockCipher::DecryptFromBase64(std::string_view text)
 {
     std::optional<std::string> bytes = Base64Decode(text);
-    if (!bytes)
-        throw ECipherError("Invalid base64 text");
+    if (!bytes) throw ECipherError("Invalid base64 text");
     DecryptCfb8(bytes->data(), bytes->data(), bytes->size());
     return std::move(*bytes);
 }

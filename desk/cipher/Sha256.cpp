@@ -24,8 +24,7 @@ inline void StoreBe32(std::uint8_t* p, std::uint32_t v)
 
 } // namespace
 
-TSha256::TSha256()
-    : compress_(detail::CurrentSha256Compress())
+TSha256::TSha256() : compress_(detail::CurrentSha256Compress())
 {
     detail::SecureZero(&ctx_, sizeof ctx_);
 }
@@ -51,10 +50,8 @@ void TSha256::Init()
 
 void TSha256::Update(const void* data, std::size_t size)
 {
-    if (!initialized_)
-        throw EHashError("Hash not initialized");
-    if (size == 0)
-        return;
+    if (!initialized_) throw EHashError("Hash not initialized");
+    if (size == 0) return;
     auto in = static_cast<const std::uint8_t*>(data);
     ctx_.bitCount += static_cast<std::uint64_t>(size) << 3;
 
@@ -65,8 +62,7 @@ void TSha256::Update(const void* data, std::size_t size)
         ctx_.bufferIndex += take;
         in += take;
         size -= take;
-        if (ctx_.bufferIndex < sizeof ctx_.buffer)
-            return;
+        if (ctx_.bufferIndex < sizeof ctx_.buffer) return;
         compress_(ctx_.state, ctx_.buffer, 1);
         ctx_.bufferIndex = 0;
     }
@@ -83,8 +79,7 @@ void TSha256::Update(const void* data, std::size_t size)
 
 void TSha256::Final(void* digest)
 {
-    if (!initialized_)
-        throw EHashError("Hash not initialized");
+    if (!initialized_) throw EHashError("Hash not initialized");
     // Padding, FIPS 180-2 section 5.1.1: 0x80, zeros, 64-bit big-endian bit count.
     std::uint8_t* const block = ctx_.buffer;
     std::size_t used = ctx_.bufferIndex;
@@ -116,7 +111,7 @@ bool TSha256::SelfTest()
         0x24, 0x8d, 0x6a, 0x61, 0xd2, 0x06, 0x38, 0xb8, 0xe5, 0xc0, 0x26, 0x93, 0x0c, 0x3e, 0x60, 0x39,
         0xa3, 0x3c, 0xe4, 0x59, 0x64, 0xff, 0x21, 0x67, 0xf6, 0xec, 0xed, 0xd4, 0x19, 0xdb, 0x06, 0xc1,
     };
-    auto matches = [](std::string_view message, const std::uint8_t (&expected)[32]) {
+    auto matches = [](std::string_view message, const std::uint8_t(&expected)[32]) {
         TSha256 hash;
         std::uint8_t digest[32];
         hash.Init();

@@ -22,8 +22,7 @@ Sha256CompressFn CurrentSha256Compress()
 
 bool SelectSha256Backend(Sha256Backend backend)
 {
-    if (backend == Sha256Backend::ShaExtensions && !CpuHasShaExtensions())
-        return false;
+    if (backend == Sha256Backend::ShaExtensions && !CpuHasShaExtensions()) return false;
     ActiveCompress().store(backend == Sha256Backend::Portable ? Sha256CompressPortable : Sha256CompressShaExt,
                            std::memory_order_relaxed);
     return true;

@@ -14,18 +14,16 @@ namespace cipher::detail {
 bool CpuHasShaExtensions()
 {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
-        return false;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
     const bool ssse3 = (ecx & bit_SSSE3) != 0;
     const bool sse41 = (ecx & bit_SSE4_1) != 0;
-    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx))
-        return false;
+    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
     const bool sha = (ebx & bit_SHA) != 0;
     return ssse3 && sse41 && sha;
 }
 
-__attribute__((target("sha,sse4.1,ssse3")))
-void Sha256CompressShaExt(std::uint32_t state[8], const std::uint8_t* blocks, std::size_t count)
+__attribute__((target("sha,sse4.1,ssse3"))) void
+Sha256CompressShaExt(std::uint32_t state[8], const std::uint8_t* blocks, std::size_t count)
 {
     // Byte order of each 32-bit word: big-endian message words.
     const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
@@ -42,9 +40,10 @@ void Sha256CompressShaExt(std::uint32_t state[8], const std::uint8_t* blocks, st
         const __m128i cdghStart = cdgh;
         __m128i m[4];
         for (int i = 0; i < 4; ++i)
-            m[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * i)), byteSwap);
+            m[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * i)),
+                                    byteSwap);
 
-        // Sixteen groups of four rounds; m[i % 4] holds W[4i .. 4i+3].
+            // Sixteen groups of four rounds; m[i % 4] holds W[4i .. 4i+3].
 #pragma GCC unroll 16
         for (int i = 0; i < 16; ++i) {
             if (i >= 4) {
@@ -53,7 +52,8 @@ void Sha256CompressShaExt(std::uint32_t state[8], const std::uint8_t* blocks, st
                 t = _mm_add_epi32(t, _mm_alignr_epi8(m[(i + 3) & 3], m[(i + 2) & 3], 4));
                 m[i & 3] = _mm_sha256msg2_epu32(t, m[(i + 3) & 3]);
             }
-            __m128i wk = _mm_add_epi32(m[i & 3], _mm_load_si128(reinterpret_cast<const __m128i*>(kSha256K + 4 * i)));
+            __m128i wk =
+                _mm_add_epi32(m[i & 3], _mm_load_si128(reinterpret_cast<const __m128i*>(kSha256K + 4 * i)));
             cdgh = _mm_sha256rnds2_epu32(cdgh, abef, wk);
             wk = _mm_shuffle_epi32(wk, 0x0E);
             abef = _mm_sha256rnds2_epu32(abef, cdgh, wk);

@@ -62,11 +62,9 @@ constexpr Byte GfMul(Byte a, Byte b, unsigned poly)
     unsigned x = a;
     unsigned r = 0;
     for (; b != 0; b >>= 1) {
-        if (b & 1)
-            r ^= x;
+        if (b & 1) r ^= x;
         x <<= 1;
-        if (x & 0x100)
-            x ^= poly;
+        if (x & 0x100) x ^= poly;
     }
     return static_cast<Byte>(r);
 }
@@ -204,8 +202,10 @@ void TTwofish::ExpandKey(const void* key, std::size_t keyBits)
 }
 
 // g(X) and g(ROL(X, 8)) through the per-key tables (section 4.2).
-#define TWOFISH_G0(x) (sbox_[0][(x) & 0xFF] ^ sbox_[1][((x) >> 8) & 0xFF] ^ sbox_[2][((x) >> 16) & 0xFF] ^ sbox_[3][(x) >> 24])
-#define TWOFISH_G1(x) (sbox_[0][(x) >> 24] ^ sbox_[1][(x) & 0xFF] ^ sbox_[2][((x) >> 8) & 0xFF] ^ sbox_[3][((x) >> 16) & 0xFF])
+#define TWOFISH_G0(x)                                                                                        \
+    (sbox_[0][(x)&0xFF] ^ sbox_[1][((x) >> 8) & 0xFF] ^ sbox_[2][((x) >> 16) & 0xFF] ^ sbox_[3][(x) >> 24])
+#define TWOFISH_G1(x)                                                                                        \
+    (sbox_[0][(x) >> 24] ^ sbox_[1][(x)&0xFF] ^ sbox_[2][((x) >> 8) & 0xFF] ^ sbox_[3][((x) >> 16) & 0xFF])
 
 void TTwofish::EncryptBlock(const void* inBuf, void* outBuf) const
 {

@@ -9,14 +9,13 @@ class QPushButton;
 
 namespace desk {
 
-class TForm4 : public QDialog {
+class AddPeerDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm4(QWidget* parent = nullptr);
+    explicit AddPeerDialog(QWidget* parent = nullptr);
 
-    QPushButton* ImportCloseButton1 = nullptr;
+private:
+    QPushButton* importCloseButton1_ = nullptr;
 };
-
-extern TForm4* Form4;
 
 } // namespace desk

@@ -10,36 +10,41 @@
 
 namespace desk {
 
-TForm2* Form2 = nullptr;
-
-TForm2::TForm2(QWidget* parent) : QDialog(parent)
+KeyListDialog::KeyListDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form2"));
     SetUpFixedDialog(this, QStringLiteral("Vexa Box Key List"), 800, 295);
 
-    Label5 = new QLabel(QStringLiteral("Keyring list:"), this);
-    Label5->setObjectName(QStringLiteral("Label5"));
-    Label5->move(7, 5);
+    label5_ = new QLabel(QStringLiteral("Keyring list:"), this);
+    label5_->setObjectName(QStringLiteral("Label5"));
+    label5_->move(7, 5);
 
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(7, 23, 787, 247);
-    Memo1->setReadOnly(true);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setFocusPolicy(Qt::ClickFocus);
-    Memo1->setFont(MonoFont(13));
-    SetTextColor(Memo1, kFieldTextColor);
-    QPalette palette = Memo1->palette();
+    memo1_ = new QPlainTextEdit(this);
+    memo1_->setObjectName(QStringLiteral("Memo1"));
+    memo1_->setGeometry(7, 23, 787, 247);
+    memo1_->setReadOnly(true);
+    memo1_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo1_->setFocusPolicy(Qt::ClickFocus);
+    memo1_->setFont(MonoFont(13));
+    SetTextColor(memo1_, kFieldTextColor);
+    QPalette palette = memo1_->palette();
     palette.setColor(QPalette::Base, kWorkAreaColor);
-    Memo1->setPalette(palette);
+    memo1_->setPalette(palette);
 
-    KeyListClose1 = new QPushButton(QStringLiteral("Close"), this);
-    KeyListClose1->setObjectName(QStringLiteral("KeyListClose1"));
-    KeyListClose1->setGeometry(371, 275, 58, 17);
-    StyleGradientButton(KeyListClose1);
-    connect(KeyListClose1, &QPushButton::clicked, this, &QDialog::close);
+    keyListClose1_ = new QPushButton(QStringLiteral("Close"), this);
+    keyListClose1_->setObjectName(QStringLiteral("KeyListClose1"));
+    keyListClose1_->setGeometry(371, 275, 58, 17);
+    StyleGradientButton(keyListClose1_);
+    connect(keyListClose1_, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void KeyListDialog::ShowListing(const std::function<QStringList()>& takeListing)
+{
+    memo1_->clear();
+    memo1_->setPlainText(takeListing().join(QLatin1Char('\n')));
+    exec();
 }
 
 } // namespace desk

@@ -1,9 +1,12 @@
 // The key list dialog: the key store as the tool lists it. The main window
-// fills Memo1 and shows the dialog modally. Its menu commands (copy name,
+// hands it the listing and shows it modally. Its menu commands (copy name,
 // copy public key, delete key) come with the key list work.
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
+
+#include <functional>
 
 class QLabel;
 class QPlainTextEdit;
@@ -11,16 +14,20 @@ class QPushButton;
 
 namespace desk {
 
-class TForm2 : public QDialog {
+class KeyListDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm2(QWidget* parent = nullptr);
+    explicit KeyListDialog(QWidget* parent = nullptr);
 
-    QLabel* Label5 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr; // the listing
-    QPushButton* KeyListClose1 = nullptr;
+    // Empties the list, fills it with what takeListing returns and shows
+    // the dialog modally. When takeListing throws, the list stays empty, the
+    // dialog is not shown and the exception passes on.
+    void ShowListing(const std::function<QStringList()>& takeListing);
+
+private:
+    QLabel* label5_ = nullptr;
+    QPlainTextEdit* memo1_ = nullptr; // the listing
+    QPushButton* keyListClose1_ = nullptr;
 };
-
-extern TForm2* Form2;
 
 } // namespace desk

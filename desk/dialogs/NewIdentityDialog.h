@@ -9,14 +9,13 @@ class QPushButton;
 
 namespace desk {
 
-class TForm3 : public QDialog {
+class NewIdentityDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm3(QWidget* parent = nullptr);
+    explicit NewIdentityDialog(QWidget* parent = nullptr);
 
-    QPushButton* GenerateClose1 = nullptr;
+private:
+    QPushButton* generateClose1_ = nullptr;
 };
-
-extern TForm3* Form3;
 
 } // namespace desk

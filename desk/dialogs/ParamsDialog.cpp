@@ -15,9 +15,7 @@
 
 namespace desk {
 
-TForm5* Form5 = nullptr;
-
-const QColor TForm5::kDefaultWorkAreaColor{0xF4, 0xF2, 0xE3};
+const QColor ParamsDialog::kDefaultWorkAreaColor{0xF4, 0xF2, 0xE3};
 
 namespace {
 
@@ -47,23 +45,23 @@ QPushButton* MakeSmallButton(QWidget* parent, const char* name, int x, int y)
 
 } // namespace
 
-TForm5::TForm5(QWidget* parent) : QDialog(parent), customColours_(DesignCustomColours())
+ParamsDialog::ParamsDialog(QWidget* parent) : QDialog(parent), customColours_(DesignCustomColours())
 {
     setObjectName(QStringLiteral("Form5"));
     SetUpFixedDialog(this, QString(), 430, 205);
     BuildControls();
 }
 
-void TForm5::BuildControls()
+void ParamsDialog::BuildControls()
 {
-    Label13 = MakeLabel(this, QStringLiteral("Label13"), QStringLiteral("Parameters"), 13, 6,
-                        SansFont(12, true), kCaptionColor);
+    label13_ = MakeLabel(this, QStringLiteral("Label13"), QStringLiteral("Parameters"), 13, 6,
+                         SansFont(12, true), kCaptionColor);
 
     for (int i = 0; i < kKeyBoxCount; ++i) {
         const int top = kRowTops[i];
-        TitleLabels[i] = MakeLabel(this, QLatin1String(kTitleLabelNames[i]),
-                                   QStringLiteral("User/Peer Box %1:  Title:").arg(i + 1), i == 0 ? 13 : 14,
-                                   top + 5, SansFont(12), kCaptionColor);
+        titleLabels_[i] = MakeLabel(this, QLatin1String(kTitleLabelNames[i]),
+                                    QStringLiteral("User/Peer Box %1:  Title:").arg(i + 1), i == 0 ? 13 : 14,
+                                    top + 5, SansFont(12), kCaptionColor);
 
         auto* title = new QLineEdit(DesignCaption(i), this);
         title->setObjectName(QStringLiteral("GroupBoxTitle%1").arg(i + 1));
@@ -72,102 +70,102 @@ void TForm5::BuildControls()
         SetTextColor(title, kFieldTextColor);
         title->setFocusPolicy(Qt::ClickFocus);
         connect(title, &QLineEdit::textChanged, this, [this, i] { GroupBoxTitleChange(i); });
-        GroupBoxTitles[i] = title;
+        groupBoxTitles_[i] = title;
 
         if (i == 0) continue; // key box 1 is always shown
         auto* visible = new QCheckBox(this);
         visible->setObjectName(QStringLiteral("GroupBoxTitleCB%1").arg(i + 1));
         visible->setGeometry(359, top + 3, 16, 17);
         connect(visible, &QCheckBox::toggled, this, [this, i] { GroupBoxTitleCBChange(i); });
-        GroupBoxTitleCBs[i] = visible;
-        VisibleLabels[i] = MakeLabel(this, QStringLiteral("GroupBox%1LBL1").arg(i + 1),
-                                     QStringLiteral("Visible"), 377, top + 4, SansFont(12), kCaptionColor);
+        groupBoxTitleCBs_[i] = visible;
+        visibleLabels_[i] = MakeLabel(this, QStringLiteral("GroupBox%1LBL1").arg(i + 1),
+                                      QStringLiteral("Visible"), 377, top + 4, SansFont(12), kCaptionColor);
     }
 
-    EncaseCB1 = new QCheckBox(this);
-    EncaseCB1->setObjectName(QStringLiteral("EncaseCB1"));
-    EncaseCB1->setGeometry(13, 160, 16, 17);
-    EncaseResultLBL1 = new ClickLabel(QStringLiteral("Encase result"), this);
-    EncaseResultLBL1->setObjectName(QStringLiteral("EncaseResultLBL1"));
-    EncaseResultLBL1->setFont(SansFont(12));
-    SetTextColor(EncaseResultLBL1, kCaptionColor);
-    EncaseResultLBL1->adjustSize();
-    EncaseResultLBL1->move(31, 162);
-    connect(EncaseResultLBL1, &ClickLabel::clicked, this, &TForm5::EncaseResultLBL1Click);
+    encaseCB1_ = new QCheckBox(this);
+    encaseCB1_->setObjectName(QStringLiteral("EncaseCB1"));
+    encaseCB1_->setGeometry(13, 160, 16, 17);
+    encaseResultLBL1_ = new ClickLabel(QStringLiteral("Encase result"), this);
+    encaseResultLBL1_->setObjectName(QStringLiteral("EncaseResultLBL1"));
+    encaseResultLBL1_->setFont(SansFont(12));
+    SetTextColor(encaseResultLBL1_, kCaptionColor);
+    encaseResultLBL1_->adjustSize();
+    encaseResultLBL1_->move(31, 162);
+    connect(encaseResultLBL1_, &ClickLabel::clicked, this, &ParamsDialog::EncaseResultLBL1Click);
 
-    WindowColor1 = MakeSmallButton(this, "WindowColor1", 359, 164);
-    Label8 = MakeLabel(this, QStringLiteral("Label8"), QStringLiteral("Color"), 374, 162, SansFont(12),
-                       kFieldTextColor);
-    DefaltWindowColor1 = MakeSmallButton(this, "DefaltWindowColor1", 411, 164);
-    connect(WindowColor1, &QPushButton::clicked, this, &TForm5::WindowColor1Click);
-    connect(DefaltWindowColor1, &QPushButton::clicked, this, &TForm5::DefaltWindowColor1Click);
+    windowColor1_ = MakeSmallButton(this, "WindowColor1", 359, 164);
+    label8_ = MakeLabel(this, QStringLiteral("Label8"), QStringLiteral("Color"), 374, 162, SansFont(12),
+                        kFieldTextColor);
+    defaltWindowColor1_ = MakeSmallButton(this, "DefaltWindowColor1", 411, 164);
+    connect(windowColor1_, &QPushButton::clicked, this, &ParamsDialog::WindowColor1Click);
+    connect(defaltWindowColor1_, &QPushButton::clicked, this, &ParamsDialog::DefaltWindowColor1Click);
 
-    ParamsClose1 = new QPushButton(QStringLiteral("Close"), this);
-    ParamsClose1->setObjectName(QStringLiteral("ParamsClose1"));
-    ParamsClose1->setGeometry(179, 182, 72, 20);
-    StyleGradientButton(ParamsClose1, kCaptionColor, 11);
-    connect(ParamsClose1, &QPushButton::clicked, this, &QDialog::close);
+    paramsClose1_ = new QPushButton(QStringLiteral("Close"), this);
+    paramsClose1_->setObjectName(QStringLiteral("ParamsClose1"));
+    paramsClose1_->setGeometry(179, 182, 72, 20);
+    StyleGradientButton(paramsClose1_, kCaptionColor, 11);
+    connect(paramsClose1_, &QPushButton::clicked, this, &QDialog::close);
 }
 
-QColorDialog* TForm5::ColorChooser()
+QColorDialog* ParamsDialog::ColorChooser()
 {
     // Built on first use: the chooser is the costliest widget of the start.
-    if (ColorDialog1 == nullptr) {
-        ColorDialog1 = new QColorDialog(Qt::black, this);
-        ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
-        ColorDialog1->setOption(QColorDialog::DontUseNativeDialog);
+    if (colorDialog1_ == nullptr) {
+        colorDialog1_ = new QColorDialog(Qt::black, this);
+        colorDialog1_->setObjectName(QStringLiteral("ColorDialog1"));
+        colorDialog1_->setOption(QColorDialog::DontUseNativeDialog);
     }
-    return ColorDialog1;
+    return colorDialog1_;
 }
 
-void TForm5::FormCreate()
+void ParamsDialog::FormCreate()
 {
     // The setters fire the change handlers only for values that differ from
     // the design, so a stored design value leaves the main window's own
     // restored state alone.
     ParamsSettings stored = ParamsSettings::Design();
     stored.Load(SettingsStore());
-    EncaseCB1->setChecked(stored.encaseResult);
+    encaseCB1_->setChecked(stored.encaseResult);
     for (int i = 0; i < kKeyBoxCount; ++i) {
-        GroupBoxTitles[i]->setText(stored.titles[i]);
-        if (i > 0) GroupBoxTitleCBs[i]->setChecked(stored.visible[i]);
+        groupBoxTitles_[i]->setText(stored.titles[i]);
+        if (i > 0) groupBoxTitleCBs_[i]->setChecked(stored.visible[i]);
     }
 }
 
-void TForm5::SaveSettings()
+void ParamsDialog::SaveSettings()
 {
     ParamsSettings current;
-    current.encaseResult = EncaseCB1->isChecked();
+    current.encaseResult = encaseCB1_->isChecked();
     for (int i = 0; i < kKeyBoxCount; ++i) {
-        current.titles[i] = GroupBoxTitles[i]->text();
-        if (i > 0) current.visible[i] = GroupBoxTitleCBs[i]->isChecked();
+        current.titles[i] = groupBoxTitles_[i]->text();
+        if (i > 0) current.visible[i] = groupBoxTitleCBs_[i]->isChecked();
     }
     SettingsStore store;
     current.Save(store);
     store.Commit();
 }
 
-bool TForm5::EncaseResult() const
+bool ParamsDialog::EncaseResult() const
 {
-    return EncaseCB1->isChecked();
+    return encaseCB1_->isChecked();
 }
 
-void TForm5::GroupBoxTitleChange(int index)
+void ParamsDialog::GroupBoxTitleChange(int index)
 {
-    emit groupBoxCaptionChanged(index, GroupBoxTitles[index]->text());
+    emit groupBoxCaptionChanged(index, groupBoxTitles_[index]->text());
 }
 
-void TForm5::GroupBoxTitleCBChange(int index)
+void ParamsDialog::GroupBoxTitleCBChange(int index)
 {
-    emit groupBoxVisibleChanged(index, GroupBoxTitleCBs[index]->isChecked());
+    emit groupBoxVisibleChanged(index, groupBoxTitleCBs_[index]->isChecked());
 }
 
-void TForm5::EncaseResultLBL1Click()
+void ParamsDialog::EncaseResultLBL1Click()
 {
-    EncaseCB1->toggle();
+    encaseCB1_->toggle();
 }
 
-void TForm5::WindowColor1Click()
+void ParamsDialog::WindowColor1Click()
 {
     const int slotCount = std::min(QColorDialog::customCount(), kCustomColourCount);
     for (int i = 0; i < slotCount; ++i)
@@ -177,15 +175,15 @@ void TForm5::WindowColor1Click()
     // rest of the run.
     for (int i = 0; i < slotCount; ++i)
         customColours_[i] = QColorDialog::customColor(i);
-    emit workAreaColorChanged(ColorDialog1->selectedColor());
+    emit workAreaColorChanged(colorDialog1_->selectedColor());
 }
 
-void TForm5::DefaltWindowColor1Click()
+void ParamsDialog::DefaltWindowColor1Click()
 {
     emit workAreaColorChanged(kDefaultWorkAreaColor);
 }
 
-void TForm5::done(int result)
+void ParamsDialog::done(int result)
 {
     RunGuarded(this, [this] { SaveSettings(); });
     QDialog::done(result);

@@ -21,30 +21,16 @@ namespace desk {
 
 class ClickLabel;
 
-class TForm5 : public QDialog {
+class ParamsDialog : public QDialog {
     Q_OBJECT
 public:
     static const QColor kDefaultWorkAreaColor;
 
-    explicit TForm5(QWidget* parent = nullptr);
+    explicit ParamsDialog(QWidget* parent = nullptr);
 
     // Restores the stored values; each one that differs from the design
     // fires its change handler. Runs once its signals are connected.
     void FormCreate();
-
-    QLabel* Label13 = nullptr;
-    std::array<QLabel*, kKeyBoxCount> TitleLabels{};         // Label3, Label9..Label12
-    std::array<QLineEdit*, kKeyBoxCount> GroupBoxTitles{};   // GroupBoxTitle1..5
-    std::array<QCheckBox*, kKeyBoxCount> GroupBoxTitleCBs{}; // [0] unused; GroupBoxTitleCB2..5
-    std::array<QLabel*, kKeyBoxCount> VisibleLabels{};       // [0] unused; GroupBox2LBL1..
-    QCheckBox* EncaseCB1 = nullptr;
-    ClickLabel* EncaseResultLBL1 = nullptr;
-    QPushButton* WindowColor1 = nullptr;
-    QLabel* Label8 = nullptr;
-    QPushButton* DefaltWindowColor1 = nullptr;
-    QPushButton* ParamsClose1 = nullptr;
-    QColorDialog* ColorDialog1 = nullptr; // created by ColorChooser()
-    QColorDialog* ColorChooser();
 
     // Read by the encrypt flow: enclose the armoured result in marker lines.
     bool EncaseResult() const;
@@ -60,21 +46,33 @@ signals:
     void workAreaColorChanged(const QColor& color);
 
 public slots:
-    void EncaseResultLBL1Click();
-    void WindowColor1Click();
-    void DefaltWindowColor1Click();
-
     // Saves the values whenever the dialog closes, by any means.
     void done(int result) override;
 
 private:
     void BuildControls();
+    QColorDialog* ColorChooser();
+
     void GroupBoxTitleChange(int index);
     void GroupBoxTitleCBChange(int index);
+    void EncaseResultLBL1Click();
+    void WindowColor1Click();
+    void DefaltWindowColor1Click();
+
+    QLabel* label13_ = nullptr;
+    std::array<QLabel*, kKeyBoxCount> titleLabels_{};         // Label3, Label9..Label12
+    std::array<QLineEdit*, kKeyBoxCount> groupBoxTitles_{};   // GroupBoxTitle1..5
+    std::array<QCheckBox*, kKeyBoxCount> groupBoxTitleCBs_{}; // [0] unused; GroupBoxTitleCB2..5
+    std::array<QLabel*, kKeyBoxCount> visibleLabels_{};       // [0] unused; GroupBox2LBL1..
+    QCheckBox* encaseCB1_ = nullptr;
+    ClickLabel* encaseResultLBL1_ = nullptr;
+    QPushButton* windowColor1_ = nullptr;
+    QLabel* label8_ = nullptr;
+    QPushButton* defaltWindowColor1_ = nullptr;
+    QPushButton* paramsClose1_ = nullptr;
+    QColorDialog* colorDialog1_ = nullptr; // built on first use by ColorChooser()
 
     std::array<QColor, kCustomColourCount> customColours_;
 };
-
-extern TForm5* Form5;
 
 } // namespace desk

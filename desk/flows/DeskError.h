@@ -10,8 +10,9 @@ namespace desk {
 
 class DeskError : public std::runtime_error {
 public:
-    explicit DeskError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit DeskError(const QString& message) : std::runtime_error(message.toStdString()), message_(message)
+    {
+    }
     const QString& Message() const { return message_; }
 
 private:

@@ -14,7 +14,10 @@ QString Key(const char* property)
 
 QString Key(const char* control, int number, const char* property)
 {
-    return QStringLiteral("TForm1/%1%2.%3").arg(QLatin1String(control)).arg(number).arg(QLatin1String(property));
+    return QStringLiteral("TForm1/%1%2.%3")
+        .arg(QLatin1String(control))
+        .arg(number)
+        .arg(QLatin1String(property));
 }
 
 } // namespace

@@ -28,6 +28,8 @@ QFont MonoFont(int pixels, bool bold = false, bool italic = false);
 
 // Sets the background of a form or panel (palette Window, filled).
 void SetBackground(QWidget* widget, const QColor& color);
+// Sets the background of a text field (palette Base, in every state).
+void SetFieldBackground(QWidget* widget, const QColor& color);
 // Sets the text colour of a label, check box or field (palette
 // WindowText/Text/ButtonText).
 void SetTextColor(QWidget* widget, const QColor& color);

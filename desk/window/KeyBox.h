@@ -17,8 +17,8 @@ public:
     // Line (from 0) that holds the caret.
     int CaretLine() const;
     // When on, Enter is swallowed while the caret is on line number 4.
-    void setSwallowEnterOnFifthLine(bool on) { swallowEnterOnFifthLine_ = on; }
-    bool swallowsEnterOnFifthLine() const { return swallowEnterOnFifthLine_; }
+    void SetSwallowEnterOnFifthLine(bool on) { swallowEnterOnFifthLine_ = on; }
+    bool SwallowsEnterOnFifthLine() const { return swallowEnterOnFifthLine_; }
 
 signals:
     // Any mouse button went down; line is the caret line after the press.

@@ -5,17 +5,20 @@
 #include "dialogs/NewIdentityDialog.h"
 #include "dialogs/ParamsDialog.h"
 #include "flows/DeskError.h"
+#include "flows/KeyBoxFiles.h"
+#include "flows/KeyListSnapshot.h"
 #include "flows/ProgramDir.h"
 #include "flows/Runner.h"
+#include "flows/ScrubFile.h"
 #include "flows/SettingsStore.h"
 #include "flows/WorkFiles.h"
 #include "platform/SingleInstance.h"
 #include "widgets/ClickLabel.h"
 #include "widgets/ErrorReport.h"
-#include "window/KeyBox.h"
-#include "flows/KeyBoxFiles.h"
 #include "widgets/Looks.h"
-#include "flows/ScrubFile.h"
+#include "window/KeyBox.h"
+#include "window/WindowFlowUi.h"
+#include "window/WorkArea.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,21 +27,17 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextCursor>
 
 #include <cstdlib>
 
 namespace desk {
 
-TForm1* Form1 = nullptr;
-
-const QString TForm1::kCaption = QStringLiteral("Vexa Box Encryption  v2.0 ");
+const QString MainWindow::kCaption = QStringLiteral("Vexa Box Encryption  v2.0 ");
 
 namespace {
 
@@ -51,8 +50,6 @@ const char* const kScrubbedAtClose[] = {
     "System/xreceive.bat",   "System/xseal.bat",
 };
 constexpr int kScrubPasses = 3;
-// The caret goes here after a word-wrap change (the end of shorter texts).
-constexpr int kCaretParkPosition = 65000;
 
 const QColor kPanelColor{0xE7, 0xDB, 0xAD};
 const QColor kDarkRed{0x80, 0x00, 0x00};
@@ -74,15 +71,6 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     button->setGeometry(geometry);
     StyleGradientButton(button);
     return button;
-}
-
-QPlainTextEdit* MakeHiddenHolder(QWidget* parent, const char* name)
-{
-    auto* holder = new QPlainTextEdit(parent);
-    holder->setObjectName(QLatin1String(name));
-    holder->setUndoRedoEnabled(false);
-    holder->hide();
-    return holder;
 }
 
 // A pale woven texture for the strip behind the key boxes.
@@ -158,17 +146,9 @@ QLabel* MakeStatusPanel(QWidget* parent, const char* name, const QString& text, 
     return panel;
 }
 
-void SetBase(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, QPalette::Base, color);
-    widget->setPalette(palette);
-}
-
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent)
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kCaption);
@@ -181,53 +161,56 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
     if (QFile::exists(QStringLiteral(":/sealdesk.png")))
         setWindowIcon(QIcon(QStringLiteral(":/sealdesk.png")));
 
-    BuildHiddenHolders();
     BuildKeyStrip();
     BuildToolbar();
     BuildWorkArea();
     BuildBottomRow();
     BuildStatusPanels();
     Relayout();
-    Memo1->setFocus();
+    memo1_->setFocus();
+    ui_ = std::make_unique<WindowFlowUi>(*this, *workArea_, *messagePanal1_, *file1_);
 
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
+
+void MainWindow::Attach(KeyListDialog& keyList, NewIdentityDialog& newIdentity, AddPeerDialog& addPeer,
+                        ParamsDialog& params, MessageBox& messageBox)
+{
+    keyList_ = &keyList;
+    newIdentity_ = &newIdentity;
+    addPeer_ = &addPeer;
+    params_ = &params;
+    ui_->Attach(messageBox, params);
+}
+
+FlowUi& MainWindow::Ui()
+{
+    return *ui_;
+}
 
 // ---- layout --------------------------------------------------------------
 
-void TForm1::BuildHiddenHolders()
+void MainWindow::BuildKeyStrip()
 {
-    // ListBox1 lies behind the work area; it is only a container of names.
-    ListBox1 = new QListWidget(this);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setGeometry(20, 200, 120, 80);
-    ListBox1->hide();
-    Memo2 = MakeHiddenHolder(this, "Memo2");
-    Memo3 = MakeHiddenHolder(this, "Memo3");
-    Memo4 = MakeHiddenHolder(this, "Memo4");
-}
+    panel4_ = MakePanel(this, "Panel4", QRect(11, 0, 926, 106));
 
-void TForm1::BuildKeyStrip()
-{
-    Panel4 = MakePanel(this, "Panel4", QRect(11, 0, 926, 106));
-
-    Image1 = new QLabel(Panel4);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(0, 17, 925, 79);
-    Image1->setPixmap(StripTexture());
-    Image1->setScaledContents(true);
+    image1_ = new QLabel(panel4_);
+    image1_->setObjectName(QStringLiteral("Image1"));
+    image1_->setGeometry(0, 17, 925, 79);
+    image1_->setPixmap(StripTexture());
+    image1_->setScaledContents(true);
 
     const MainSettings design = MainSettings::Design();
     for (int i = 0; i < kKeyBoxCount; ++i) {
-        auto* group = new QGroupBox(design.captions[i], Panel4);
+        auto* group = new QGroupBox(design.captions[i], panel4_);
         group->setObjectName(QStringLiteral("GroupBox%1").arg(i + 1));
         group->setFont(SansFont(12, true));
         SetTextColor(group, kCaptionColor);
         group->setFixedSize(kGroupBoxWidth, kGroupBoxHeight);
         group->setVisible(design.visible[i]);
-        GroupBoxes[i] = group;
+        groupBoxes_[i] = group;
 
         auto* box = new KeyBox(group);
         box->setObjectName(QStringLiteral("MemoUserPeer%1").arg(i + 1));
@@ -238,197 +221,201 @@ void TForm1::BuildKeyStrip()
         SetTextColor(box, kCaptionColor);
         box->setReadOnly(design.readOnly[i]);
         // Boxes 1 to 4 show five lines and take no sixth; box 5 scrolls.
-        box->setSwallowEnterOnFifthLine(i < kKeyBoxCount - 1);
+        box->SetSwallowEnterOnFifthLine(i < kKeyBoxCount - 1);
         if (i == kKeyBoxCount - 1) box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        connect(box, &KeyBox::pressed, this, [this, box](int line) { KeyBoxPressed(box, line); });
-        connect(box, &KeyBox::clicked, this, &TForm1::KeyBoxClicked);
-        MemoUserPeers[i] = box;
+        connect(box, &KeyBox::pressed, this, [this, box](int line) { MemoUserPeer1MouseDown(box, line); });
+        connect(box, &KeyBox::clicked, this, &MainWindow::KeyBoxClicked);
+        memoUserPeers_[i] = box;
     }
 }
 
-void TForm1::BuildToolbar()
+void MainWindow::BuildToolbar()
 {
-    Panel20 = MakePanel(this, "Panel20", QRect(1, 106, 947, 19));
+    panel20_ = MakePanel(this, "Panel20", QRect(1, 106, 947, 19));
 
-    Clear1 = MakeButton(Panel20, "Clear1", QStringLiteral("Clear"), QRect(4, 0, 39, 19));
-    Copy1 = MakeButton(Panel20, "Copy1", QStringLiteral("Copy"), QRect(44, 0, 39, 19));
-    RtnData1 = MakeButton(Panel20, "RtnData1", QStringLiteral("\u21B6"), QRect(84, 0, 28, 19));
-    StyleGradientButton(RtnData1, kCaptionColor, 14, true);
-    AddQuotePrefix1 = MakeButton(Panel20, "AddQuotePrefix1", QStringLiteral("\u275D"), QRect(113, 0, 28, 19));
-    StyleGradientButton(AddQuotePrefix1, kCaptionColor, 13);
-    GenButton1 = MakeButton(Panel20, "GenButton1", QStringLiteral("GEN"), QRect(147, 0, 36, 19));
-    StyleGradientButton(GenButton1, kDarkRed, 9, false, true);
-    AddButton1 = MakeButton(Panel20, "AddButton1", QStringLiteral("Add"), QRect(184, 0, 36, 19));
-    DsplyKeys1 = MakeButton(Panel20, "DsplyKeys1", QStringLiteral("Keys"), QRect(221, 0, 36, 19));
-    File1 = MakeButton(Panel20, "File1", QStringLiteral("File"), QRect(263, 0, 36, 19));
-    File1->setCheckable(true);
+    clear1_ = MakeButton(panel20_, "Clear1", QStringLiteral("Clear"), QRect(4, 0, 39, 19));
+    copy1_ = MakeButton(panel20_, "Copy1", QStringLiteral("Copy"), QRect(44, 0, 39, 19));
+    rtnData1_ = MakeButton(panel20_, "RtnData1", QStringLiteral("\u21B6"), QRect(84, 0, 28, 19));
+    StyleGradientButton(rtnData1_, kCaptionColor, 14, true);
+    addQuotePrefix1_ =
+        MakeButton(panel20_, "AddQuotePrefix1", QStringLiteral("\u275D"), QRect(113, 0, 28, 19));
+    StyleGradientButton(addQuotePrefix1_, kCaptionColor, 13);
+    genButton1_ = MakeButton(panel20_, "GenButton1", QStringLiteral("GEN"), QRect(147, 0, 36, 19));
+    StyleGradientButton(genButton1_, kDarkRed, 9, false, true);
+    addButton1_ = MakeButton(panel20_, "AddButton1", QStringLiteral("Add"), QRect(184, 0, 36, 19));
+    dsplyKeys1_ = MakeButton(panel20_, "DsplyKeys1", QStringLiteral("Keys"), QRect(221, 0, 36, 19));
+    file1_ = MakeButton(panel20_, "File1", QStringLiteral("File"), QRect(263, 0, 36, 19));
+    file1_->setCheckable(true);
+    // Every switch of file mode, by a click or by a flow, runs File1Click.
+    connect(file1_, &QPushButton::toggled, this, &MainWindow::File1Click);
 
-    PopupMenu3 = new QMenu(this);
-    PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
-    EncryptKeys1 = PopupMenu3->addAction(QStringLiteral("Encrypt Keys"));
-    EncryptKeys1->setObjectName(QStringLiteral("EncryptKeys1"));
-    EncryptKeys1->setCheckable(true);
-    DsplyKeys1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DsplyKeys1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenu3->popup(DsplyKeys1->mapToGlobal(at)); });
+    popupMenu3_ = new QMenu(this);
+    popupMenu3_->setObjectName(QStringLiteral("PopupMenu3"));
+    encryptKeys1_ = popupMenu3_->addAction(QStringLiteral("Encrypt Keys"));
+    encryptKeys1_->setObjectName(QStringLiteral("EncryptKeys1"));
+    encryptKeys1_->setCheckable(true);
+    dsplyKeys1_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(dsplyKeys1_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { popupMenu3_->popup(dsplyKeys1_->mapToGlobal(at)); });
 
-    RetrievePanel1 = MakeToolPanel(Panel20, "RetrievePanel1", "RetrieveImage1",
-                                   QStringLiteral("     Retrieve"), kDarkerRed, false, 394);
-    SendPanel1 =
-        MakeToolPanel(Panel20, "SendPanel1", "SendImage1", QStringLiteral("     Send"), kDarkRed, true, 480);
+    retrievePanel1_ = MakeToolPanel(panel20_, "RetrievePanel1", "RetrieveImage1",
+                                    QStringLiteral("     Retrieve"), kDarkerRed, false, 394);
+    sendPanel1_ =
+        MakeToolPanel(panel20_, "SendPanel1", "SendImage1", QStringLiteral("     Send"), kDarkRed, true, 480);
 
-    LockCkB1 = new QCheckBox(Panel20);
-    LockCkB1->setObjectName(QStringLiteral("LockCkB1"));
-    LockCkB1->setGeometry(856, 2, 14, 15);
-    LockCkB1->setToolTip(QStringLiteral("Lock Key Memos"));
-    LockCkB1->setChecked(true);
+    lockCkB1_ = new QCheckBox(panel20_);
+    lockCkB1_->setObjectName(QStringLiteral("LockCkB1"));
+    lockCkB1_->setGeometry(856, 2, 14, 15);
+    lockCkB1_->setToolTip(QStringLiteral("Lock Key Memos"));
+    lockCkB1_->setChecked(true);
 
-    Label19 = new ClickLabel(QStringLiteral("Lock"), Panel20);
-    Label19->setObjectName(QStringLiteral("Label19"));
-    Label19->setGeometry(873, 2, 34, 15);
-    Label19->setFont(SansFont(12));
-    SetTextColor(Label19, kCaptionColor);
+    label19_ = new ClickLabel(QStringLiteral("Lock"), panel20_);
+    label19_->setObjectName(QStringLiteral("Label19"));
+    label19_->setGeometry(873, 2, 34, 15);
+    label19_->setFont(SansFont(12));
+    SetTextColor(label19_, kCaptionColor);
 
-    Margin1 = MakeButton(Panel20, "Margin1", QStringLiteral("\u21A9"), QRect(914, 0, 28, 19));
-    StyleGradientButton(Margin1, kCaptionColor, 13, true);
-    Margin1->setCheckable(true);
-    Margin1->setChecked(true);
+    margin1_ = MakeButton(panel20_, "Margin1", QStringLiteral("\u21A9"), QRect(914, 0, 28, 19));
+    StyleGradientButton(margin1_, kCaptionColor, 13, true);
+    margin1_->setCheckable(true);
+    margin1_->setChecked(true);
 
-    connect(Clear1, &QPushButton::clicked, this, &TForm1::ClearWorkArea1Click);
-    connect(Copy1, &QPushButton::clicked, this, &TForm1::Clipboard1Click);
-    connect(GenButton1, &QPushButton::clicked, this, &TForm1::GenButton1Click);
-    connect(AddButton1, &QPushButton::clicked, this, &TForm1::AddButton1Click);
-    connect(DsplyKeys1, &QPushButton::clicked, this, &TForm1::ListKeys1Click);
-    connect(LockCkB1, &QCheckBox::toggled, this, &TForm1::LockCkB1Change);
-    connect(Label19, &ClickLabel::clicked, this, &TForm1::Label19Click);
-    connect(Margin1, &QPushButton::clicked, this, &TForm1::Margin1Click);
+    connect(clear1_, &QPushButton::clicked, this, &MainWindow::ClearWorkArea1Click);
+    connect(copy1_, &QPushButton::clicked, this, &MainWindow::Clipboard1Click);
+    connect(genButton1_, &QPushButton::clicked, this, &MainWindow::GenButton1Click);
+    connect(addButton1_, &QPushButton::clicked, this, &MainWindow::AddButton1Click);
+    connect(dsplyKeys1_, &QPushButton::clicked, this, &MainWindow::ListKeys1Click);
+    connect(lockCkB1_, &QCheckBox::toggled, this, &MainWindow::LockCkB1Change);
+    connect(label19_, &ClickLabel::clicked, this, &MainWindow::Label19Click);
+    connect(margin1_, &QPushButton::clicked, this, &MainWindow::Margin1Click);
 }
 
-void TForm1::BuildWorkArea()
+void MainWindow::BuildWorkArea()
 {
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(-1, 126, 948, 438);
-    Memo1->setFont(MonoFont(13));
-    SetTextColor(Memo1, kFieldTextColor);
-    SetBase(Memo1, kWorkAreaColor);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    memo1_ = new QPlainTextEdit(this);
+    memo1_->setObjectName(QStringLiteral("Memo1"));
+    memo1_->setGeometry(-1, 126, 948, 438);
+    memo1_->setFont(MonoFont(13));
+    SetTextColor(memo1_, kFieldTextColor);
+    workArea_ = std::make_unique<WorkArea>(*memo1_);
+    workArea_->SetColor(kWorkAreaColor);
+    memo1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo1_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    WindowToFile1 = PopupMenu2->addAction(QStringLiteral("Write window to file."));
-    WindowToFile1->setObjectName(QStringLiteral("WindowToFile1"));
-    Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Memo1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenu2->popup(Memo1->mapToGlobal(at)); });
+    popupMenu2_ = new QMenu(this);
+    popupMenu2_->setObjectName(QStringLiteral("PopupMenu2"));
+    windowToFile1_ = popupMenu2_->addAction(QStringLiteral("Write window to file."));
+    windowToFile1_->setObjectName(QStringLiteral("WindowToFile1"));
+    memo1_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(memo1_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { popupMenu2_->popup(memo1_->mapToGlobal(at)); });
 }
 
-void TForm1::BuildBottomRow()
+void MainWindow::BuildBottomRow()
 {
-    Panel1 = MakePanel(this, "Panel1", QRect(406, 568, 134, 30));
-    DecryptButton = MakeButton(Panel1, "DecryptButton", QStringLiteral("Decrypt"), QRect(0, 0, 79, 26));
-    CloseButton1 = MakeButton(Panel1, "CloseButton1", QStringLiteral("Close"), QRect(81, 0, 50, 26));
-    ParamsButton1 = MakeButton(this, "ParamsButton1", QStringLiteral("Params"), QRect(859, 571, 60, 20));
-    HelpButton1 = MakeButton(this, "HelpButton1", QStringLiteral("?"), QRect(921, 571, 19, 20));
-    for (QPushButton* button : {DecryptButton, CloseButton1, ParamsButton1, HelpButton1})
+    panel1_ = MakePanel(this, "Panel1", QRect(406, 568, 134, 30));
+    decryptButton_ = MakeButton(panel1_, "DecryptButton", QStringLiteral("Decrypt"), QRect(0, 0, 79, 26));
+    closeButton1_ = MakeButton(panel1_, "CloseButton1", QStringLiteral("Close"), QRect(81, 0, 50, 26));
+    paramsButton1_ = MakeButton(this, "ParamsButton1", QStringLiteral("Params"), QRect(859, 571, 60, 20));
+    helpButton1_ = MakeButton(this, "HelpButton1", QStringLiteral("?"), QRect(921, 571, 19, 20));
+    for (QPushButton* button : {decryptButton_, closeButton1_, paramsButton1_, helpButton1_})
         StyleGradientButton(button, kCaptionColor, 11);
 
-    connect(CloseButton1, &QPushButton::clicked, this, &TForm1::CloseButton1Click);
-    connect(ParamsButton1, &QPushButton::clicked, this, &TForm1::ParamsButton1Click);
-    connect(HelpButton1, &QPushButton::clicked, this, &TForm1::HelpButton1Click);
+    connect(closeButton1_, &QPushButton::clicked, this, &MainWindow::CloseButton1Click);
+    connect(paramsButton1_, &QPushButton::clicked, this, &MainWindow::ParamsButton1Click);
+    connect(helpButton1_, &QPushButton::clicked, this, &MainWindow::HelpButton1Click);
 }
 
-void TForm1::BuildStatusPanels()
+void MainWindow::BuildStatusPanels()
 {
-    MessagePanal1 = MakeStatusPanel(this, "MessagePanal1", QStringLiteral("Decrypting..."),
-                                    QRect(376, 280, 196, 40), kFieldTextColor, kYellow);
-    ExitMessage1 = MakeStatusPanel(this, "ExitMessage1", QStringLiteral("Scrubbing work files!"),
-                                   QRect(375, 279, 196, 40), kYellow, kFieldTextColor);
-    MessagePanal1->raise();
-    ExitMessage1->raise();
+    messagePanal1_ = MakeStatusPanel(this, "MessagePanal1", QStringLiteral("Decrypting..."),
+                                     QRect(376, 280, 196, 40), kFieldTextColor, kYellow);
+    exitMessage1_ = MakeStatusPanel(this, "ExitMessage1", QStringLiteral("Scrubbing work files!"),
+                                    QRect(375, 279, 196, 40), kYellow, kFieldTextColor);
+    messagePanal1_->raise();
+    exitMessage1_->raise();
 }
 
-void TForm1::Relayout()
+void MainWindow::Relayout()
 {
     std::array<bool, kKeyBoxCount> visible{};
     for (int i = 0; i < kKeyBoxCount; ++i)
-        visible[i] = !GroupBoxes[i]->isHidden();
+        visible[i] = !groupBoxes_[i]->isHidden();
     const auto lefts = GroupBoxLefts(visible);
     for (int i = 0; i < kKeyBoxCount; ++i)
-        GroupBoxes[i]->move(lefts[i], 0);
+        groupBoxes_[i]->move(lefts[i], 0);
 }
 
 // ---- settings --------------------------------------------------------------
 
-MainSettings TForm1::CurrentSettings() const
+MainSettings MainWindow::CurrentSettings() const
 {
     MainSettings current;
     for (int i = 0; i < kKeyBoxCount; ++i) {
-        current.captions[i] = GroupBoxes[i]->title();
-        current.visible[i] = !GroupBoxes[i]->isHidden();
-        current.readOnly[i] = MemoUserPeers[i]->isReadOnly();
+        current.captions[i] = groupBoxes_[i]->title();
+        current.visible[i] = !groupBoxes_[i]->isHidden();
+        current.readOnly[i] = memoUserPeers_[i]->isReadOnly();
     }
-    current.marginDown = Margin1->isChecked();
+    current.marginDown = margin1_->isChecked();
     current.memoColor = WorkAreaColor();
-    current.wordWrap = Memo1->lineWrapMode() != QPlainTextEdit::NoWrap;
-    current.encryptKeys = EncryptKeys1->isChecked();
+    current.wordWrap = workArea_->WordWrap();
+    current.encryptKeys = encryptKeys1_->isChecked();
     return current;
 }
 
-void TForm1::ApplySettings(const MainSettings& settings)
+void MainWindow::ApplySettings(const MainSettings& settings)
 {
     for (int i = 0; i < kKeyBoxCount; ++i) {
-        GroupBoxes[i]->setTitle(settings.captions[i]);
-        GroupBoxes[i]->setVisible(settings.visible[i]);
-        MemoUserPeers[i]->setReadOnly(settings.readOnly[i]);
+        groupBoxes_[i]->setTitle(settings.captions[i]);
+        groupBoxes_[i]->setVisible(settings.visible[i]);
+        memoUserPeers_[i]->setReadOnly(settings.readOnly[i]);
     }
     Relayout();
-    Margin1->setChecked(settings.marginDown);
+    margin1_->setChecked(settings.marginDown);
     SetWorkAreaColor(settings.memoColor);
-    Memo1->setLineWrapMode(settings.wordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    EncryptKeys1->setChecked(settings.encryptKeys);
+    workArea_->SetWordWrap(settings.wordWrap);
+    encryptKeys1_->setChecked(settings.encryptKeys);
 }
 
-void TForm1::SaveSettings()
+void MainWindow::SaveSettings()
 {
     SettingsStore store;
     CurrentSettings().Save(store);
     store.Commit();
 }
 
-void TForm1::RestoreSettings()
+void MainWindow::RestoreSettings()
 {
     MainSettings restored = CurrentSettings();
     restored.Load(SettingsStore());
     ApplySettings(restored);
 }
 
-void TForm1::SetGroupBoxCaption(int index, const QString& caption)
+void MainWindow::SetGroupBoxCaption(int index, const QString& caption)
 {
-    GroupBoxes[index]->setTitle(caption);
+    groupBoxes_[index]->setTitle(caption);
 }
 
-void TForm1::SetGroupBoxVisible(int index, bool visible)
+void MainWindow::SetGroupBoxVisible(int index, bool visible)
 {
-    GroupBoxes[index]->setVisible(visible);
+    groupBoxes_[index]->setVisible(visible);
     Relayout();
 }
 
-void TForm1::SetWorkAreaColor(const QColor& color)
+void MainWindow::SetWorkAreaColor(const QColor& color)
 {
-    SetBase(Memo1, color);
+    workArea_->SetColor(color);
 }
 
-QColor TForm1::WorkAreaColor() const
+QColor MainWindow::WorkAreaColor() const
 {
-    return Memo1->palette().color(QPalette::Active, QPalette::Base);
+    return workArea_->Color();
 }
 
 // ---- creation and activation -------------------------------------------------
 
-void TForm1::FormCreate()
+void MainWindow::FormCreate()
 {
     // Message.txt must be present; only whether it is empty decides on the
     // check, so it is not read (it may hold a large opened message).
@@ -439,7 +426,7 @@ void TForm1::FormCreate()
     RestoreSettings();
 }
 
-void TForm1::CheckSingleInstance()
+void MainWindow::CheckSingleInstance()
 {
     const QString title = QCoreApplication::applicationName();
     instanceLock_ = std::make_unique<SingleInstanceLock>();
@@ -451,17 +438,17 @@ void TForm1::CheckSingleInstance()
     std::_Exit(0);
 }
 
-bool TForm1::event(QEvent* e)
+bool MainWindow::event(QEvent* e)
 {
     const bool handled = QWidget::event(e);
     if (e->type() == QEvent::WindowActivate && !firstActivation_) {
         // Run once the activation itself is done, outside its delivery.
-        QMetaObject::invokeMethod(this, &TForm1::FormActivate, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &MainWindow::FormActivate, Qt::QueuedConnection);
     }
     return handled;
 }
 
-void TForm1::FormActivate()
+void MainWindow::FormActivate()
 {
     if (firstActivation_) return;
     firstActivation_ = true;
@@ -471,24 +458,24 @@ void TForm1::FormActivate()
     });
 }
 
-void TForm1::StartUpKeyDirectorySteps()
+void MainWindow::StartUpKeyDirectorySteps()
 {
     // KEY ARCHIVE STEPS AT START-UP go here: the unclean-end check and, while
     // EncryptKeys1 is checked, the password prompt and the unsealing of the
     // key directory. Each may end the program at once (exit code 0).
 }
 
-void TForm1::LoadKeyBoxes()
+void MainWindow::LoadKeyBoxes()
 {
     for (int i = 0; i < kKeyBoxCount; ++i) {
-        MemoUserPeers[i]->setPlainText(ReadKeyBoxFile(KeyBoxFilePath(i)).join(QLatin1Char('\n')));
+        memoUserPeers_[i]->setPlainText(ReadKeyBoxFile(KeyBoxFilePath(i)).join(QLatin1Char('\n')));
         keyBoxLoaded_[i] = true;
     }
 }
 
 // ---- close -------------------------------------------------------------------
 
-void TForm1::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (closing_) {
         event->ignore();
@@ -503,7 +490,7 @@ void TForm1::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
-bool TForm1::FormCloseQuery()
+bool MainWindow::FormCloseQuery()
 {
     const bool done = RunGuarded(this, [this] {
         SaveSettings();
@@ -515,139 +502,134 @@ bool TForm1::FormCloseQuery()
         // the next start reads.
         SaveSettings();
     });
-    if (!done) ExitMessage1->hide();
+    if (!done) exitMessage1_->hide();
     return done;
 }
 
-void TForm1::WriteKeyBoxes()
+void MainWindow::WriteKeyBoxes()
 {
     for (int i = 0; i < kKeyBoxCount; ++i) {
         // A box whose file could not be read holds nothing of it; writing it
         // would wipe that file.
         if (!keyBoxLoaded_[i]) continue;
-        WriteKeyBoxFile(KeyBoxFilePath(i), KeyBoxLines(MemoUserPeers[i]->toPlainText()));
+        WriteKeyBoxFile(KeyBoxFilePath(i), KeyBoxLines(memoUserPeers_[i]->toPlainText()));
     }
 }
 
-void TForm1::CloseKeyDirectoryStep()
+void MainWindow::CloseKeyDirectoryStep()
 {
     // KEY ARCHIVE STEP AT THE CLOSE goes here: while EncryptKeys1 is checked,
     // the sealing of the key directory (with a password prompt when no
     // password is remembered).
 }
 
-void TForm1::ShowExitMessage()
+void MainWindow::ShowExitMessage()
 {
-    ExitMessage1->show();
-    ExitMessage1->raise();
-    ExitMessage1->repaint();
+    exitMessage1_->show();
+    exitMessage1_->raise();
+    exitMessage1_->repaint();
     // One pass so the panel is drawn; user input waits until the close is
     // over, so no second close can start inside this one.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TForm1::ScrubWorkFiles()
+void MainWindow::ScrubWorkFiles()
 {
     for (const char* name : kScrubbedAtClose)
         ScrubFile(ProgramPath(QLatin1String(name)), kScrubPasses);
 }
 
-// ---- handlers ----------------------------------------------------------------
+// ---- key boxes ---------------------------------------------------------------
 
-void TForm1::ClearWorkArea1Click()
+void MainWindow::LockKeyBoxes(bool locked)
 {
-    if (Memo1->document()->isEmpty()) return;
-    Memo3->setPlainText(Memo1->toPlainText());
-    Memo1->clear();
-    Memo1->setFocus();
-}
-
-void TForm1::Clipboard1Click()
-{
-    Memo1->selectAll();
-    Memo1->copy();
-    QTextCursor cursor = Memo1->textCursor();
-    cursor.movePosition(QTextCursor::Start);
-    Memo1->setTextCursor(cursor);
-}
-
-void TForm1::LockCkB1Change()
-{
-    const bool locked = LockCkB1->isChecked();
-    const QColor background = locked ? QApplication::palette(MemoUserPeers[0]).color(QPalette::Base)
+    const QColor background = locked ? QApplication::palette(memoUserPeers_[0]).color(QPalette::Base)
                                      : QApplication::palette().color(QPalette::Midlight);
-    for (KeyBox* box : MemoUserPeers) {
-        SetBase(box, background);
+    for (KeyBox* box : memoUserPeers_) {
+        SetFieldBackground(box, background);
         box->setReadOnly(locked);
     }
     keyBoxClicksBound_ = locked;
-    if (locked) Memo1->setFocus();
+    if (locked) workArea_->Focus();
 }
 
-void TForm1::Label19Click()
+// ---- handlers ----------------------------------------------------------------
+
+void MainWindow::ClearWorkArea1Click()
 {
-    LockCkB1->toggle();
+    workArea_->MoveTextTo(undoCopy_);
 }
 
-void TForm1::Margin1Click()
+void MainWindow::Clipboard1Click()
 {
-    const bool wrap = Margin1->isChecked();
-    Memo1->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    QTextCursor cursor = Memo1->textCursor();
-    cursor.setPosition(std::min(kCaretParkPosition, Memo1->document()->characterCount() - 1));
-    Memo1->setTextCursor(cursor);
+    workArea_->CopyToClipboard();
 }
 
-void TForm1::ListKeys1Click()
+void MainWindow::LockCkB1Change()
 {
-    if (Form2 == nullptr) return;
-    Form2->Memo1->clear();
-    const bool loaded = RunGuarded(this, [] {
-        RunKeyList();
-        const QStringList lines = ReadLines(ProgramPath(QStringLiteral("ListKeys.txt")));
-        Form2->Memo1->setPlainText(lines.join(QLatin1Char('\n')));
-    });
-    if (loaded) Form2->exec();
+    LockKeyBoxes(lockCkB1_->isChecked());
 }
 
-void TForm1::AddButton1Click()
+void MainWindow::Label19Click()
 {
-    if (Form4 != nullptr) Form4->exec();
+    lockCkB1_->toggle();
 }
 
-void TForm1::GenButton1Click()
+void MainWindow::Margin1Click()
 {
-    if (Form3 != nullptr) Form3->exec();
+    workArea_->SetWordWrap(margin1_->isChecked());
 }
 
-void TForm1::ParamsButton1Click()
+void MainWindow::File1Click()
 {
-    if (Form5 != nullptr) Form5->exec();
+    // FILE MODE LOOK goes here, with the encrypt flow: the caption red and
+    // bold while file mode is on, navy and plain when off, and the caret
+    // parked at the end of the work area.
 }
 
-void TForm1::HelpButton1Click()
+void MainWindow::ListKeys1Click()
+{
+    RunGuarded(this, [this] { keyList_->ShowListing(TakeKeyListSnapshot); });
+}
+
+void MainWindow::AddButton1Click()
+{
+    addPeer_->exec();
+}
+
+void MainWindow::GenButton1Click()
+{
+    newIdentity_->exec();
+}
+
+void MainWindow::ParamsButton1Click()
+{
+    params_->exec();
+}
+
+void MainWindow::HelpButton1Click()
 {
     RunGuarded(this,
                [] { RunHidden(QStringLiteral("Quiet.exe"), ProgramPath(QStringLiteral("Help/Help.html"))); });
 }
 
-void TForm1::CloseButton1Click()
+void MainWindow::CloseButton1Click()
 {
     close();
 }
 
-void TForm1::MemoUserPeer1Click()
+void MainWindow::MemoUserPeer1Click()
 {
     // The encrypt flow: seal the work area (or a chosen file) for the pairing
     // on the line recorded in lastPress_. Comes with the encrypt flow.
 }
 
-void TForm1::KeyBoxPressed(KeyBox* box, int line)
+void MainWindow::MemoUserPeer1MouseDown(KeyBox* box, int line)
 {
     lastPress_ = KeyBoxPress{box, line};
 }
 
-void TForm1::KeyBoxClicked()
+void MainWindow::KeyBoxClicked()
 {
     if (keyBoxClicksBound_) MemoUserPeer1Click();
 }

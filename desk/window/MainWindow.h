@@ -4,8 +4,8 @@
 // key boxes and scrubs the work files.
 #pragma once
 
-#include "window/KeyStripLayout.h"
 #include "flows/MainSettings.h"
+#include "window/KeyStripLayout.h"
 
 #include <QWidget>
 #include <array>
@@ -15,16 +15,23 @@ class QAction;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
-class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace desk {
 
+class AddPeerDialog;
 class ClickLabel;
+class FlowUi;
 class KeyBox;
+class KeyListDialog;
+class MessageBox;
+class NewIdentityDialog;
+class ParamsDialog;
 class SingleInstanceLock;
+class WindowFlowUi;
+class WorkArea;
 
 // The key box in which a mouse button last went down and the line (from 0)
 // that held its caret then. Read by the encrypt flow.
@@ -33,7 +40,7 @@ struct KeyBoxPress {
     int line = -1;
 };
 
-class TForm1 : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
     static const QString kCaption;
@@ -43,44 +50,17 @@ public:
     // Builds the window and runs its creation step: Message.txt is read, the
     // single-instance check made when it is empty, the settings restored.
     // Throws DeskError when Message.txt cannot be read.
-    explicit TForm1(QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    // Controls; each carries its member's name as objectName.
-    QWidget* Panel4 = nullptr;
-    QLabel* Image1 = nullptr;
-    std::array<QGroupBox*, kKeyBoxCount> GroupBoxes{}; // GroupBox1..5
-    std::array<KeyBox*, kKeyBoxCount> MemoUserPeers{}; // MemoUserPeer1..5
-    QWidget* Panel20 = nullptr;
-    QPushButton* Clear1 = nullptr;
-    QPushButton* Copy1 = nullptr;
-    QPushButton* RtnData1 = nullptr;
-    QPushButton* AddQuotePrefix1 = nullptr;
-    QPushButton* GenButton1 = nullptr;
-    QPushButton* AddButton1 = nullptr;
-    QPushButton* DsplyKeys1 = nullptr;
-    QPushButton* File1 = nullptr;
-    QLabel* RetrievePanel1 = nullptr;
-    QLabel* SendPanel1 = nullptr;
-    QCheckBox* LockCkB1 = nullptr;
-    ClickLabel* Label19 = nullptr;
-    QPushButton* Margin1 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-    QMenu* PopupMenu2 = nullptr;
-    QAction* WindowToFile1 = nullptr;
-    QMenu* PopupMenu3 = nullptr;
-    QAction* EncryptKeys1 = nullptr;
-    QWidget* Panel1 = nullptr;
-    QPushButton* DecryptButton = nullptr;
-    QPushButton* CloseButton1 = nullptr;
-    QPushButton* ParamsButton1 = nullptr;
-    QPushButton* HelpButton1 = nullptr;
-    QLabel* MessagePanal1 = nullptr;
-    QLabel* ExitMessage1 = nullptr;
-    QPlainTextEdit* Memo2 = nullptr; // key list snapshot of the flows
-    QPlainTextEdit* Memo3 = nullptr; // undo copy of the work area
-    QPlainTextEdit* Memo4 = nullptr; // text being written out
-    QListWidget* ListBox1 = nullptr;
+    // The windows the main window opens and asks, given once they exist
+    // (they are created after it). They must outlive the main window's use.
+    void Attach(KeyListDialog& keyList, NewIdentityDialog& newIdentity, AddPeerDialog& addPeer,
+                ParamsDialog& params, MessageBox& messageBox);
+
+    // What the flows ask of the window (message box, file choosers, status
+    // panel, work area, file mode, "Encase result"). Usable once Attach ran.
+    FlowUi& Ui();
 
     // The stored values as the window shows them, and their application.
     MainSettings CurrentSettings() const;
@@ -94,6 +74,9 @@ public:
     void SetWorkAreaColor(const QColor& color);
     QColor WorkAreaColor() const;
 
+    // The undo copy of the work area.
+    const QString& UndoCopy() const { return undoCopy_; }
+
     const KeyBoxPress& LastKeyBoxPress() const { return lastPress_; }
     // Whether a click on a key box line runs the encrypt flow.
     bool KeyBoxClicksBound() const { return keyBoxClicksBound_; }
@@ -101,22 +84,6 @@ public:
     // First activation: the key directory steps, then the key boxes are
     // loaded. Later calls do nothing.
     void FormActivate();
-
-public slots:
-    void ClearWorkArea1Click();
-    void Clipboard1Click();
-    void LockCkB1Change();
-    void Label19Click();
-    // Runs after the toggle button flipped its down state.
-    void Margin1Click();
-    void ListKeys1Click();
-    void AddButton1Click();
-    void GenButton1Click();
-    void ParamsButton1Click();
-    void HelpButton1Click();
-    void CloseButton1Click();
-    // A click on a line of a locked key box: the encrypt flow.
-    void MemoUserPeer1Click();
 
 protected:
     bool event(QEvent* event) override;
@@ -128,7 +95,6 @@ private:
     void BuildWorkArea();
     void BuildBottomRow();
     void BuildStatusPanels();
-    void BuildHiddenHolders();
     void Relayout();
 
     void FormCreate();
@@ -148,18 +114,81 @@ private:
     void ShowExitMessage();
     void ScrubWorkFiles();
 
-    void KeyBoxPressed(KeyBox* box, int line);
+    // Locked: default background, read-only, clicks run the encrypt flow,
+    // the work area takes the focus. Unlocked: light 3D background, editable,
+    // clicks do nothing.
+    void LockKeyBoxes(bool locked);
+
+    // Handlers, bound to their controls.
+    void ClearWorkArea1Click();
+    void Clipboard1Click();
+    void LockCkB1Change();
+    void Label19Click();
+    // Margin1Click and File1Click run after their toggle button flipped its
+    // down state.
+    void Margin1Click();
+    void File1Click();
+    void ListKeys1Click();
+    void AddButton1Click();
+    void GenButton1Click();
+    void ParamsButton1Click();
+    void HelpButton1Click();
+    void CloseButton1Click();
+    // A click on a line of a locked key box: the encrypt flow.
+    void MemoUserPeer1Click();
+    void MemoUserPeer1MouseDown(KeyBox* box, int line);
     void KeyBoxClicked();
 
+    // Controls, each named after its objectName.
+    QWidget* panel4_ = nullptr;
+    QLabel* image1_ = nullptr;
+    std::array<QGroupBox*, kKeyBoxCount> groupBoxes_{}; // GroupBox1..5
+    std::array<KeyBox*, kKeyBoxCount> memoUserPeers_{}; // MemoUserPeer1..5
+    QWidget* panel20_ = nullptr;
+    QPushButton* clear1_ = nullptr;
+    QPushButton* copy1_ = nullptr;
+    QPushButton* rtnData1_ = nullptr;
+    QPushButton* addQuotePrefix1_ = nullptr;
+    QPushButton* genButton1_ = nullptr;
+    QPushButton* addButton1_ = nullptr;
+    QPushButton* dsplyKeys1_ = nullptr;
+    QPushButton* file1_ = nullptr;
+    QLabel* retrievePanel1_ = nullptr;
+    QLabel* sendPanel1_ = nullptr;
+    QCheckBox* lockCkB1_ = nullptr;
+    ClickLabel* label19_ = nullptr;
+    QPushButton* margin1_ = nullptr;
+    QPlainTextEdit* memo1_ = nullptr;
+    QMenu* popupMenu2_ = nullptr;
+    QAction* windowToFile1_ = nullptr;
+    QMenu* popupMenu3_ = nullptr;
+    QAction* encryptKeys1_ = nullptr;
+    QWidget* panel1_ = nullptr;
+    QPushButton* decryptButton_ = nullptr;
+    QPushButton* closeButton1_ = nullptr;
+    QPushButton* paramsButton1_ = nullptr;
+    QPushButton* helpButton1_ = nullptr;
+    QLabel* messagePanal1_ = nullptr;
+    QLabel* exitMessage1_ = nullptr;
+
+    // The other windows, given by Attach.
+    KeyListDialog* keyList_ = nullptr;
+    NewIdentityDialog* newIdentity_ = nullptr;
+    AddPeerDialog* addPeer_ = nullptr;
+    ParamsDialog* params_ = nullptr;
+
+    std::unique_ptr<WorkArea> workArea_;
+    std::unique_ptr<WindowFlowUi> ui_;
+
     std::unique_ptr<SingleInstanceLock> instanceLock_;
+    // The work area's text before it was last cleared (and, with the
+    // encrypt flow, before an encryption replaced it), for undo.
+    QString undoCopy_;
     KeyBoxPress lastPress_;
     bool keyBoxClicksBound_ = true;
     bool firstActivation_ = false;
     std::array<bool, kKeyBoxCount> keyBoxLoaded_{};
     bool closing_ = false;
 };
-
-// The main window, created first at start.
-extern TForm1* Form1;
 
 } // namespace desk

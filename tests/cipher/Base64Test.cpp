@@ -21,8 +21,13 @@ std::string AsString(const Bytes& bytes)
 TEST(Base64, Rfc4648TestVectors)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"", ""},         {"f", "Zg=="},        {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (const auto& [plain, encoded] : cases) {
         EXPECT_EQ(Base64Encode(plain), encoded);
@@ -48,8 +53,8 @@ TEST(Base64, MatchesBotanOnRandomBytes)
 
 TEST(Base64, RejectsMalformedText)
 {
-    for (const char* text : {"Zg=", "Zg", "Z===", "====", "Zg==Zg==", "Zm9v\n", " Zm9v", "Zm9v!A==", "Zh==",
-                             "Zm9=", "Zm=v", "Zm-_"}) {
+    for (const char* text : {"Zg=", "Zg", "Z===", "====", "Zg==Zg==", "Zm9v\n", " Zm9v",
+                             "Zm9v!A==", "Zh==", "Zm9=", "Zm=v", "Zm-_"}) {
         EXPECT_FALSE(Base64Decode(text)) << '"' << text << '"';
     }
 }

@@ -51,8 +51,7 @@ TEST(TwofishCbc, KnownAnswersFromFile)
     EXPECT_EQ(ToHex(ChainValue(cipher)), ToHex(FindEntry(entries, "iv0").values.at(0)));
 
     for (const VectorEntry& entry : entries) {
-        if (entry.name.rfind("plaintext", 0) != 0)
-            continue;
+        if (entry.name.rfind("plaintext", 0) != 0) continue;
         const Bytes& expected = entry.values.at(0);
         const Bytes plain = Counting(expected.size()); // 00 01 .. n-1
         Bytes work = plain;
@@ -108,8 +107,7 @@ TEST(TwofishCbc, SplitCallsCarryTheChainValue)
         const bool tailsOnlyAtEnd = trial % 2 == 0;
         for (int call = 0; call < 6; ++call) {
             std::size_t length = RandomSize(rng, 70);
-            if (tailsOnlyAtEnd && call < 5)
-                length -= length % 16;
+            if (tailsOnlyAtEnd && call < 5) length -= length % 16;
             const Bytes plain = RandomBytes(rng, length);
             const Bytes expected = ReferenceCbc(*botan, encryptCv, plain, false);
             Bytes work = plain;

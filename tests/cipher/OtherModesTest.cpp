@@ -27,10 +27,14 @@ struct ModeCase {
 };
 
 const ModeCase kModes[] = {
-    {"CFB8", TCipherMode::cmCFB8bit, &TBlockCipher::EncryptCfb8, &TBlockCipher::DecryptCfb8, "Twofish/CFB(8)", false, 1},
-    {"CFBblock", TCipherMode::cmCFBblock, &TBlockCipher::EncryptCfbBlock, &TBlockCipher::DecryptCfbBlock, "Twofish/CFB", false, 16},
-    {"OFB", TCipherMode::cmOFB, &TBlockCipher::EncryptOfb, &TBlockCipher::DecryptOfb, "OFB(Twofish)", true, 16},
-    {"CTR", TCipherMode::cmCTR, &TBlockCipher::EncryptCtr, &TBlockCipher::DecryptCtr, "CTR-BE(Twofish)", true, 16},
+    {"CFB8", TCipherMode::cmCFB8bit, &TBlockCipher::EncryptCfb8, &TBlockCipher::DecryptCfb8, "Twofish/CFB(8)",
+     false, 1},
+    {"CFBblock", TCipherMode::cmCFBblock, &TBlockCipher::EncryptCfbBlock, &TBlockCipher::DecryptCfbBlock,
+     "Twofish/CFB", false, 16},
+    {"OFB", TCipherMode::cmOFB, &TBlockCipher::EncryptOfb, &TBlockCipher::DecryptOfb, "OFB(Twofish)", true,
+     16},
+    {"CTR", TCipherMode::cmCTR, &TBlockCipher::EncryptCtr, &TBlockCipher::DecryptCtr, "CTR-BE(Twofish)", true,
+     16},
 };
 
 Bytes BotanEncrypt(const ModeCase& mode, const Bytes& key, const Bytes& iv, const Bytes& plain)
@@ -61,7 +65,9 @@ Bytes Apply(TTwofish& cipher, ModeFn fn, const Bytes& in)
 class Modes : public ::testing::TestWithParam<ModeCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Twofish, Modes, ::testing::ValuesIn(kModes),
-                         [](const ::testing::TestParamInfo<ModeCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<ModeCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_P(Modes, MatchesBotanAndRoundTripsForLengthsUpTo100)
 {

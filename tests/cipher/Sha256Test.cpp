@@ -46,8 +46,7 @@ class Sha256Backends : public ::testing::TestWithParam<Sha256Backend> {
 protected:
     void SetUp() override
     {
-        if (!detail::SelectSha256Backend(GetParam()))
-            GTEST_SKIP() << "the processor has no SHA extensions";
+        if (!detail::SelectSha256Backend(GetParam())) GTEST_SKIP() << "the processor has no SHA extensions";
     }
     void TearDown() override
     {

@@ -12,11 +12,9 @@ namespace {
 
 bool IsHex(std::string_view token)
 {
-    if (token.empty() || token.size() % 2 != 0)
-        return false;
+    if (token.empty() || token.size() % 2 != 0) return false;
     for (char ch : token)
-        if (!std::isxdigit(static_cast<unsigned char>(ch)))
-            return false;
+        if (!std::isxdigit(static_cast<unsigned char>(ch))) return false;
     return true;
 }
 
@@ -24,8 +22,7 @@ bool IsHex(std::string_view token)
 
 Bytes FromHex(std::string_view hex)
 {
-    if (!IsHex(hex) && !hex.empty())
-        throw std::invalid_argument("not hexadecimal: " + std::string(hex));
+    if (!IsHex(hex) && !hex.empty()) throw std::invalid_argument("not hexadecimal: " + std::string(hex));
     Bytes out;
     for (std::size_t i = 0; i < hex.size(); i += 2)
         out.push_back(static_cast<std::uint8_t>(std::stoul(std::string(hex.substr(i, 2)), nullptr, 16)));
@@ -52,13 +49,11 @@ std::vector<VectorEntry> ReadVectorFile(const std::string& fileName)
 {
     const std::string path = std::string(CIPHER_TEST_DATA) + "/" + fileName;
     std::ifstream file(path);
-    if (!file)
-        throw std::runtime_error("cannot read " + path);
+    if (!file) throw std::runtime_error("cannot read " + path);
     std::vector<VectorEntry> entries;
     std::string line;
     while (std::getline(file, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
+        if (line.empty() || line[0] == '#') continue;
         std::istringstream words(line);
         std::vector<std::string> tokens;
         for (std::string token; words >> token;)
@@ -68,10 +63,8 @@ std::vector<VectorEntry> ReadVectorFile(const std::string& fileName)
         for (; i < tokens.size() && tokens[i] != "="; ++i)
             entry.name += (entry.name.empty() ? "" : " ") + tokens[i];
         for (; i + 1 < tokens.size(); ++i)
-            if (tokens[i] == "=" && IsHex(tokens[i + 1]))
-                entry.values.push_back(FromHex(tokens[i + 1]));
-        if (!entry.values.empty())
-            entries.push_back(std::move(entry));
+            if (tokens[i] == "=" && IsHex(tokens[i + 1])) entry.values.push_back(FromHex(tokens[i + 1]));
+        if (!entry.values.empty()) entries.push_back(std::move(entry));
     }
     return entries;
 }
@@ -79,8 +72,7 @@ std::vector<VectorEntry> ReadVectorFile(const std::string& fileName)
 const VectorEntry& FindEntry(const std::vector<VectorEntry>& entries, std::string_view name)
 {
     for (const VectorEntry& entry : entries)
-        if (entry.name == name)
-            return entry;
+        if (entry.name == name) return entry;
     throw std::runtime_error("no entry " + std::string(name));
 }
 

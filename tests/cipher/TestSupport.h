@@ -45,8 +45,7 @@ std::unique_ptr<Botan::BlockCipher> BotanTwofish(const Bytes& key, std::size_t k
 Bytes ReferenceCbc(const Botan::BlockCipher& cipher, Bytes& cv, const Bytes& in, bool decrypt);
 
 /// Copy of an object's bytes, to check what Wipe and destruction leave.
-template <class T>
-std::vector<unsigned char> ObjectBytes(const T& object)
+template <class T> std::vector<unsigned char> ObjectBytes(const T& object)
 {
     std::vector<unsigned char> bytes(sizeof(T));
     std::memcpy(bytes.data(), static_cast<const void*>(&object), sizeof(T));
@@ -64,8 +63,7 @@ inline std::size_t DifferingBytes(const std::vector<unsigned char>& a, const std
 
 /// Builds a T, runs `use` on it and destroys it; returns how many bytes that
 /// `use` changed still hold the changed value once the destructor has run.
-template <class T, class Use>
-std::size_t BytesSurvivingDestruction(Use use)
+template <class T, class Use> std::size_t BytesSurvivingDestruction(Use use)
 {
     alignas(T) unsigned char storage[sizeof(T)];
     T* object = new (storage) T();
@@ -75,8 +73,7 @@ std::size_t BytesSurvivingDestruction(Use use)
     object->~T();
     std::size_t surviving = 0;
     for (std::size_t i = 0; i < sizeof(T); ++i)
-        if (used[i] != fresh[i] && storage[i] == used[i])
-            ++surviving;
+        if (used[i] != fresh[i] && storage[i] == used[i]) ++surviving;
     return surviving;
 }
 

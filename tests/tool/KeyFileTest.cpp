@@ -30,8 +30,14 @@ Entity Parse(const std::string& text)
     return e;
 }
 
-std::string PublicHex(const Entity& e) { return HexEncode(e.publicKey, kKeySize); }
-std::string SecretHex(const Entity& e) { return HexEncode(e.secretKey.data(), kKeySize); }
+std::string PublicHex(const Entity& e)
+{
+    return HexEncode(e.publicKey, kKeySize);
+}
+std::string SecretHex(const Entity& e)
+{
+    return HexEncode(e.secretKey.data(), kKeySize);
+}
 
 } // namespace
 
@@ -47,7 +53,7 @@ TEST(KeyFile, BlockOf32BytesIsOneLineOf44)
     const std::string wide = Block("X", std::string(60, 'a'));
     const std::string head = "-----BEGIN X-----\n";
     EXPECT_EQ(wide.find('\n', head.size()), head.size() + 64);
-    EXPECT_EQ(Parse("").kind(), std::string("none"));
+    EXPECT_EQ(Parse("").Kind(), std::string("none"));
 }
 
 TEST(KeyFile, IdentityFilesInAnyArrangementReadTheSame)
@@ -55,15 +61,15 @@ TEST(KeyFile, IdentityFilesInAnyArrangementReadTheSame)
     for (const char* name : {"alice.key", "alice-reordered.key"}) {
         SCOPED_TRACE(name);
         Entity e;
-        ASSERT_TRUE(loadEntity(DataFile(name), e));
-        EXPECT_TRUE(e.isIdentity());
-        EXPECT_STREQ(e.kind(), "identity");
+        ASSERT_TRUE(LoadEntity(DataFile(name), e));
+        EXPECT_TRUE(e.IsIdentity());
+        EXPECT_STREQ(e.Kind(), "identity");
         EXPECT_EQ(PublicHex(e), kAlicePublic);
         EXPECT_EQ(SecretHex(e), kAliceSecret);
     }
     Entity peer;
-    ASSERT_TRUE(loadEntity(DataFile("bob-peer.key"), peer));
-    EXPECT_STREQ(peer.kind(), "peer");
+    ASSERT_TRUE(LoadEntity(DataFile("bob-peer.key"), peer));
+    EXPECT_STREQ(peer.Kind(), "peer");
 }
 
 TEST(KeyFile, ContentRulesTable)
@@ -76,7 +82,8 @@ TEST(KeyFile, ContentRulesTable)
         {"empty", "", "none", ""},
         {"no block", "just some words\n", "none", ""},
         {"secret only", Block("BOX SECRET KEY", sec), "none", ""},
-        {"seed is ignored", Block("BOX SECRET SEED", sec) + Block("BOX PUBLIC KEY", pub), "peer", kAlicePublic},
+        {"seed is ignored", Block("BOX SECRET SEED", sec) + Block("BOX PUBLIC KEY", pub), "peer",
+         kAlicePublic},
         {"short block is zero-filled", Block("BOX PUBLIC KEY", "\x01\x02"), "peer",
          "0102" + std::string(60, '0')},
         {"long block gives its first 32 bytes", Block("BOX PUBLIC KEY", pub + "tail"), "peer", kAlicePublic},
@@ -85,7 +92,8 @@ TEST(KeyFile, ContentRulesTable)
         {"bad base64 block skipped",
          Block("BOX PUBLIC KEY", pub) + "-----BEGIN BOX PUBLIC KEY-----\n!!!\n-----END BOX PUBLIC KEY-----\n",
          "peer", kAlicePublic},
-        {"END of another type", "-----BEGIN BOX PUBLIC KEY-----\nAQ==\n-----END BOX SECRET KEY-----\n", "none", ""},
+        {"END of another type", "-----BEGIN BOX PUBLIC KEY-----\nAQ==\n-----END BOX SECRET KEY-----\n",
+         "none", ""},
         {"BEGIN not at line start", "x-----BEGIN BOX PUBLIC KEY-----\nAQ==\n-----END BOX PUBLIC KEY-----\n",
          "none", ""},
         {"CRLF lines", "-----BEGIN BOX PUBLIC KEY-----\r\nAQ==\r\n-----END BOX PUBLIC KEY-----\r\n", "peer",
@@ -96,14 +104,17 @@ TEST(KeyFile, ContentRulesTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Entity e = Parse(c.text);
-        EXPECT_EQ(e.kind(), c.kind);
-        if (!c.publicHex.empty()) EXPECT_EQ(PublicHex(e), c.publicHex);
+        EXPECT_EQ(e.Kind(), c.kind);
+        if (!c.publicHex.empty()) {
+            EXPECT_EQ(PublicHex(e), c.publicHex);
+        }
     }
 }
 
 TEST(KeyFile, ReadFailuresNameThePath)
 {
     Entity e;
-    EXPECT_EQ(loadEntity("no/such/file", e).message(), "open no/such/file: No such file or directory");
-    EXPECT_EQ(loadEntity(TOOL_TEST_DATA, e).message(), std::string("read ") + TOOL_TEST_DATA + ": Is a directory");
+    EXPECT_EQ(LoadEntity("no/such/file", e).Message(), "open no/such/file: No such file or directory");
+    EXPECT_EQ(LoadEntity(TOOL_TEST_DATA, e).Message(),
+              std::string("read ") + TOOL_TEST_DATA + ": Is a directory");
 }

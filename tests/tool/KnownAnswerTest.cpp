@@ -2,8 +2,8 @@
 // the sealed bytes of a chunk under the example nonce, and opening them.
 #include <gtest/gtest.h>
 
+#include "ChunkBox.h"
 #include "Hex.h"
-#include "Stream.h"
 #include "TestSupport.h"
 
 using namespace sealtool;
@@ -27,9 +27,9 @@ TEST(KnownAnswer, PublishedBoxExample)
     EXPECT_EQ(HexEncode(key.data(), key.size()), v["shared_key_k"]);
 
     std::vector<uint8_t> content(kMaxChunk);
-    const size_t size = SealChunk(key, reinterpret_cast<const uint8_t*>(nonce.data()),
-                                  reinterpret_cast<const uint8_t*>(message.data()), message.size(),
-                                  content.data());
+    const size_t size =
+        SealChunk(key, reinterpret_cast<const uint8_t*>(nonce.data()),
+                  reinterpret_cast<const uint8_t*>(message.data()), message.size(), content.data());
     EXPECT_EQ(std::string(reinterpret_cast<char*>(content.data()), size), nonce + sealed);
 
     std::vector<uint8_t> piece(kMaxPiece);

@@ -1,10 +1,16 @@
 // seal and open between files: round trips at the sizes that matter, the
-// exact stream layout, and every failure of the stream and its keys.
+// exact stream layout, and every failure of the stream and its keys; open
+// writing each piece out as its chunk arrives through a pipe.
 #include <filesystem>
+#include <future>
+#include <poll.h>
 #include <sodium.h>
+#include <unistd.h>
 
+#include "ChunkBox.h"
+#include "ChunkFrame.h"
+#include "Commands.h"
 #include "KeyStore.h"
-#include "Stream.h"
 #include "TestSupport.h"
 
 using namespace testsupport;
@@ -32,7 +38,8 @@ protected:
         return r.out;
     }
 
-    RunResult Open(const std::string& sealed, const std::string& from = "alice", const std::string& to = "bob")
+    RunResult Open(const std::string& sealed, const std::string& from = "alice",
+                   const std::string& to = "bob")
     {
         return RunTool({"open", "-from", from, "-to", to}, sealed);
     }
@@ -49,8 +56,8 @@ const std::string kHeader("\x02\x00\x00\x00v0", 6);
 
 TEST_F(StreamCommands, RoundTripsAtChunkBoundaries)
 {
-    for (const size_t size : {size_t(0), size_t(1), size_t(16343), size_t(16344), size_t(16345),
-                              size_t(3 * 16344 + 7)}) {
+    for (const size_t size :
+         {size_t(0), size_t(1), size_t(16343), size_t(16344), size_t(16345), size_t(3 * 16344 + 7)}) {
         SCOPED_TRACE(size);
         std::string message(size, '\0');
         randombytes_buf(message.data(), size);
@@ -137,9 +144,12 @@ TEST_F(StreamCommands, MalformedStreamsTable)
         {"body cut in content", kHeader + body.substr(0, body.size() - 1), 1, "",
          "Error: Reading sealed chunk: unexpected EOF\n"},
         {"body too big", kHeader + Prefix(16385), 1, "", "Error: Reading sealed chunk: Chunk is too big\n"},
-        {"23 content bytes", kHeader + Prefix(23) + std::string(23, 'n'), 1, "", "Error: Chunk is too small\n"},
-        {"24 content bytes", kHeader + Prefix(24) + std::string(24, 'n'), 1, "", "Error: Failed to unseal chunk\n"},
-        {"39 content bytes", kHeader + Prefix(39) + std::string(39, 'n'), 1, "", "Error: Failed to unseal chunk\n"},
+        {"23 content bytes", kHeader + Prefix(23) + std::string(23, 'n'), 1, "",
+         "Error: Chunk is too small\n"},
+        {"24 content bytes", kHeader + Prefix(24) + std::string(24, 'n'), 1, "",
+         "Error: Failed to unseal chunk\n"},
+        {"39 content bytes", kHeader + Prefix(39) + std::string(39, 'n'), 1, "",
+         "Error: Failed to unseal chunk\n"},
         {"empty chunk", kHeader + Prefix(0), 1, "", "Error: Chunk is too small\n"},
         {"two valid chunks", kHeader + body + body, 0, "xx", ""},
     };
@@ -166,12 +176,16 @@ TEST_F(StreamCommands, KeyFailuresTable)
         {{"seal", "-from", "alice", "-to", "nobody"},
          "Error: Loading peer: open .UserKeys/nobody: No such file or directory\n"},
         {{"seal", "-to", "bob"}, "Error: Loading identity: open .UserKeys/self: No such file or directory\n"},
-        {{"open", "-from", "nobody"}, "Error: Loading peer: open .UserKeys/nobody: No such file or directory\n"},
+        {{"open", "-from", "nobody"},
+         "Error: Loading peer: open .UserKeys/nobody: No such file or directory\n"},
         {{"open", "-from", "alice", "-to", "bobpeer"}, "Error: Receiver is not an identity\n"},
-        {{"open", "-from", "alice"}, "Error: Loading identity: open .UserKeys/self: No such file or directory\n"},
+        {{"open", "-from", "alice"},
+         "Error: Loading identity: open .UserKeys/self: No such file or directory\n"},
         // A small-order public key would make the shared key public.
-        {{"seal", "-from", "alice", "-to", "zero"}, "Error: Deriving shared key: public key has small order\n"},
-        {{"open", "-from", "zero", "-to", "alice"}, "Error: Deriving shared key: public key has small order\n"},
+        {{"seal", "-from", "alice", "-to", "zero"},
+         "Error: Deriving shared key: public key has small order\n"},
+        {{"open", "-from", "zero", "-to", "alice"},
+         "Error: Deriving shared key: public key has small order\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -184,7 +198,8 @@ TEST_F(StreamCommands, KeyFailuresTable)
     fs::create_directory(".UserKeys/notes");
     WriteFile(".UserKeys/notes.txt", "no blocks");
     EXPECT_EQ(RunTool({"seal", "-from", "alice", "-to", "notes.txt"}).err, "Error: Receiver is not a peer\n");
-    EXPECT_EQ(RunTool({"open", "-from", "notes.txt", "-to", "alice"}, kHeader).err, "Error: Sender is not a peer\n");
+    EXPECT_EQ(RunTool({"open", "-from", "notes.txt", "-to", "alice"}, kHeader).err,
+              "Error: Sender is not a peer\n");
     EXPECT_EQ(RunTool({"seal", "-from", "notes", "-to", "bob"}).err,
               "Error: Loading identity: read .UserKeys/notes: Is a directory\n");
 }
@@ -192,8 +207,8 @@ TEST_F(StreamCommands, KeyFailuresTable)
 TEST_F(StreamCommands, ChunkOfAnEmptyPieceOpensToNothing)
 {
     sealtool::Entity alice, bob;
-    ASSERT_TRUE(sealtool::loadEntity(".UserKeys/alice", alice));
-    ASSERT_TRUE(sealtool::loadEntity(".UserKeys/bob", bob));
+    ASSERT_TRUE(sealtool::LoadEntity(".UserKeys/alice", alice));
+    ASSERT_TRUE(sealtool::LoadEntity(".UserKeys/bob", bob));
     sealtool::SharedKey key;
     ASSERT_TRUE(sealtool::DeriveSharedKey(bob.publicKey, alice.secretKey.data(), key));
     uint8_t nonce[sealtool::kNonceSize] = {1, 2, 3};
@@ -211,6 +226,39 @@ TEST_F(StreamCommands, ArgumentsAfterTheOptionsAreIgnored)
     const RunResult r = RunTool({"seal", "-from", "alice", "-to", "bob", "extra"}, "hi");
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(Open(r.out).out, "hi");
+}
+
+TEST(OpenStream, WritesEachPieceBeforeWaitingForMoreInput)
+{
+    using namespace sealtool;
+    ASSERT_GE(sodium_init(), 0);
+    SharedKey key;
+    randombytes_buf(key.data(), key.size());
+    std::string stream("\x02\x00\x00\x00v0", 6);
+    const uint8_t nonce[kNonceSize] = {7};
+    std::vector<uint8_t> content(kMaxChunk);
+    const size_t size = SealChunk(key, nonce, reinterpret_cast<const uint8_t*>("first"), 5, content.data());
+    std::string frame(4, '\0');
+    WriteFramePrefix(reinterpret_cast<uint8_t*>(frame.data()), size);
+    stream += frame + std::string(reinterpret_cast<char*>(content.data()), size);
+
+    int in[2], out[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    auto opened = std::async(std::launch::async, [&] {
+        return OpenStream(Io{in[0], out[1], -1}, key).IsOk();
+    });
+    ASSERT_EQ(::write(in[1], stream.data(), stream.size()), ssize_t(stream.size()));
+    // The input stays open: the piece must arrive all the same.
+    pollfd p{out[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 20000), 1);
+    char buf[16] = {};
+    EXPECT_EQ(::read(out[0], buf, sizeof buf), 5);
+    EXPECT_EQ(std::string(buf, 5), "first");
+    ::close(in[1]);
+    EXPECT_TRUE(opened.get());
+    for (int fd : {in[0], out[0], out[1]})
+        ::close(fd);
 }
 
 } // namespace

@@ -18,21 +18,54 @@
 #include <QSettings>
 #include <QTest>
 
-using desk::Form1;
-using desk::Form5;
+using desktest::Child;
 using desktest::ModalAnswerer;
 using desktest::ProgramDirFixture;
 
 namespace {
+
+template <typename T> T* ParamsChild(const ProgramDirFixture& fixture, const QString& name)
+{
+    return Child<T>(fixture.Params(), name);
+}
+
+QLineEdit* Title(const ProgramDirFixture& fixture, int index)
+{
+    return ParamsChild<QLineEdit>(fixture, QStringLiteral("GroupBoxTitle%1").arg(index + 1));
+}
+
+QLabel* TitleLabel(const ProgramDirFixture& fixture, int index)
+{
+    static const char* const kNames[] = {"Label3", "Label9", "Label10", "Label11", "Label12"};
+    return ParamsChild<QLabel>(fixture, QLatin1String(kNames[index]));
+}
+
+// The "Visible" check box of key boxes 2 to 5 (index 1 to 4) and its caption.
+QCheckBox* VisibleBox(const ProgramDirFixture& fixture, int index)
+{
+    return ParamsChild<QCheckBox>(fixture, QStringLiteral("GroupBoxTitleCB%1").arg(index + 1));
+}
+
+QLabel* VisibleLabel(const ProgramDirFixture& fixture, int index)
+{
+    return ParamsChild<QLabel>(fixture, QStringLiteral("GroupBox%1LBL1").arg(index + 1));
+}
+
+QGroupBox* GroupBox(const ProgramDirFixture& fixture, int index)
+{
+    return fixture.MainChild<QGroupBox>(QStringLiteral("GroupBox%1").arg(index + 1));
+}
 
 QColor DesignColour(int index)
 {
     return desk::DesignCustomColours()[index];
 }
 
-// Answers the colour chooser: notes its 16 custom slots, optionally edits
-// one, picks a colour and confirms, or cancels.
+// Answers the colour chooser: notes the colour it opens with and its 16
+// custom slots, optionally edits one, picks a colour and confirms, or
+// cancels.
 struct ChooserAnswer {
+    QColor opened;
     QList<QColor> slotsSeen;
     QColor pick;
     bool confirm = true;
@@ -43,6 +76,7 @@ struct ChooserAnswer {
     {
         auto* chooser = qobject_cast<QColorDialog*>(dialog);
         QVERIFY(chooser != nullptr);
+        opened = chooser->currentColor();
         slotsSeen.clear();
         for (int i = 0; i < QColorDialog::customCount(); ++i)
             slotsSeen << QColorDialog::customColor(i);
@@ -76,97 +110,96 @@ void ParamsDialogTest::layoutAndDesign()
 {
     ProgramDirFixture fixture;
     fixture.Start();
-    QCOMPARE(Form5->size(), QSize(430, 205));
-    QCOMPARE(Form5->minimumSize(), Form5->maximumSize());
-    QVERIFY(Form5->windowTitle().isEmpty());
+    QCOMPARE(fixture.Params().size(), QSize(430, 205));
+    QCOMPARE(fixture.Params().minimumSize(), fixture.Params().maximumSize());
+    QVERIFY(fixture.Params().windowTitle().isEmpty());
 
     const int rows[] = {23, 50, 77, 104, 131};
     const char* numerals[] = {"I", "II", "III", "IV", "V"};
     for (int i = 0; i < 5; ++i) {
-        QLineEdit* title = Form5->GroupBoxTitles[i];
+        QLineEdit* title = Title(fixture, i);
         QCOMPARE(title->objectName(), QStringLiteral("GroupBoxTitle%1").arg(i + 1));
         QCOMPARE(title->geometry(), QRect(163, rows[i], 186, 23));
         QCOMPARE(title->text(), QStringLiteral(" User/Peer Keys %1 ").arg(QLatin1String(numerals[i])));
         QVERIFY(!(title->focusPolicy() & Qt::TabFocus));
-        QCOMPARE(Form5->TitleLabels[i]->text(), QStringLiteral("User/Peer Box %1:  Title:").arg(i + 1));
+        QCOMPARE(TitleLabel(fixture, i)->text(), QStringLiteral("User/Peer Box %1:  Title:").arg(i + 1));
         if (i == 0) continue;
-        QCheckBox* visible = Form5->GroupBoxTitleCBs[i];
+        QCheckBox* visible = VisibleBox(fixture, i);
         QCOMPARE(visible->objectName(), QStringLiteral("GroupBoxTitleCB%1").arg(i + 1));
         QCOMPARE(visible->x(), 359);
         QVERIFY(!visible->isChecked());
-        QCOMPARE(Form5->VisibleLabels[i]->x(), 377);
-        QCOMPARE(Form5->VisibleLabels[i]->text(), QStringLiteral("Visible"));
+        QCOMPARE(VisibleLabel(fixture, i)->x(), 377);
+        QCOMPARE(VisibleLabel(fixture, i)->text(), QStringLiteral("Visible"));
     }
-    QCOMPARE(Form5->findChild<QLabel*>("Label13")->pos(), QPoint(13, 6));
-    QCOMPARE(Form5->EncaseCB1->pos(), QPoint(13, 160));
-    QVERIFY(!Form5->EncaseCB1->isChecked());
-    QCOMPARE(Form5->EncaseResultLBL1->pos(), QPoint(31, 162));
-    QCOMPARE(Form5->WindowColor1->geometry(), QRect(359, 164, 11, 11));
-    QCOMPARE(Form5->Label8->pos(), QPoint(374, 162));
-    QCOMPARE(Form5->DefaltWindowColor1->geometry(), QRect(411, 164, 11, 11));
-    QCOMPARE(Form5->ParamsClose1->geometry(), QRect(179, 182, 72, 20));
-    QCOMPARE(Form5->ParamsClose1->text(), QStringLiteral("Close"));
-    QCOMPARE(Form5->ColorChooser()->currentColor(), QColor(Qt::black));
+    QCOMPARE(ParamsChild<QLabel>(fixture, "Label13")->pos(), QPoint(13, 6));
+    QCOMPARE(ParamsChild<QCheckBox>(fixture, "EncaseCB1")->pos(), QPoint(13, 160));
+    QVERIFY(!ParamsChild<QCheckBox>(fixture, "EncaseCB1")->isChecked());
+    QCOMPARE(ParamsChild<desk::ClickLabel>(fixture, "EncaseResultLBL1")->pos(), QPoint(31, 162));
+    QCOMPARE(ParamsChild<QPushButton>(fixture, "WindowColor1")->geometry(), QRect(359, 164, 11, 11));
+    QCOMPARE(ParamsChild<QLabel>(fixture, "Label8")->pos(), QPoint(374, 162));
+    QCOMPARE(ParamsChild<QPushButton>(fixture, "DefaltWindowColor1")->geometry(), QRect(411, 164, 11, 11));
+    QCOMPARE(ParamsChild<QPushButton>(fixture, "ParamsClose1")->geometry(), QRect(179, 182, 72, 20));
+    QCOMPARE(ParamsChild<QPushButton>(fixture, "ParamsClose1")->text(), QStringLiteral("Close"));
 }
 
 void ParamsDialogTest::titleTypingRenamesKeyBoxAtOnce()
 {
     ProgramDirFixture fixture;
     fixture.Start();
-    QVERIFY(Form1->GroupBoxes[2]->isHidden());
-    QLineEdit* title = Form5->GroupBoxTitles[2];
+    QVERIFY(GroupBox(fixture, 2)->isHidden());
+    QLineEdit* title = Title(fixture, 2);
     title->clear();
-    QCOMPARE(Form1->GroupBoxes[2]->title(), QString()); // an empty title is taken as is
+    QCOMPARE(GroupBox(fixture, 2)->title(), QString()); // an empty title is taken as is
     const QString typed = QStringLiteral(" Work ");
     for (int n = 1; n <= typed.size(); ++n) {
         QTest::keyClicks(title, typed.mid(n - 1, 1));
-        QCOMPARE(Form1->GroupBoxes[2]->title(), typed.left(n));
+        QCOMPARE(GroupBox(fixture, 2)->title(), typed.left(n));
     }
-    QVERIFY(Form1->GroupBoxes[2]->isHidden());
+    QVERIFY(GroupBox(fixture, 2)->isHidden());
 }
 
 void ParamsDialogTest::visibleBoxesShowAndHideKeyBoxes()
 {
     ProgramDirFixture fixture;
     fixture.Start();
-    Form5->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form5));
-    QCheckBox* box2 = Form5->GroupBoxTitleCBs[1];
+    fixture.Params().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.Params()));
+    QCheckBox* box2 = VisibleBox(fixture, 1);
 
     QTest::mouseClick(box2, Qt::LeftButton); // checked: box 2 shown (already)
-    QVERIFY(!Form1->GroupBoxes[1]->isHidden());
+    QVERIFY(!GroupBox(fixture, 1)->isHidden());
     QTest::mouseClick(box2, Qt::LeftButton); // unchecked: hidden, box 5 moves left
-    QVERIFY(Form1->GroupBoxes[1]->isHidden());
-    QCOMPARE(Form1->GroupBoxes[4]->x(), 185);
+    QVERIFY(GroupBox(fixture, 1)->isHidden());
+    QCOMPARE(GroupBox(fixture, 4)->x(), 185);
     QTest::mouseClick(box2, Qt::LeftButton); // back in its place
-    QVERIFY(!Form1->GroupBoxes[1]->isHidden());
-    QCOMPARE(Form1->GroupBoxes[1]->x(), 185);
-    QCOMPARE(Form1->GroupBoxes[4]->x(), 370);
+    QVERIFY(!GroupBox(fixture, 1)->isHidden());
+    QCOMPARE(GroupBox(fixture, 1)->x(), 185);
+    QCOMPARE(GroupBox(fixture, 4)->x(), 370);
 
-    QTest::mouseClick(Form5->GroupBoxTitleCBs[3], Qt::LeftButton);
-    QCOMPARE(Form1->GroupBoxes[3]->x(), 370);
-    QCOMPARE(Form1->GroupBoxes[4]->x(), 555);
+    QTest::mouseClick(VisibleBox(fixture, 3), Qt::LeftButton);
+    QCOMPARE(GroupBox(fixture, 3)->x(), 370);
+    QCOMPARE(GroupBox(fixture, 4)->x(), 555);
 }
 
 void ParamsDialogTest::encaseLabelFlipsCheckBox()
 {
     ProgramDirFixture fixture;
     fixture.Start();
-    Form5->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form5));
-    QTest::mouseClick(Form5->EncaseResultLBL1, Qt::LeftButton);
-    QVERIFY(Form5->EncaseCB1->isChecked());
-    QVERIFY(Form5->EncaseResult());
-    QTest::mouseClick(Form5->EncaseResultLBL1, Qt::LeftButton);
-    QVERIFY(!Form5->EncaseResult());
+    fixture.Params().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.Params()));
+    QTest::mouseClick(ParamsChild<desk::ClickLabel>(fixture, "EncaseResultLBL1"), Qt::LeftButton);
+    QVERIFY(ParamsChild<QCheckBox>(fixture, "EncaseCB1")->isChecked());
+    QVERIFY(fixture.Params().EncaseResult());
+    QTest::mouseClick(ParamsChild<desk::ClickLabel>(fixture, "EncaseResultLBL1"), Qt::LeftButton);
+    QVERIFY(!fixture.Params().EncaseResult());
 }
 
 void ParamsDialogTest::colourChooserAndDefaultColour()
 {
     ProgramDirFixture fixture;
     fixture.Start();
-    Form5->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form5));
+    fixture.Params().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.Params()));
     ModalAnswerer answerer;
     ChooserAnswer chooser;
     answerer.onDialog = [&](QDialog* dialog) { chooser(dialog); };
@@ -177,15 +210,16 @@ void ParamsDialogTest::colourChooserAndDefaultColour()
     chooser.pick = QColor("#336699");
     chooser.editSlot = 3;
     chooser.editColour = QColor("#123456");
-    QTest::mouseClick(Form5->WindowColor1, Qt::LeftButton);
+    QTest::mouseClick(ParamsChild<QPushButton>(fixture, "WindowColor1"), Qt::LeftButton);
     QCOMPARE(answerer.dialogs, QStringList{"ColorDialog1"});
+    QCOMPARE(chooser.opened, QColor(Qt::black));
     QCOMPARE(chooser.slotsSeen.size(), 16);
     for (int i = 0; i < 16; ++i)
         QCOMPARE(chooser.slotsSeen[i], DesignColour(i));
-    QCOMPARE(Form1->WorkAreaColor(), QColor("#336699"));
-    QCOMPARE(Form5->CustomColours()[3], QColor("#123456"));
+    QCOMPARE(fixture.Main().WorkAreaColor(), QColor("#336699"));
+    QCOMPARE(fixture.Params().CustomColours()[3], QColor("#123456"));
     for (int i = 16; i < 20; ++i)
-        QCOMPARE(Form5->CustomColours()[i], DesignColour(i));
+        QCOMPARE(fixture.Params().CustomColours()[i], DesignColour(i));
 
     // Cancelled: nothing changes; the next showing starts from the list as
     // the last confirmation left it.
@@ -194,14 +228,14 @@ void ParamsDialogTest::colourChooserAndDefaultColour()
     chooser.confirm = false;
     chooser.editSlot = 4;
     chooser.editColour = QColor("#654321");
-    QTest::mouseClick(Form5->WindowColor1, Qt::LeftButton);
-    QCOMPARE(Form1->WorkAreaColor(), QColor("#336699"));
+    QTest::mouseClick(ParamsChild<QPushButton>(fixture, "WindowColor1"), Qt::LeftButton);
+    QCOMPARE(fixture.Main().WorkAreaColor(), QColor("#336699"));
     QCOMPARE(chooser.slotsSeen[3], QColor("#123456"));
-    QCOMPARE(Form5->CustomColours()[4], DesignColour(4));
+    QCOMPARE(fixture.Params().CustomColours()[4], DesignColour(4));
 
     // The default colour, whatever the chooser returned last.
-    QTest::mouseClick(Form5->DefaltWindowColor1, Qt::LeftButton);
-    QCOMPARE(Form1->WorkAreaColor(), QColor("#F4F2E3"));
+    QTest::mouseClick(ParamsChild<QPushButton>(fixture, "DefaltWindowColor1"), Qt::LeftButton);
+    QCOMPARE(fixture.Main().WorkAreaColor(), QColor("#F4F2E3"));
     QCOMPARE(answerer.dialogs.size(), 2);
 }
 
@@ -212,17 +246,17 @@ void ParamsDialogTest::valuesKeptAcrossRestart()
     fixture.ShowAndActivate();
 
     ModalAnswerer answerer;
-    answerer.onDialog = [](QDialog* dialog) {
-        QCOMPARE(dialog, Form5);
-        Form5->GroupBoxTitles[0]->clear();
-        QTest::keyClicks(Form5->GroupBoxTitles[0], "Mine");
-        Form5->GroupBoxTitleCBs[2]->setChecked(true);
-        Form5->EncaseCB1->setChecked(true);
-        QTest::mouseClick(Form5->ParamsClose1, Qt::LeftButton);
+    answerer.onDialog = [&](QDialog* dialog) {
+        QCOMPARE(dialog, &fixture.Params());
+        Title(fixture, 0)->clear();
+        QTest::keyClicks(Title(fixture, 0), "Mine");
+        VisibleBox(fixture, 2)->setChecked(true);
+        ParamsChild<QCheckBox>(fixture, "EncaseCB1")->setChecked(true);
+        QTest::mouseClick(ParamsChild<QPushButton>(fixture, "ParamsClose1"), Qt::LeftButton);
     };
-    QTest::mouseClick(Form1->ParamsButton1, Qt::LeftButton);
+    QTest::mouseClick(fixture.MainChild<QPushButton>("ParamsButton1"), Qt::LeftButton);
     QCOMPARE(answerer.dialogs, QStringList{"Form5"});
-    QVERIFY(!Form5->isVisible());
+    QVERIFY(!fixture.Params().isVisible());
 
     QSettings stored(fixture.Path("sealdesk.ini"), QSettings::IniFormat);
     QCOMPARE(stored.value("TForm5/GroupBoxTitle1.Text").toString(), QStringLiteral("Mine"));
@@ -233,11 +267,11 @@ void ParamsDialogTest::valuesKeptAcrossRestart()
 
     QVERIFY(fixture.Close());
     fixture.Restart();
-    QCOMPARE(Form1->GroupBoxes[0]->title(), QStringLiteral("Mine"));
-    QCOMPARE(Form5->GroupBoxTitles[0]->text(), QStringLiteral("Mine"));
-    QVERIFY(!Form1->GroupBoxes[2]->isHidden());
-    QVERIFY(Form5->GroupBoxTitleCBs[2]->isChecked());
-    QVERIFY(Form5->EncaseResult());
+    QCOMPARE(GroupBox(fixture, 0)->title(), QStringLiteral("Mine"));
+    QCOMPARE(Title(fixture, 0)->text(), QStringLiteral("Mine"));
+    QVERIFY(!GroupBox(fixture, 2)->isHidden());
+    QVERIFY(VisibleBox(fixture, 2)->isChecked());
+    QVERIFY(fixture.Params().EncaseResult());
 }
 
 void ParamsDialogTest::restoreFiresOnlyForChangedValues_data()
@@ -272,8 +306,8 @@ void ParamsDialogTest::restoreFiresOnlyForChangedValues()
     ProgramDirFixture fixture;
     fixture.WriteFile("sealdesk.ini", ini);
     fixture.Start();
-    QCOMPARE(!Form1->GroupBoxes[box]->isHidden(), shown);
-    QCOMPARE(Form1->GroupBoxes[box]->title(), caption);
+    QCOMPARE(!GroupBox(fixture, box)->isHidden(), shown);
+    QCOMPARE(GroupBox(fixture, box)->title(), caption);
 }
 
 void ParamsDialogTest::everyCloseSaves()
@@ -281,20 +315,20 @@ void ParamsDialogTest::everyCloseSaves()
     ProgramDirFixture fixture;
     fixture.Start();
     ModalAnswerer answerer;
-    answerer.onDialog = [](QDialog* dialog) {
-        Form5->EncaseCB1->setChecked(true);
+    answerer.onDialog = [&](QDialog* dialog) {
+        ParamsChild<QCheckBox>(fixture, "EncaseCB1")->setChecked(true);
         QTest::keyClick(dialog, Qt::Key_Escape);
     };
-    Form5->exec();
+    fixture.Params().exec();
     QSettings stored(fixture.Path("sealdesk.ini"), QSettings::IniFormat);
     QCOMPARE(stored.value("TForm5/EncaseCB1.Checked").toBool(), true);
 
     // A store that fails is reported; the dialog closes all the same.
     QFile::remove(fixture.Path("sealdesk.ini"));
     QDir().mkpath(fixture.Path("sealdesk.ini"));
-    answerer.onDialog = [](QDialog* dialog) { dialog->close(); };
-    Form5->exec();
-    QVERIFY(!Form5->isVisible());
+    answerer.onDialog = [&](QDialog* dialog) { dialog->close(); };
+    fixture.Params().exec();
+    QVERIFY(!fixture.Params().isVisible());
     QCOMPARE(answerer.messages.size(), 1);
     QVERIFY(answerer.messages[0].contains(QStringLiteral("sealdesk.ini")));
 }

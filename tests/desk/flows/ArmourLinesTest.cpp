@@ -27,8 +27,8 @@ TEST(ArmourLines, MarkerFilterDropsEveryLineHoldingAMarkerText)
 
 TEST(ArmourLines, QuotePrefixTable)
 {
-    const QStringList once = AddQuotePrefix({QStringLiteral("abc"), QString(), QStringLiteral(">x"),
-                                             QStringLiteral(" lead"), kBeginMarker});
+    const QStringList once = AddQuotePrefix(
+        {QStringLiteral("abc"), QString(), QStringLiteral(">x"), QStringLiteral(" lead"), kBeginMarker});
     EXPECT_EQ(once, (QStringList{QStringLiteral("> abc"), QString(), QStringLiteral(">>x"),
                                  QStringLiteral(">  lead"), QStringLiteral("> ") + kBeginMarker}));
     EXPECT_EQ(AddQuotePrefix(once).first(), QStringLiteral(">> abc"));
@@ -54,12 +54,9 @@ TEST_F(SaveLinesTest, SavingRuleTable)
         QString text;
         QByteArray bytes;
     } cases[] = {
-        {QString(), QByteArray()},
-        {QStringLiteral("hello"), "hello"},
-        {QStringLiteral("a\nb"), "a\r\nb"},
-        {QStringLiteral("a\nb\n"), "a\r\nb\r\n"},
-        {QStringLiteral("\n"), "\r\n"},
-        {QStringLiteral("gr\u00FC\u00DF"), "gr\xC3\xBC\xC3\x9F"},
+        {QString(), QByteArray()},          {QStringLiteral("hello"), "hello"},
+        {QStringLiteral("a\nb"), "a\r\nb"}, {QStringLiteral("a\nb\n"), "a\r\nb\r\n"},
+        {QStringLiteral("\n"), "\r\n"},     {QStringLiteral("gr\u00FC\u00DF"), "gr\xC3\xBC\xC3\x9F"},
     };
     for (const auto& c : cases) {
         SaveLines(Path("MessageOut.txt"), TextLines(c.text));

@@ -2,8 +2,6 @@
 
 #include "flows/Pauses.h"
 #include "flows/ProgramDir.h"
-#include "window/MainWindow.h"
-#include "DeskWindows.h"
 
 #include <QDir>
 #include <QPointer>
@@ -25,7 +23,7 @@ ProgramDirFixture::ProgramDirFixture()
 
 ProgramDirFixture::~ProgramDirFixture()
 {
-    desk::DestroyForms();
+    windows_.reset();
     if (oldRuntimeDir_.isNull())
         qunsetenv("XDG_RUNTIME_DIR");
     else
@@ -54,14 +52,14 @@ QByteArray ProgramDirFixture::ReadFile(const QString& relative) const
 
 void ProgramDirFixture::Start()
 {
-    desk::CreateForms();
+    windows_ = std::make_unique<desk::DeskWindows>();
 }
 
 void ProgramDirFixture::ShowAndActivate()
 {
-    desk::Form1->show();
-    desk::Form1->activateWindow();
-    if (!QTest::qWaitForWindowActive(desk::Form1)) qWarning("main window did not become active");
+    Main().show();
+    Main().activateWindow();
+    if (!QTest::qWaitForWindowActive(&Main())) qWarning("main window did not become active");
     // The first activation's work is queued behind the activation.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
@@ -69,13 +67,39 @@ void ProgramDirFixture::ShowAndActivate()
 
 bool ProgramDirFixture::Close()
 {
-    return desk::Form1->close();
+    return Main().close();
 }
 
 void ProgramDirFixture::Restart()
 {
-    desk::DestroyForms();
-    desk::CreateForms();
+    windows_.reset();
+    Start();
+}
+
+desk::DeskWindows& ProgramDirFixture::Windows() const
+{
+    if (!windows_) qFatal("the windows are not created");
+    return *windows_;
+}
+
+desk::MainWindow& ProgramDirFixture::Main() const
+{
+    return Windows().Main();
+}
+
+desk::KeyListDialog& ProgramDirFixture::KeyList() const
+{
+    return Windows().KeyList();
+}
+
+desk::ParamsDialog& ProgramDirFixture::Params() const
+{
+    return Windows().Params();
+}
+
+desk::MessageBox& ProgramDirFixture::Box() const
+{
+    return Windows().Box();
 }
 
 ModalAnswerer::ModalAnswerer()

@@ -6,12 +6,11 @@
 #include "dialogs/KeyListDialog.h"
 #include "flows/DeskError.h"
 #include "flows/ProgramDir.h"
+#include "flows/ScrubFile.h"
 #include "platform/SingleInstance.h"
 #include "widgets/ClickLabel.h"
 #include "window/KeyBox.h"
 #include "window/MainWindow.h"
-#include "flows/ScrubFile.h"
-#include "DeskWindows.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -29,7 +28,6 @@
 
 #include <sys/stat.h>
 
-using desk::Form1;
 using desktest::ModalAnswerer;
 using desktest::ProgramDirFixture;
 
@@ -47,9 +45,14 @@ QColor BaseOf(const QWidget* widget)
     return widget->palette().color(QPalette::Active, QPalette::Base);
 }
 
-desk::KeyBox* Box(int index)
+desk::KeyBox* Box(const ProgramDirFixture& fixture, int index)
 {
-    return Form1->MemoUserPeers[index];
+    return fixture.MainChild<desk::KeyBox>(QStringLiteral("MemoUserPeer%1").arg(index + 1));
+}
+
+QGroupBox* GroupBox(const ProgramDirFixture& fixture, int index)
+{
+    return fixture.MainChild<QGroupBox>(QStringLiteral("GroupBox%1").arg(index + 1));
 }
 
 // Puts the caret at the end of the given line of a box.
@@ -60,9 +63,10 @@ void CaretToLineEnd(QPlainTextEdit* box, int line)
     box->setTextCursor(cursor);
 }
 
-void Unlock()
+void Unlock(const ProgramDirFixture& fixture)
 {
-    if (Form1->LockCkB1->isChecked()) QTest::mouseClick(Form1->LockCkB1, Qt::LeftButton);
+    auto* lock = fixture.MainChild<QCheckBox>("LockCkB1");
+    if (lock->isChecked()) QTest::mouseClick(lock, Qt::LeftButton);
 }
 
 mode_t ModeOf(const QString& path)
@@ -171,7 +175,7 @@ void MainWindowTest::layoutOfControls()
     QFETCH(QRect, geometry);
     ProgramDirFixture fixture;
     fixture.Start();
-    auto* control = Form1->findChild<QWidget*>(name);
+    auto* control = fixture.Main().findChild<QWidget*>(name);
     QVERIFY2(control != nullptr, qPrintable(name));
     QCOMPARE(control->geometry(), geometry);
 }
@@ -180,48 +184,51 @@ void MainWindowTest::designState()
 {
     ProgramDirFixture fixture;
     fixture.Start();
-    QCOMPARE(Form1->windowTitle(), QStringLiteral("Vexa Box Encryption  v2.0 "));
-    QCOMPARE(Form1->minimumSize(), QSize(947, 598));
-    QCOMPARE(Form1->maximumSize(), QSize(947, 598));
-    QVERIFY(!(Form1->windowFlags() & Qt::WindowMaximizeButtonHint));
-    QCOMPARE(Form1->palette().color(QPalette::Window), QColor("#E7DFAD"));
+    auto* lock = fixture.MainChild<QCheckBox>("LockCkB1");
+    auto* workArea = fixture.MainChild<QPlainTextEdit>("Memo1");
+    auto* encryptKeys = fixture.MainChild<QAction>("EncryptKeys1");
+    auto* exitMessage = fixture.MainChild<QLabel>("ExitMessage1");
+    QCOMPARE(fixture.Main().windowTitle(), QStringLiteral("Vexa Box Encryption  v2.0 "));
+    QCOMPARE(fixture.Main().minimumSize(), QSize(947, 598));
+    QCOMPARE(fixture.Main().maximumSize(), QSize(947, 598));
+    QVERIFY(!(fixture.Main().windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(fixture.Main().palette().color(QPalette::Window), QColor("#E7DFAD"));
 
-    QVERIFY(Form1->LockCkB1->isChecked());
-    QCOMPARE(Form1->LockCkB1->toolTip(), QStringLiteral("Lock Key Memos"));
-    QCOMPARE(Form1->LockCkB1->geometry().left(), 856);
-    QCOMPARE(Form1->LockCkB1->width(), 14);
-    QCOMPARE(Form1->Label19->x(), 873);
-    QCOMPARE(Form1->Label19->text(), QStringLiteral("Lock"));
-    QVERIFY(Form1->Margin1->isChecked());
-    QCOMPARE(Form1->Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    QCOMPARE(BaseOf(Form1->Memo1), QColor("#FFFFCE"));
-    QCOMPARE(Form1->Memo1->palette().color(QPalette::Text), QColor("#000080"));
-    QVERIFY(Form1->Memo1->toPlainText().isEmpty());
-    QVERIFY(!Form1->EncryptKeys1->isChecked());
-    QVERIFY(Form1->EncryptKeys1->isCheckable());
-    QCOMPARE(Form1->EncryptKeys1->text(), QStringLiteral("Encrypt Keys"));
-    QCOMPARE(Form1->WindowToFile1->text(), QStringLiteral("Write window to file."));
-    QCOMPARE(Form1->RetrievePanel1->text(), QStringLiteral("     Retrieve"));
-    QCOMPARE(Form1->SendPanel1->text(), QStringLiteral("     Send"));
-    QVERIFY(Form1->MessagePanal1->isHidden());
-    QVERIFY(Form1->ExitMessage1->isHidden());
-    QCOMPARE(Form1->ExitMessage1->text(), QStringLiteral("Scrubbing work files!"));
-    for (const char* hidden : {"Memo2", "Memo3", "Memo4", "ListBox1"})
-        QVERIFY2(Form1->findChild<QWidget*>(QLatin1String(hidden))->isHidden(), hidden);
+    QVERIFY(lock->isChecked());
+    QCOMPARE(lock->toolTip(), QStringLiteral("Lock Key Memos"));
+    QCOMPARE(lock->geometry().left(), 856);
+    QCOMPARE(lock->width(), 14);
+    QCOMPARE(fixture.MainChild<desk::ClickLabel>("Label19")->x(), 873);
+    QCOMPARE(fixture.MainChild<desk::ClickLabel>("Label19")->text(), QStringLiteral("Lock"));
+    QVERIFY(fixture.MainChild<QPushButton>("Margin1")->isChecked());
+    QCOMPARE(workArea->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(BaseOf(workArea), QColor("#FFFFCE"));
+    QCOMPARE(workArea->palette().color(QPalette::Text), QColor("#000080"));
+    QVERIFY(workArea->toPlainText().isEmpty());
+    QVERIFY(!encryptKeys->isChecked());
+    QVERIFY(encryptKeys->isCheckable());
+    QCOMPARE(encryptKeys->text(), QStringLiteral("Encrypt Keys"));
+    QCOMPARE(fixture.MainChild<QAction>("WindowToFile1")->text(), QStringLiteral("Write window to file."));
+    QCOMPARE(fixture.MainChild<QLabel>("RetrievePanel1")->text(), QStringLiteral("     Retrieve"));
+    QCOMPARE(fixture.MainChild<QLabel>("SendPanel1")->text(), QStringLiteral("     Send"));
+    QVERIFY(fixture.MainChild<QLabel>("MessagePanal1")->isHidden());
+    QVERIFY(exitMessage->isHidden());
+    QCOMPARE(exitMessage->text(), QStringLiteral("Scrubbing work files!"));
 
     const QString numerals[] = {"I", "II", "III", "IV", "V"};
     for (int i = 0; i < 5; ++i) {
-        QCOMPARE(Form1->GroupBoxes[i]->title(), QStringLiteral(" User/Peer Keys %1 ").arg(numerals[i]));
-        QCOMPARE(Form1->GroupBoxes[i]->size(), QSize(185, 104));
-        QCOMPARE(Form1->GroupBoxes[i]->objectName(), QStringLiteral("GroupBox%1").arg(i + 1));
-        QCOMPARE(Box(i)->objectName(), QStringLiteral("MemoUserPeer%1").arg(i + 1));
-        QCOMPARE(Box(i)->size(), QSize(173, 78));
-        QVERIFY(Box(i)->isReadOnly());
-        QCOMPARE(Box(i)->lineWrapMode(), QPlainTextEdit::NoWrap);
-        QCOMPARE(Box(i)->verticalScrollBarPolicy(), i == 4 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        QCOMPARE(GroupBox(fixture, i)->title(), QStringLiteral(" User/Peer Keys %1 ").arg(numerals[i]));
+        QCOMPARE(GroupBox(fixture, i)->size(), QSize(185, 104));
+        QCOMPARE(GroupBox(fixture, i)->objectName(), QStringLiteral("GroupBox%1").arg(i + 1));
+        QCOMPARE(Box(fixture, i)->objectName(), QStringLiteral("MemoUserPeer%1").arg(i + 1));
+        QCOMPARE(Box(fixture, i)->size(), QSize(173, 78));
+        QVERIFY(Box(fixture, i)->isReadOnly());
+        QCOMPARE(Box(fixture, i)->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(Box(fixture, i)->verticalScrollBarPolicy(),
+                 i == 4 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     }
-    QVERIFY(Form1->KeyBoxClicksBound());
-    QCOMPARE(Form1->LastKeyBoxPress().box, nullptr);
+    QVERIFY(fixture.Main().KeyBoxClicksBound());
+    QCOMPARE(fixture.Main().LastKeyBoxPress().box, nullptr);
 }
 
 void MainWindowTest::keyStripPositions_data()
@@ -243,13 +250,13 @@ void MainWindowTest::keyStripPositions()
     ProgramDirFixture fixture;
     fixture.Start();
     for (int i = 0; i < 5; ++i)
-        Form1->SetGroupBoxVisible(i, shown[i] == QLatin1Char('1'));
+        fixture.Main().SetGroupBoxVisible(i, shown[i] == QLatin1Char('1'));
     QList<int> actual;
     for (int i = 0; i < 5; ++i) {
-        QCOMPARE(Form1->GroupBoxes[i]->isHidden(), shown[i] == QLatin1Char('0'));
-        if (!Form1->GroupBoxes[i]->isHidden()) {
-            actual << Form1->GroupBoxes[i]->x();
-            QCOMPARE(Form1->GroupBoxes[i]->y(), 0);
+        QCOMPARE(GroupBox(fixture, i)->isHidden(), shown[i] == QLatin1Char('0'));
+        if (!GroupBox(fixture, i)->isHidden()) {
+            actual << GroupBox(fixture, i)->x();
+            QCOMPARE(GroupBox(fixture, i)->y(), 0);
         }
     }
     QCOMPARE(actual, lefts);
@@ -260,38 +267,40 @@ void MainWindowTest::lockAndUnlock()
     ProgramDirFixture fixture;
     fixture.Start();
     fixture.ShowAndActivate();
-    const QColor defaultBase = BaseOf(Box(0));
+    auto* lock = fixture.MainChild<QCheckBox>("LockCkB1");
+    auto* lockLabel = fixture.MainChild<desk::ClickLabel>("Label19");
+    const QColor defaultBase = BaseOf(Box(fixture, 0));
     const QColor midlight = QApplication::palette().color(QPalette::Midlight);
     QVERIFY(defaultBase != midlight);
 
     // A click on the box unlocks: light 3D background, editable, clicks free.
-    QTest::mouseClick(Form1->LockCkB1, Qt::LeftButton);
-    QVERIFY(!Form1->LockCkB1->isChecked());
-    QVERIFY(!Form1->KeyBoxClicksBound());
+    QTest::mouseClick(lock, Qt::LeftButton);
+    QVERIFY(!lock->isChecked());
+    QVERIFY(!fixture.Main().KeyBoxClicksBound());
     for (int i = 0; i < 5; ++i) {
-        QVERIFY(!Box(i)->isReadOnly());
-        QCOMPARE(BaseOf(Box(i)), midlight);
+        QVERIFY(!Box(fixture, i)->isReadOnly());
+        QCOMPARE(BaseOf(Box(fixture, i)), midlight);
     }
-    QTest::keyClicks(Box(2), "ann/bob");
-    QCOMPARE(Box(2)->toPlainText(), QStringLiteral("ann/bob"));
+    QTest::keyClicks(Box(fixture, 2), "ann/bob");
+    QCOMPARE(Box(fixture, 2)->toPlainText(), QStringLiteral("ann/bob"));
 
     // A click on the word "Lock" locks again, as a click on the box would.
-    Box(2)->setFocus();
-    QTest::mouseClick(Form1->Label19, Qt::LeftButton);
-    QVERIFY(Form1->LockCkB1->isChecked());
-    QVERIFY(Form1->KeyBoxClicksBound());
+    Box(fixture, 2)->setFocus();
+    QTest::mouseClick(lockLabel, Qt::LeftButton);
+    QVERIFY(lock->isChecked());
+    QVERIFY(fixture.Main().KeyBoxClicksBound());
     for (int i = 0; i < 5; ++i) {
-        QVERIFY(Box(i)->isReadOnly());
-        QCOMPARE(BaseOf(Box(i)), defaultBase);
+        QVERIFY(Box(fixture, i)->isReadOnly());
+        QCOMPARE(BaseOf(Box(fixture, i)), defaultBase);
     }
-    QTRY_VERIFY(Form1->Memo1->hasFocus());
-    QTest::keyClicks(Box(2), "x");
-    QCOMPARE(Box(2)->toPlainText(), QStringLiteral("ann/bob"));
+    QTRY_VERIFY(fixture.MainChild<QPlainTextEdit>("Memo1")->hasFocus());
+    QTest::keyClicks(Box(fixture, 2), "x");
+    QCOMPARE(Box(fixture, 2)->toPlainText(), QStringLiteral("ann/bob"));
 
     // "Lock" flips both ways.
-    QTest::mouseClick(Form1->Label19, Qt::LeftButton);
-    QVERIFY(!Form1->LockCkB1->isChecked());
-    QVERIFY(!Box(0)->isReadOnly());
+    QTest::mouseClick(lockLabel, Qt::LeftButton);
+    QVERIFY(!lock->isChecked());
+    QVERIFY(!Box(fixture, 0)->isReadOnly());
 }
 
 void MainWindowTest::enterOnFifthLine_data()
@@ -322,18 +331,18 @@ void MainWindowTest::enterOnFifthLine()
     ProgramDirFixture fixture;
     fixture.Start();
     fixture.ShowAndActivate();
-    Unlock();
-    Box(box)->setPlainText(QStringLiteral("a/b\nc/d\ne/f\ng/h\ni/j"));
-    CaretToLineEnd(Box(box), line);
-    QTest::keyClick(Box(box), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(Box(box)->document()->blockCount(), added ? 6 : 5);
+    Unlock(fixture);
+    Box(fixture, box)->setPlainText(QStringLiteral("a/b\nc/d\ne/f\ng/h\ni/j"));
+    CaretToLineEnd(Box(fixture, box), line);
+    QTest::keyClick(Box(fixture, box), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(Box(fixture, box)->document()->blockCount(), added ? 6 : 5);
     // A new line is a line of its own, never a soft break inside one.
-    QVERIFY(!Box(box)->toPlainText().contains(QChar::LineSeparator));
+    QVERIFY(!Box(fixture, box)->toPlainText().contains(QChar::LineSeparator));
     // Other keys pass on the fifth line.
-    Box(box)->setPlainText(QStringLiteral("a/b\nc/d\ne/f\ng/h\ni/j"));
-    CaretToLineEnd(Box(box), 4);
-    QTest::keyClicks(Box(box), "k");
-    QCOMPARE(Box(box)->document()->findBlockByNumber(4).text(), QStringLiteral("i/jk"));
+    Box(fixture, box)->setPlainText(QStringLiteral("a/b\nc/d\ne/f\ng/h\ni/j"));
+    CaretToLineEnd(Box(fixture, box), 4);
+    QTest::keyClicks(Box(fixture, box), "k");
+    QCOMPARE(Box(fixture, box)->document()->findBlockByNumber(4).text(), QStringLiteral("i/jk"));
 }
 
 void MainWindowTest::pressRecordsBoxAndCaretLine()
@@ -341,21 +350,21 @@ void MainWindowTest::pressRecordsBoxAndCaretLine()
     ProgramDirFixture fixture;
     fixture.Start();
     fixture.ShowAndActivate();
-    Box(1)->setPlainText(QStringLiteral("ann/bob\ncarl/dora\neve/fred\ngus/hal"));
-    Box(3)->setPlainText(QStringLiteral("one/two\nthree/four"));
+    Box(fixture, 1)->setPlainText(QStringLiteral("ann/bob\ncarl/dora\neve/fred\ngus/hal"));
+    Box(fixture, 3)->setPlainText(QStringLiteral("one/two\nthree/four"));
 
-    QTextCursor third(Box(1)->document()->findBlockByNumber(2));
-    const QPoint onThird = Box(1)->cursorRect(third).center() + QPoint(2, 0);
-    QTest::mouseClick(Box(1)->viewport(), Qt::LeftButton, {}, onThird);
-    QCOMPARE(Form1->LastKeyBoxPress().box, Box(1));
-    QCOMPARE(Form1->LastKeyBoxPress().line, 2);
+    QTextCursor third(Box(fixture, 1)->document()->findBlockByNumber(2));
+    const QPoint onThird = Box(fixture, 1)->cursorRect(third).center() + QPoint(2, 0);
+    QTest::mouseClick(Box(fixture, 1)->viewport(), Qt::LeftButton, {}, onThird);
+    QCOMPARE(fixture.Main().LastKeyBoxPress().box, Box(fixture, 1));
+    QCOMPARE(fixture.Main().LastKeyBoxPress().line, 2);
 
     // Any button is recorded; a right press leaves the caret where it was.
-    CaretToLineEnd(Box(3), 1);
-    QTest::mousePress(Box(3)->viewport(), Qt::RightButton, {}, QPoint(5, 3));
-    QTest::mouseRelease(Box(3)->viewport(), Qt::RightButton, {}, QPoint(5, 3));
-    QCOMPARE(Form1->LastKeyBoxPress().box, Box(3));
-    QCOMPARE(Form1->LastKeyBoxPress().line, 1);
+    CaretToLineEnd(Box(fixture, 3), 1);
+    QTest::mousePress(Box(fixture, 3)->viewport(), Qt::RightButton, {}, QPoint(5, 3));
+    QTest::mouseRelease(Box(fixture, 3)->viewport(), Qt::RightButton, {}, QPoint(5, 3));
+    QCOMPARE(fixture.Main().LastKeyBoxPress().box, Box(fixture, 3));
+    QCOMPARE(fixture.Main().LastKeyBoxPress().line, 1);
 }
 
 void MainWindowTest::clearAndCopy()
@@ -363,21 +372,29 @@ void MainWindowTest::clearAndCopy()
     ProgramDirFixture fixture;
     fixture.Start();
     fixture.ShowAndActivate();
+    auto* workArea = fixture.MainChild<QPlainTextEdit>("Memo1");
+    auto* clear = fixture.MainChild<QPushButton>("Clear1");
 
-    Form1->Memo3->setPlainText(QStringLiteral("earlier"));
-    QTest::mouseClick(Form1->Clear1, Qt::LeftButton);
-    QCOMPARE(Form1->Memo3->toPlainText(), QStringLiteral("earlier"));
+    workArea->setPlainText(QStringLiteral("earlier"));
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QCOMPARE(fixture.Main().UndoCopy(), QStringLiteral("earlier"));
+    // Clear on an empty work area changes nothing; the undo copy keeps its
+    // earlier text.
+    QVERIFY(workArea->toPlainText().isEmpty());
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QCOMPARE(fixture.Main().UndoCopy(), QStringLiteral("earlier"));
 
-    Form1->Memo1->setPlainText(QStringLiteral("line one\nline two"));
-    QTest::mouseClick(Form1->Copy1, Qt::LeftButton);
+    workArea->setPlainText(QStringLiteral("line one\nline two"));
+    QTest::mouseClick(fixture.MainChild<QPushButton>("Copy1"), Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("line one\nline two"));
-    QCOMPARE(Form1->Memo1->textCursor().position(), 0);
-    QVERIFY(!Form1->Memo1->textCursor().hasSelection());
+    QCOMPARE(workArea->textCursor().position(), 0);
+    QVERIFY(!workArea->textCursor().hasSelection());
 
-    QTest::mouseClick(Form1->Clear1, Qt::LeftButton);
-    QVERIFY(Form1->Memo1->toPlainText().isEmpty());
-    QCOMPARE(Form1->Memo3->toPlainText(), QStringLiteral("line one\nline two"));
-    QTRY_VERIFY(Form1->Memo1->hasFocus());
+    workArea->clearFocus();
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QVERIFY(workArea->toPlainText().isEmpty());
+    QCOMPARE(fixture.Main().UndoCopy(), QStringLiteral("line one\nline two"));
+    QTRY_VERIFY(workArea->hasFocus());
 }
 
 void MainWindowTest::wordWrapTogglesAndSurvivesRestart()
@@ -385,27 +402,28 @@ void MainWindowTest::wordWrapTogglesAndSurvivesRestart()
     ProgramDirFixture fixture;
     fixture.Start();
     fixture.ShowAndActivate();
-    Form1->Memo1->setPlainText(QStringLiteral("some text"));
-    Form1->Memo1->moveCursor(QTextCursor::Start);
+    fixture.MainChild<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("some text"));
+    fixture.MainChild<QPlainTextEdit>("Memo1")->moveCursor(QTextCursor::Start);
 
-    QTest::mouseClick(Form1->Margin1, Qt::LeftButton);
-    QVERIFY(!Form1->Margin1->isChecked());
-    QCOMPARE(Form1->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
-    QCOMPARE(Form1->Memo1->textCursor().position(), 9); // the end of a short text
+    QTest::mouseClick(fixture.MainChild<QPushButton>("Margin1"), Qt::LeftButton);
+    QVERIFY(!fixture.MainChild<QPushButton>("Margin1")->isChecked());
+    QCOMPARE(fixture.MainChild<QPlainTextEdit>("Memo1")->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(fixture.MainChild<QPlainTextEdit>("Memo1")->textCursor().position(),
+             9); // the end of a short text
 
     QVERIFY(fixture.Close());
     fixture.Restart();
-    QVERIFY(!Form1->Margin1->isChecked());
-    QCOMPARE(Form1->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QVERIFY(!fixture.MainChild<QPushButton>("Margin1")->isChecked());
+    QCOMPARE(fixture.MainChild<QPlainTextEdit>("Memo1")->lineWrapMode(), QPlainTextEdit::NoWrap);
 
     fixture.ShowAndActivate();
-    QTest::mouseClick(Form1->Margin1, Qt::LeftButton);
-    QVERIFY(Form1->Margin1->isChecked());
-    QCOMPARE(Form1->Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QTest::mouseClick(fixture.MainChild<QPushButton>("Margin1"), Qt::LeftButton);
+    QVERIFY(fixture.MainChild<QPushButton>("Margin1")->isChecked());
+    QCOMPARE(fixture.MainChild<QPlainTextEdit>("Memo1")->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QVERIFY(fixture.Close());
     fixture.Restart();
-    QVERIFY(Form1->Margin1->isChecked());
-    QCOMPARE(Form1->Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QVERIFY(fixture.MainChild<QPushButton>("Margin1")->isChecked());
+    QCOMPARE(fixture.MainChild<QPlainTextEdit>("Memo1")->lineWrapMode(), QPlainTextEdit::WidgetWidth);
 }
 
 void MainWindowTest::settingsFileHoldsWindowProperties()
@@ -413,11 +431,11 @@ void MainWindowTest::settingsFileHoldsWindowProperties()
     ProgramDirFixture fixture;
     fixture.Start();
     fixture.ShowAndActivate();
-    Form1->SetGroupBoxCaption(3, QStringLiteral("  Work  "));
-    Form1->SetGroupBoxVisible(3, true);
-    Form1->SetWorkAreaColor(QColor("#123456"));
-    Form1->EncryptKeys1->setChecked(true);
-    Unlock();
+    fixture.Main().SetGroupBoxCaption(3, QStringLiteral("  Work  "));
+    fixture.Main().SetGroupBoxVisible(3, true);
+    fixture.Main().SetWorkAreaColor(QColor("#123456"));
+    fixture.MainChild<QAction>("EncryptKeys1")->setChecked(true);
+    Unlock(fixture);
     QVERIFY(fixture.Close());
 
     QSettings stored(fixture.Path("sealdesk.ini"), QSettings::IniFormat);
@@ -433,11 +451,11 @@ void MainWindowTest::settingsFileHoldsWindowProperties()
     QVERIFY(!stored.contains("LockCkB1.Checked"));
 
     fixture.Restart();
-    QCOMPARE(Form1->GroupBoxes[3]->title(), QStringLiteral("  Work  "));
-    QVERIFY(!Form1->GroupBoxes[3]->isHidden());
-    QCOMPARE(Form1->GroupBoxes[4]->x(), 555);
-    QCOMPARE(Form1->WorkAreaColor(), QColor("#123456"));
-    QVERIFY(Form1->EncryptKeys1->isChecked());
+    QCOMPARE(GroupBox(fixture, 3)->title(), QStringLiteral("  Work  "));
+    QVERIFY(!GroupBox(fixture, 3)->isHidden());
+    QCOMPARE(GroupBox(fixture, 4)->x(), 555);
+    QCOMPARE(fixture.Main().WorkAreaColor(), QColor("#123456"));
+    QVERIFY(fixture.MainChild<QAction>("EncryptKeys1")->isChecked());
 }
 
 void MainWindowTest::keyBoxesKeptAcrossRestart()
@@ -445,9 +463,9 @@ void MainWindowTest::keyBoxesKeptAcrossRestart()
     ProgramDirFixture fixture;
     fixture.Start();
     fixture.ShowAndActivate();
-    Unlock();
-    Box(0)->setPlainText(QStringLiteral("alice/bob\ncarol/dave"));
-    Box(4)->setPlainText(QStringLiteral("x/y\n"));
+    Unlock(fixture);
+    Box(fixture, 0)->setPlainText(QStringLiteral("alice/bob\ncarol/dave"));
+    Box(fixture, 4)->setPlainText(QStringLiteral("x/y\n"));
     QVERIFY(fixture.Close());
 
     QCOMPARE(fixture.ReadFile(".UserKeys/UserPeer1.txt"), QByteArray("alice/bob\r\ncarol/dave\r\n"));
@@ -458,19 +476,19 @@ void MainWindowTest::keyBoxesKeptAcrossRestart()
 
     fixture.Restart();
     // Loaded at the first activation, not before.
-    QVERIFY(Box(0)->toPlainText().isEmpty());
+    QVERIFY(Box(fixture, 0)->toPlainText().isEmpty());
     fixture.ShowAndActivate();
-    QTRY_COMPARE(Box(0)->toPlainText(), QStringLiteral("alice/bob\ncarol/dave"));
-    QCOMPARE(Box(4)->toPlainText(), QStringLiteral("x/y"));
-    QVERIFY(Box(1)->toPlainText().isEmpty());
+    QTRY_COMPARE(Box(fixture, 0)->toPlainText(), QStringLiteral("alice/bob\ncarol/dave"));
+    QCOMPARE(Box(fixture, 4)->toPlainText(), QStringLiteral("x/y"));
+    QVERIFY(Box(fixture, 1)->toPlainText().isEmpty());
 
     // Edited in the second run: the third run shows the edit.
-    Unlock();
-    Box(0)->setPlainText(QStringLiteral("alice/eve"));
+    Unlock(fixture);
+    Box(fixture, 0)->setPlainText(QStringLiteral("alice/eve"));
     QVERIFY(fixture.Close());
     fixture.Restart();
     fixture.ShowAndActivate();
-    QTRY_COMPARE(Box(0)->toPlainText(), QStringLiteral("alice/eve"));
+    QTRY_COMPARE(Box(fixture, 0)->toPlainText(), QStringLiteral("alice/eve"));
 }
 
 void MainWindowTest::keyBoxFileForms_data()
@@ -492,9 +510,9 @@ void MainWindowTest::keyBoxFileForms()
     fixture.WriteFile(".UserKeys/UserPeer3.txt", bytes);
     fixture.Start();
     fixture.ShowAndActivate();
-    QTRY_COMPARE(Box(2)->toPlainText(), text);
+    QTRY_COMPARE(Box(fixture, 2)->toPlainText(), text);
     // The box's other files are missing: their boxes stay empty, no error.
-    QVERIFY(Box(0)->toPlainText().isEmpty());
+    QVERIFY(Box(fixture, 0)->toPlainText().isEmpty());
 }
 
 void MainWindowTest::unreadableKeyBoxFileIsReportedAndNotOverwritten()
@@ -508,7 +526,7 @@ void MainWindowTest::unreadableKeyBoxFileIsReportedAndNotOverwritten()
     fixture.ShowAndActivate();
     QTRY_COMPARE(answerer.messages.size(), 1);
     QVERIFY(answerer.messages[0].contains(fixture.Path(".UserKeys/UserPeer2.txt")));
-    QCOMPARE(Box(0)->toPlainText(), QStringLiteral("a/b"));
+    QCOMPARE(Box(fixture, 0)->toPlainText(), QStringLiteral("a/b"));
 
     // The close must not wipe the files the run never showed.
     QVERIFY(fixture.Close());
@@ -521,22 +539,22 @@ void MainWindowTest::closedUnlockedRestartsLockedButEditable()
     ProgramDirFixture fixture;
     fixture.Start();
     fixture.ShowAndActivate();
-    Unlock();
+    Unlock(fixture);
     QVERIFY(fixture.Close());
     fixture.Restart();
 
     // The lock is not stored; the boxes' read-only state is.
-    QVERIFY(Form1->LockCkB1->isChecked());
-    QVERIFY(Form1->KeyBoxClicksBound());
+    QVERIFY(fixture.MainChild<QCheckBox>("LockCkB1")->isChecked());
+    QVERIFY(fixture.Main().KeyBoxClicksBound());
     for (int i = 0; i < 5; ++i)
-        QVERIFY(!Box(i)->isReadOnly());
+        QVERIFY(!Box(fixture, i)->isReadOnly());
     // The next change of the lock brings both into line.
     fixture.ShowAndActivate();
-    QTest::mouseClick(Form1->LockCkB1, Qt::LeftButton);
-    QTest::mouseClick(Form1->LockCkB1, Qt::LeftButton);
-    QVERIFY(Form1->LockCkB1->isChecked());
+    QTest::mouseClick(fixture.MainChild<QCheckBox>("LockCkB1"), Qt::LeftButton);
+    QTest::mouseClick(fixture.MainChild<QCheckBox>("LockCkB1"), Qt::LeftButton);
+    QVERIFY(fixture.MainChild<QCheckBox>("LockCkB1")->isChecked());
     for (int i = 0; i < 5; ++i)
-        QVERIFY(Box(i)->isReadOnly());
+        QVERIFY(Box(fixture, i)->isReadOnly());
 }
 
 void MainWindowTest::closeScrubsTheElevenFiles()
@@ -553,13 +571,13 @@ void MainWindowTest::closeScrubsTheElevenFiles()
     bool panelShownThroughout = true;
     desk::detail::SetScrubPassHook([&](const QString& path, int pass) {
         if (pass == 1) order << QDir(desk::ProgramDir()).relativeFilePath(path);
-        panelShownThroughout = panelShownThroughout && !Form1->ExitMessage1->isHidden();
+        panelShownThroughout = panelShownThroughout && !fixture.MainChild<QLabel>("ExitMessage1")->isHidden();
     });
     const bool closed = fixture.Close();
     desk::detail::SetScrubPassHook({});
 
     QVERIFY(closed);
-    QVERIFY(!Form1->isVisible());
+    QVERIFY(!fixture.Main().isVisible());
     QCOMPARE(order, kScrubbed);
     QVERIFY(panelShownThroughout);
     for (const QString& name : kScrubbed) {
@@ -578,14 +596,14 @@ void MainWindowTest::closeRefusedWhenKeyBoxesCannotBeStored()
     fixture.WriteFile("MessageOut.txt", "plain message");
     fixture.Start();
     fixture.ShowAndActivate();
-    Form1->Margin1->click();
+    fixture.MainChild<QPushButton>("Margin1")->click();
 
     ModalAnswerer answerer;
     QVERIFY(!fixture.Close());
     QCOMPARE(answerer.messages.size(), 1);
     QVERIFY(answerer.messages[0].contains(fixture.Path(".UserKeys")));
-    QVERIFY(Form1->isVisible());
-    QVERIFY(Form1->ExitMessage1->isHidden());
+    QVERIFY(fixture.Main().isVisible());
+    QVERIFY(fixture.MainChild<QLabel>("ExitMessage1")->isHidden());
     // Nothing after the failed step ran; the settings of the first step stay.
     QCOMPARE(fixture.ReadFile("MessageOut.txt"), QByteArray("plain message"));
     QSettings stored(fixture.Path("sealdesk.ini"), QSettings::IniFormat);
@@ -608,7 +626,7 @@ void MainWindowTest::closeRefusedWhenSettingsCannotBeStored()
     QVERIFY(!fixture.Close());
     QCOMPARE(answerer.messages.size(), 1);
     QVERIFY(answerer.messages[0].contains(QStringLiteral("sealdesk.ini")));
-    QVERIFY(Form1->isVisible());
+    QVERIFY(fixture.Main().isVisible());
     QVERIFY(!QFileInfo::exists(fixture.Path(".UserKeys")));
 }
 
@@ -623,8 +641,11 @@ void MainWindowTest::missingMessageFileEndsCreation()
         QVERIFY(error.Message().startsWith(
             QStringLiteral("Unable to open file \"%1\"").arg(fixture.Path("Message.txt"))));
     }
-    QCOMPARE(Form1, nullptr);
-    QCOMPARE(desk::Form2, nullptr);
+    // No window is left of the ones created before the failure.
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        QVERIFY2(!window->objectName().startsWith(QLatin1String("Form")) &&
+                     window->objectName() != QLatin1String("MsgBxDlg1"),
+                 qPrintable(window->objectName()));
     QVERIFY(!QFileInfo::exists(fixture.Path("sealdesk.ini")));
 }
 
@@ -635,15 +656,15 @@ void MainWindowTest::keysButtonShowsListing()
                       "printf 'NAME   KIND      PUBLIC KEY\\nalice  identity  00ff\\n' >ListKeys.txt\n");
     fixture.Start();
     fixture.ShowAndActivate();
-    desk::Form2->Memo1->setPlainText(QStringLiteral("stale"));
+    desktest::Child<QPlainTextEdit>(fixture.KeyList(), "Memo1")->setPlainText(QStringLiteral("stale"));
 
     ModalAnswerer answerer;
     QString shown;
     answerer.onDialog = [&](QDialog* dialog) {
-        shown = desk::Form2->Memo1->toPlainText();
+        shown = desktest::Child<QPlainTextEdit>(fixture.KeyList(), "Memo1")->toPlainText();
         dialog->reject();
     };
-    QTest::mouseClick(Form1->DsplyKeys1, Qt::LeftButton);
+    QTest::mouseClick(fixture.MainChild<QPushButton>("DsplyKeys1"), Qt::LeftButton);
     QCOMPARE(answerer.dialogs, QStringList{"Form2"});
     QCOMPARE(shown, QStringLiteral("NAME   KIND      PUBLIC KEY\nalice  identity  00ff"));
     QVERIFY(answerer.messages.isEmpty());
@@ -655,15 +676,15 @@ void MainWindowTest::keysButtonReportsMissingListing()
     fixture.WriteFile("System/xlist.bat", "rm -f ListKeys.txt\n");
     fixture.Start();
     fixture.ShowAndActivate();
-    desk::Form2->Memo1->setPlainText(QStringLiteral("stale"));
+    desktest::Child<QPlainTextEdit>(fixture.KeyList(), "Memo1")->setPlainText(QStringLiteral("stale"));
 
     ModalAnswerer answerer;
-    QTest::mouseClick(Form1->DsplyKeys1, Qt::LeftButton);
+    QTest::mouseClick(fixture.MainChild<QPushButton>("DsplyKeys1"), Qt::LeftButton);
     QVERIFY(answerer.dialogs.isEmpty());
     QCOMPARE(answerer.messages.size(), 1);
     QVERIFY(answerer.messages[0].startsWith(
         QStringLiteral("Unable to open file \"%1\"").arg(fixture.Path("ListKeys.txt"))));
-    QVERIFY(desk::Form2->Memo1->toPlainText().isEmpty());
+    QVERIFY(desktest::Child<QPlainTextEdit>(fixture.KeyList(), "Memo1")->toPlainText().isEmpty());
 }
 
 void MainWindowTest::helpButtonStartsLauncher()
@@ -675,7 +696,7 @@ void MainWindowTest::helpButtonStartsLauncher()
     fixture.ShowAndActivate();
 
     ModalAnswerer answerer;
-    QTest::mouseClick(Form1->HelpButton1, Qt::LeftButton);
+    QTest::mouseClick(fixture.MainChild<QPushButton>("HelpButton1"), Qt::LeftButton);
     QCOMPARE(fixture.ReadFile("launched.txt"), QFile::encodeName(desk::ProgramDir() + "Help/Help.html"));
     QVERIFY(answerer.messages.isEmpty());
 }
@@ -688,10 +709,10 @@ void MainWindowTest::helpButtonReportsLauncherThatCannotStart()
     fixture.ShowAndActivate();
 
     ModalAnswerer answerer;
-    QTest::mouseClick(Form1->HelpButton1, Qt::LeftButton);
+    QTest::mouseClick(fixture.MainChild<QPushButton>("HelpButton1"), Qt::LeftButton);
     QCOMPARE(answerer.messages.size(), 1);
     QVERIFY(answerer.messages[0].contains(QStringLiteral("Quiet.exe")));
-    QVERIFY(Form1->isVisible());
+    QVERIFY(fixture.Main().isVisible());
 }
 
 void MainWindowTest::secondInstanceIsRefused()
@@ -738,7 +759,7 @@ void MainWindowTest::childSecondInstance()
         }
     });
     answer.start();
-    desk::CreateForms();
+    desk::DeskWindows windows;
     QFile created(dir + "/created.txt");
     QVERIFY(created.open(QIODevice::WriteOnly));
     QFAIL("a second instance was created");
@@ -750,12 +771,12 @@ void MainWindowTest::childMessageText()
         QSKIP("runs only as the child process of messageTextSkipsInstanceCheck");
     const QString dir = qEnvironmentVariable("DESK_TEST_CHILD_DIR");
     desk::SetProgramDir(dir);
-    desk::CreateForms();
+    const desk::DeskWindows windows;
     QFile created(dir + "/created.txt");
     QVERIFY(created.open(QIODevice::WriteOnly));
-    created.write(Form1->Memo1->toPlainText().isEmpty() ? "empty" : "shown");
+    const bool empty = desktest::Child<QPlainTextEdit>(windows.Main(), "Memo1")->toPlainText().isEmpty();
+    created.write(empty ? "empty" : "shown");
     created.close();
-    desk::DestroyForms();
 }
 
 QTEST_MAIN(MainWindowTest)

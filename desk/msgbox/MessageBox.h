@@ -1,9 +1,9 @@
 // The front end's own message box: notices (kind 1), questions (kind 2)
 // and password prompts (kind 21), borderless, stay-on-top, centred over the
 // main window. Callers use three steps on the one instance:
-//   MsgBxDlg1->ButtonParams("Yes", "Cancel");
-//   MsgBxDlg1->CentralMessagesRtn(answer, 2, "C*Really?");
-//   if (MsgBxDlg1->MsgBxResult() == 1) ...
+//   box.ButtonParams("Yes", "Cancel");
+//   box.CentralMessagesRtn(answer, 2, "C*Really?");
+//   if (box.MsgBxResult() == 1) ...
 // Texts starting "C*" are centred, "C>" left-aligned on one line (kinds 1, 2).
 #pragma once
 
@@ -21,13 +21,13 @@ class QPushButton;
 
 namespace desk {
 
-class TMsgBxDlg1 : public QDialog {
+class MessageBox : public QDialog {
     Q_OBJECT
 public:
     // center: the window the box is centred over (the main window). The box
     // has no parent: it lives for the whole run, independent of other windows.
-    explicit TMsgBxDlg1(QWidget* center = nullptr);
-    ~TMsgBxDlg1() override;
+    explicit MessageBox(QWidget* center = nullptr);
+    ~MessageBox() override;
 
     // Captions of the next showings: the lone button and the first button of
     // the pair read okCaption, the right button cancelCaption ("Cancel" when
@@ -50,14 +50,18 @@ public:
     // Background and text colour of the password field until the next reset.
     void MsgBoxParams(const QColor& editColor, const QColor& editFontColor);
 
-    void setCenterWidget(QWidget* center);
+    // Checks and unchecks "Show", so the password field is masked for the
+    // next prompt whatever it was left at.
+    void MaskPasswordField();
+
+    void SetCenterWidget(QWidget* center);
 
     // Test seam: the next showing does not block; it is answered at once with
     // this code (1 first button, 2 right button; either counts as a click and
     // resets the captions; any other code is stored as is, without a click)
     // and, for a password prompt, the text typed into the field. The layout
     // of the showing is done first, so tests can read it afterwards.
-    static void setNextAnswer(int code, const QString& text = QString());
+    static void SetNextAnswer(int code, const QString& text = QString());
 
     static constexpr int kNotice = 1;
     static constexpr int kQuestion = 2;
@@ -71,39 +75,40 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void layoutForShowing();
-    void answerFirst();
-    void answerRight();
-    void applyMask(bool revealed);
-    void setEditColours(const QColor& base, const QColor& text);
-    bool dragEvent(QEvent* event);
+    // Layout of one showing: texts, sizes, place, pointer.
+    void FormShow();
+    // Both first buttons (the lone one and the left of the pair) and Enter
+    // in the password field: answer 1.
+    void CentralMsgBxButtonOKClick();
+    void CentralMsgBxButtonCancelClick();
+    // Every change of "Show": reveal or mask the field.
+    void Show1Click(bool revealed);
+    void SetEditColours(const QColor& base, const QColor& text);
+    bool DragEvent(QEvent* event);
 
-    QPointer<QWidget> m_center;
-    int m_kind = kNotice;
-    QString m_text;
-    int m_code = 0;
+    QPointer<QWidget> center_;
+    int kind_ = kNotice;
+    QString text_;
+    int code_ = 0;
 
-    QFrame* m_outer = nullptr;       // CentralMsgBxLabelPanel1
-    QFrame* m_inner = nullptr;       // CentralMsgBxLabelPanel2
-    QLabel* m_image = nullptr;       // Image3
-    QLabel* m_title = nullptr;       // CentralMsgBxLabelLabelWarning
-    QLabel* m_label = nullptr;       // CentralMsgBxLabel
-    QLineEdit* m_edit = nullptr;     // MsgBxMaskEdit1
-    QCheckBox* m_show = nullptr;     // Show1
-    QLabel* m_showCaption = nullptr; // ShowPanel1
-    QFrame* m_okPanel = nullptr;     // OkPanel
-    QFrame* m_pairPanel = nullptr;   // OkCancelPanel
-    QPushButton* m_okLone = nullptr; // CentralMsgBxButtonOK2
-    QPushButton* m_ok = nullptr;     // CentralMsgBxButtonOK
-    QPushButton* m_cancel = nullptr; // CentralMsgBxButtonCancel
+    QFrame* centralMsgBxLabelPanel1_ = nullptr; // outer frame
+    QFrame* centralMsgBxLabelPanel2_ = nullptr; // inner face
+    QLabel* image3_ = nullptr;
+    QLabel* centralMsgBxLabelLabelWarning_ = nullptr;
+    QLabel* centralMsgBxLabel_ = nullptr;
+    QLineEdit* msgBxMaskEdit1_ = nullptr;
+    QCheckBox* show1_ = nullptr;
+    QLabel* showPanel1_ = nullptr;
+    QFrame* okPanel_ = nullptr;
+    QFrame* okCancelPanel_ = nullptr;
+    QPushButton* centralMsgBxButtonOK2_ = nullptr;
+    QPushButton* centralMsgBxButtonOK_ = nullptr;
+    QPushButton* centralMsgBxButtonCancel_ = nullptr;
 
     // Manual drag where the window system cannot move the box itself.
-    bool m_dragging = false;
-    QPoint m_dragPressGlobal;
-    QPoint m_dragWindowStart;
+    bool dragging_ = false;
+    QPoint dragPressGlobal_;
+    QPoint dragWindowStart_;
 };
-
-// The one instance, created at start after the other windows.
-extern TMsgBxDlg1* MsgBxDlg1;
 
 } // namespace desk

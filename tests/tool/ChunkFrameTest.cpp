@@ -5,14 +5,11 @@
 #include <chrono>
 #include <fcntl.h>
 #include <future>
-#include <poll.h>
-#include <set>
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 
-#include "Commands.h"
-#include "Stream.h"
+#include "ChunkFrame.h"
 
 using namespace sealtool;
 
@@ -43,13 +40,14 @@ std::vector<std::string> ReadAll(const std::string& input, bool view = false)
         size_t size = 0;
         Status error = Status::Ok();
         const uint8_t* content = buf.data();
-        const auto r = view ? reader.NextChunk(content, size, error) : reader.readChunk(buf.data(), size, error);
+        const auto r =
+            view ? reader.NextChunk(content, size, error) : reader.ReadChunk(buf.data(), size, error);
         if (r == ChunkReader::Result::End) {
             seen.push_back("E");
             break;
         }
         if (r == ChunkReader::Result::Failed) {
-            seen.push_back("!" + error.message());
+            seen.push_back("!" + error.Message());
             break;
         }
         seen.emplace_back(reinterpret_cast<const char*>(content), size);
@@ -118,7 +116,7 @@ TEST(ChunkReader, TakesEachChunkAsItArrivesThroughAPipe)
     auto got = std::async(std::launch::async, [&] {
         size_t size = 0;
         Status error = Status::Ok();
-        const auto r = reader.readChunk(buf.data(), size, error);
+        const auto r = reader.ReadChunk(buf.data(), size, error);
         return r == ChunkReader::Result::Chunk ? std::string(reinterpret_cast<char*>(buf.data()), size)
                                                : std::string("?");
     });
@@ -128,7 +126,7 @@ TEST(ChunkReader, TakesEachChunkAsItArrivesThroughAPipe)
     ::close(fds[1]);
     size_t size = 0;
     Status error = Status::Ok();
-    EXPECT_EQ(reader.readChunk(buf.data(), size, error), ChunkReader::Result::End);
+    EXPECT_EQ(reader.ReadChunk(buf.data(), size, error), ChunkReader::Result::End);
     ::close(fds[0]);
 }
 
@@ -136,10 +134,10 @@ TEST(EmitChunk, PrefixThenContent)
 {
     const int fd = ::memfd_create("out", MFD_CLOEXEC);
     const uint8_t content[] = {'v', '0'};
-    ASSERT_TRUE(emitChunk(fd, content, 2));
+    ASSERT_TRUE(EmitChunk(fd, content, 2));
     const std::string big(kMaxChunk, 'z');
-    ASSERT_TRUE(emitChunk(fd, reinterpret_cast<const uint8_t*>(big.data()), big.size()));
-    ASSERT_TRUE(emitChunk(fd, content, 0));
+    ASSERT_TRUE(EmitChunk(fd, reinterpret_cast<const uint8_t*>(big.data()), big.size()));
+    ASSERT_TRUE(EmitChunk(fd, content, 0));
     std::string out(6 + 4 + kMaxChunk + 4, '\0');
     ASSERT_EQ(::pread(fd, out.data(), out.size() + 1, 0), ssize_t(out.size()));
     EXPECT_EQ(out.substr(0, 6), std::string("\x02\x00\x00\x00v0", 6));
@@ -149,54 +147,13 @@ TEST(EmitChunk, PrefixThenContent)
     ::close(fd);
 
     const int closed = ::open("/dev/null", O_RDONLY);
-    EXPECT_EQ(emitChunk(closed, content, 2).message(), "write /dev/stdout: Bad file descriptor");
+    EXPECT_EQ(EmitChunk(closed, content, 2).Message(), "write /dev/stdout: Bad file descriptor");
     ::close(closed);
 }
 
 TEST(EmitChunkDeathTest, RefusesOversizedContent)
 {
     const std::string big(kMaxChunk + 1, 'z');
-    EXPECT_DEATH((void)emitChunk(1, reinterpret_cast<const uint8_t*>(big.data()), big.size()), "chunk too big");
-}
-
-TEST(NonceSource, EveryNonceIsFresh)
-{
-    NonceSource source;
-    std::set<std::string> seen;
-    uint8_t nonce[kNonceSize];
-    for (size_t i = 0; i < 3 * NonceSource::kBatch + 5; ++i) {
-        ASSERT_TRUE(source.Next(nonce));
-        EXPECT_TRUE(seen.emplace(reinterpret_cast<char*>(nonce), kNonceSize).second);
-    }
-}
-
-TEST(OpenStream, WritesEachPieceBeforeWaitingForMoreInput)
-{
-    ASSERT_GE(sodium_init(), 0);
-    SharedKey key;
-    randombytes_buf(key.data(), key.size());
-    std::string stream("\x02\x00\x00\x00v0", 6);
-    const uint8_t nonce[kNonceSize] = {7};
-    std::vector<uint8_t> content(kMaxChunk);
-    const size_t size = SealChunk(key, nonce, reinterpret_cast<const uint8_t*>("first"), 5, content.data());
-    std::string frame(4, '\0');
-    WriteFramePrefix(reinterpret_cast<uint8_t*>(frame.data()), size);
-    stream += frame + std::string(reinterpret_cast<char*>(content.data()), size);
-
-    int in[2], out[2];
-    ASSERT_EQ(::pipe(in), 0);
-    ASSERT_EQ(::pipe(out), 0);
-    auto opened = std::async(std::launch::async, [&] {
-        return OpenStream(Io{in[0], out[1], -1}, key).ok();
-    });
-    ASSERT_EQ(::write(in[1], stream.data(), stream.size()), ssize_t(stream.size()));
-    // The input stays open: the piece must arrive all the same.
-    pollfd p{out[0], POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, 20000), 1);
-    char buf[16] = {};
-    EXPECT_EQ(::read(out[0], buf, sizeof buf), 5);
-    EXPECT_EQ(std::string(buf, 5), "first");
-    ::close(in[1]);
-    EXPECT_TRUE(opened.get());
-    for (int fd : {in[0], out[0], out[1]}) ::close(fd);
+    EXPECT_DEATH((void)EmitChunk(1, reinterpret_cast<const uint8_t*>(big.data()), big.size()),
+                 "chunk too big");
 }

@@ -30,7 +30,7 @@ struct MessageText {
     bool oneLine = false; // kinds other than 21 with "C*" or "C>": no wrapping, the box widens
 };
 
-MessageText selectMessageText(int kind, const QString& raw);
+MessageText SelectMessageText(int kind, const QString& raw);
 
 // Geometry of one showing, given the size the message label took.
 struct BoxGeometry {
@@ -46,13 +46,13 @@ struct BoxGeometry {
     bool loneButton = true;
 };
 
-BoxGeometry layoutBox(int kind, bool oneLine, QSize labelSize);
+BoxGeometry LayoutBox(int kind, bool oneLine, QSize labelSize);
 
 // Top-left that centres a box of the given size over area, halves truncated
 // toward zero.
-QPoint centredOver(const QRect& area, QSize box);
+QPoint CentredOver(const QRect& area, QSize box);
 
 // The first n characters of s, never splitting a surrogate pair.
-QString firstChars(const QString& s, int n);
+QString FirstChars(const QString& s, int n);
 
 } // namespace desk::msgbox

@@ -1,4 +1,4 @@
-#include "msgbox/MsgBxLayout.h"
+#include "msgbox/MessageBoxLayout.h"
 
 #include <cstdlib>
 
@@ -9,7 +9,7 @@ namespace {
 constexpr int kPasswordKind = 21;
 constexpr int kQuestionKind = 2;
 
-QString withLineBreaks(QString s)
+QString WithLineBreaks(QString s)
 {
     // A carriage return, alone or before a line feed, ends a line.
     s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -19,7 +19,7 @@ QString withLineBreaks(QString s)
 
 } // namespace
 
-QString firstChars(const QString& s, int n)
+QString FirstChars(const QString& s, int n)
 {
     qsizetype pos = 0;
     for (int count = 0; pos < s.size() && count < n; ++count) {
@@ -29,7 +29,7 @@ QString firstChars(const QString& s, int n)
     return s.left(pos);
 }
 
-MessageText selectMessageText(int kind, const QString& raw)
+MessageText SelectMessageText(int kind, const QString& raw)
 {
     MessageText m;
     const bool centred = raw.startsWith(QLatin1String("C*"));
@@ -37,19 +37,19 @@ MessageText selectMessageText(int kind, const QString& raw)
     if (kind != kPasswordKind && (centred || left)) {
         m.centred = centred;
         m.oneLine = true;
-        m.text = firstChars(raw.mid(2), kMaxShownChars);
+        m.text = FirstChars(raw.mid(2), kMaxShownChars);
     } else if (kind == kPasswordKind && centred) {
         // Prompts always wrap; "C>" is not a prefix for them and shows as typed.
         m.centred = true;
-        m.text = firstChars(raw.mid(2), kMaxShownChars);
+        m.text = FirstChars(raw.mid(2), kMaxShownChars);
     } else {
-        m.text = firstChars(raw, kMaxShownChars);
+        m.text = FirstChars(raw, kMaxShownChars);
     }
-    m.text = withLineBreaks(m.text);
+    m.text = WithLineBreaks(m.text);
     return m;
 }
 
-BoxGeometry layoutBox(int kind, bool oneLine, QSize labelSize)
+BoxGeometry LayoutBox(int kind, bool oneLine, QSize labelSize)
 {
     BoxGeometry g;
     g.password = kind == kPasswordKind;
@@ -86,7 +86,7 @@ BoxGeometry layoutBox(int kind, bool oneLine, QSize labelSize)
     return g;
 }
 
-QPoint centredOver(const QRect& area, QSize box)
+QPoint CentredOver(const QRect& area, QSize box)
 {
     return QPoint(area.left() + area.width() / 2 - box.width() / 2,
                   area.top() + area.height() / 2 - box.height() / 2);

@@ -1,45 +1,15 @@
-#include "Stream.h"
+#include "ChunkFrame.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/random.h>
 #include <sys/uio.h>
 
 #include "Files.h"
 
 namespace sealtool {
-
-Status DeriveSharedKey(const uint8_t* publicKey, const uint8_t* secretKey, SharedKey& key)
-{
-    if (crypto_box_beforenm(key.data(), publicKey, secretKey) != 0) {
-        key.wipe();
-        return Status::Fail("Deriving shared key: public key has small order");
-    }
-    return Status::Ok();
-}
-
-size_t SealChunk(const SharedKey& key, const uint8_t* nonce, const uint8_t* piece, size_t size,
-                 uint8_t* content)
-{
-    std::memmove(content, nonce, kNonceSize);
-    crypto_box_easy_afternm(content + kNonceSize, piece, size, content, key.data());
-    return kNonceSize + kTagSize + size;
-}
-
-Status OpenChunk(const SharedKey& key, const uint8_t* content, size_t contentSize, uint8_t* piece,
-                 size_t& size)
-{
-    if (contentSize < kNonceSize) return Status::Fail("Chunk is too small");
-    const size_t boxed = contentSize - kNonceSize;
-    if (boxed < kTagSize || boxed - kTagSize > kMaxPiece ||
-        crypto_box_open_easy_afternm(piece, content + kNonceSize, boxed, content, key.data()) != 0) {
-        return Status::Fail("Failed to unseal chunk");
-    }
-    size = boxed - kTagSize;
-    return Status::Ok();
-}
 
 void WriteFramePrefix(uint8_t* prefix, size_t size)
 {
@@ -49,7 +19,7 @@ void WriteFramePrefix(uint8_t* prefix, size_t size)
     prefix[3] = 0;
 }
 
-Status emitChunk(int fd, const uint8_t* content, size_t size)
+Status EmitChunk(int fd, const uint8_t* content, size_t size)
 {
     if (size > kMaxChunk) {
         // Only a programming error gets here: every caller bounds its content.
@@ -87,7 +57,7 @@ Status ChunkReader::ReadFull(uint8_t* dst, size_t n, size_t& got)
     return Status::Ok();
 }
 
-ChunkReader::Result ChunkReader::readChunk(uint8_t* buffer, size_t& size, Status& error)
+ChunkReader::Result ChunkReader::ReadChunk(uint8_t* buffer, size_t& size, Status& error)
 {
     size = 0;
     uint8_t prefix[kFrameHeader];
@@ -125,7 +95,7 @@ ChunkReader::Result ChunkReader::NextChunk(const uint8_t*& content, size_t& size
         }
     }
     content = straddling_.get();
-    return readChunk(straddling_.get(), size, error);
+    return ReadChunk(straddling_.get(), size, error);
 }
 
 bool ChunkReader::HasWholeChunkBuffered() const
@@ -135,34 +105,6 @@ bool ChunkReader::HasWholeChunkBuffered() const
     const uint8_t* prefix = buffer_.get() + begin_;
     const size_t length = prefix[0] | static_cast<size_t>(prefix[1]) << 8;
     return length > kMaxChunk || buffered >= kFrameHeader + length; // too big fails without a read
-}
-
-Status SecureRandom(void* buf, size_t size)
-{
-    auto* p = static_cast<uint8_t*>(buf);
-    while (size > 0) {
-        const ssize_t n = ::getrandom(p, size, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return SysError("getrandom", "", errno);
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return Status::Ok();
-}
-
-Status NonceSource::Next(uint8_t* nonce)
-{
-    if (used_ == kBatch) {
-        if (Status st = SecureRandom(pool_, sizeof pool_); !st) return st;
-        used_ = 0;
-    }
-    uint8_t* slot = pool_ + used_ * kNonceSize;
-    std::memcpy(nonce, slot, kNonceSize);
-    std::memset(slot, 0, kNonceSize); // handed out once
-    ++used_;
-    return Status::Ok();
 }
 
 } // namespace sealtool

@@ -1,6 +1,6 @@
 // The message box driven as a user would: through its named controls, both
 // with answers set in advance and through the real modal showing.
-#include "msgbox/MsgBxDlg.h"
+#include "msgbox/MessageBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,70 +18,70 @@
 #include <QWindow>
 #include <functional>
 
-using desk::TMsgBxDlg1;
+using desk::MessageBox;
 
-class MsgBxDlgTest : public QObject {
+class MessageBoxTest : public QObject {
     Q_OBJECT
 
-    QWidget* m_main = nullptr;
-    TMsgBxDlg1* m_box = nullptr;
+    QWidget* main_ = nullptr;
+    MessageBox* box_ = nullptr;
 
-    template <class T> T* part(const char* name) const
+    template <class T> T* Part(const char* name) const
     {
-        T* w = m_box->findChild<T*>(QString::fromLatin1(name));
+        T* w = box_->findChild<T*>(QString::fromLatin1(name));
         if (!w) qFatal("control %s missing", name);
         return w;
     }
-    QLabel* label() const { return part<QLabel>("CentralMsgBxLabel"); }
-    QFrame* inner() const { return part<QFrame>("CentralMsgBxLabelPanel2"); }
-    QLineEdit* field() const { return part<QLineEdit>("MsgBxMaskEdit1"); }
-    QPushButton* lone() const { return part<QPushButton>("CentralMsgBxButtonOK2"); }
-    QPushButton* first() const { return part<QPushButton>("CentralMsgBxButtonOK"); }
-    QPushButton* right() const { return part<QPushButton>("CentralMsgBxButtonCancel"); }
-    QCheckBox* show1() const { return part<QCheckBox>("Show1"); }
-    QLabel* showCaption() const { return part<QLabel>("ShowPanel1"); }
+    QLabel* Label() const { return Part<QLabel>("CentralMsgBxLabel"); }
+    QFrame* Inner() const { return Part<QFrame>("CentralMsgBxLabelPanel2"); }
+    QLineEdit* Field() const { return Part<QLineEdit>("MsgBxMaskEdit1"); }
+    QPushButton* Lone() const { return Part<QPushButton>("CentralMsgBxButtonOK2"); }
+    QPushButton* First() const { return Part<QPushButton>("CentralMsgBxButtonOK"); }
+    QPushButton* Right() const { return Part<QPushButton>("CentralMsgBxButtonCancel"); }
+    QCheckBox* Show1() const { return Part<QCheckBox>("Show1"); }
+    QLabel* ShowCaption() const { return Part<QLabel>("ShowPanel1"); }
 
     // A showing answered at once; the layout stays for inspection.
-    QString showAnswered(int kind, const QString& text, int code = 1, const QString& typed = QString())
+    QString ShowAnswered(int kind, const QString& text, int code = 1, const QString& typed = QString())
     {
-        TMsgBxDlg1::setNextAnswer(code, typed);
+        MessageBox::SetNextAnswer(code, typed);
         QString answer = QStringLiteral("stale");
-        m_box->CentralMessagesRtn(answer, kind, text);
+        box_->CentralMessagesRtn(answer, kind, text);
         return answer;
     }
 
     // A real modal showing; whileOpen runs inside it. If whileOpen leaves the
     // box open (a failed step), it is closed so the run never hangs.
-    QString showModal(int kind, const QString& text, const std::function<void()>& whileOpen)
+    QString ShowModal(int kind, const QString& text, const std::function<void()>& whileOpen)
     {
         bool ran = false;
-        QTimer::singleShot(0, m_box, [&] {
+        QTimer::singleShot(0, box_, [&] {
             ran = true;
             whileOpen();
-            if (m_box->isVisible()) m_box->reject();
+            if (box_->isVisible()) box_->reject();
         });
         QString answer;
-        m_box->CentralMessagesRtn(answer, kind, text);
+        box_->CentralMessagesRtn(answer, kind, text);
         if (!ran) qWarning("the showing did not run its event loop");
         return answer;
     }
 
-    QStringList captions() const { return {lone()->text(), first()->text(), right()->text()}; }
+    QStringList Captions() const { return {Lone()->text(), First()->text(), Right()->text()}; }
 
 private slots:
     void init()
     {
-        m_main = new QWidget;
-        m_main->setGeometry(40, 30, 700, 500);
-        m_box = new TMsgBxDlg1(m_main);
+        main_ = new QWidget;
+        main_->setGeometry(40, 30, 700, 500);
+        box_ = new MessageBox(main_);
     }
 
     void cleanup()
     {
-        delete m_box;
-        delete m_main;
-        m_box = nullptr;
-        m_main = nullptr;
+        delete box_;
+        delete main_;
+        box_ = nullptr;
+        main_ = nullptr;
     }
 
     void shownText_data()
@@ -127,11 +127,11 @@ private slots:
         QFETCH(bool, centred);
         QFETCH(bool, wraps);
 
-        showAnswered(kind, text);
-        QCOMPARE(label()->text(), shown);
-        QCOMPARE(label()->alignment() & Qt::AlignHorizontal_Mask, centred ? Qt::AlignHCenter : Qt::AlignLeft);
-        QCOMPARE(label()->wordWrap(), wraps);
-        QCOMPARE(label()->textFormat(), Qt::PlainText);
+        ShowAnswered(kind, text);
+        QCOMPARE(Label()->text(), shown);
+        QCOMPARE(Label()->alignment() & Qt::AlignHorizontal_Mask, centred ? Qt::AlignHCenter : Qt::AlignLeft);
+        QCOMPARE(Label()->wordWrap(), wraps);
+        QCOMPARE(Label()->textFormat(), Qt::PlainText);
     }
 
     void layout_data()
@@ -164,9 +164,9 @@ private slots:
         QFETCH(int, minLines);
         QFETCH(int, maxLines);
 
-        showAnswered(kind, text);
-        const QFontMetrics fm(label()->font());
-        const QRect lab = label()->geometry();
+        ShowAnswered(kind, text);
+        const QFontMetrics fm(Label()->font());
+        const QRect lab = Label()->geometry();
         const int h = lab.height();
         QCOMPARE(lab.topLeft(), QPoint(9, 44));
         QVERIFY2(h >= minLines * fm.height() && h < (maxLines + 1) * fm.height(),
@@ -175,7 +175,7 @@ private slots:
         if (boxWidth == 0) {
             // One line wider than the least width: the box grows sideways to fit.
             QVERIFY(lab.width() > 281);
-            QVERIFY(lab.width() >= fm.horizontalAdvance(label()->text()));
+            QVERIFY(lab.width() >= fm.horizontalAdvance(Label()->text()));
             boxWidth = lab.width() + 24;
         } else {
             QCOMPARE(lab.width(), 281);
@@ -183,93 +183,93 @@ private slots:
 
         const bool password = kind == 21;
         const int innerHeight = h + (password ? 109 : 80);
-        QCOMPARE(m_box->size(), QSize(boxWidth, innerHeight + 6));
-        const QRect outer = part<QFrame>("CentralMsgBxLabelPanel1")->geometry();
+        QCOMPARE(box_->size(), QSize(boxWidth, innerHeight + 6));
+        const QRect outer = Part<QFrame>("CentralMsgBxLabelPanel1")->geometry();
         QCOMPARE(outer, QRect(0, 0, boxWidth + 1, innerHeight + 7));
-        const QRect in = inner()->geometry();
+        const QRect in = Inner()->geometry();
         QCOMPARE(in, QRect(4, 4, boxWidth - 6, innerHeight));
 
         // Button rows at the foot, centred in the inner face.
-        const QFrame* okPanel = part<QFrame>("OkPanel");
-        const QFrame* pairPanel = part<QFrame>("OkCancelPanel");
+        const QFrame* okPanel = Part<QFrame>("OkPanel");
+        const QFrame* pairPanel = Part<QFrame>("OkCancelPanel");
         QCOMPARE(okPanel->geometry(), QRect(qAbs(in.width() / 2 - 35), innerHeight - 27, 71, 25));
         QCOMPARE(pairPanel->geometry(), QRect(in.width() / 2 - 72, innerHeight - 27, 144, 25));
         QVERIFY(qAbs(pairPanel->geometry().center().x() - in.width() / 2) <= 1);
         const bool loneButton = kind != 2 && kind != 21;
-        QCOMPARE(okPanel->isVisibleTo(m_box), loneButton);
-        QCOMPARE(pairPanel->isVisibleTo(m_box), !loneButton);
-        QCOMPARE(lone()->geometry(), QRect(0, 1, 71, 24));
-        QCOMPARE(first()->geometry(), QRect(0, 1, 71, 24));
-        QCOMPARE(right()->geometry(), QRect(73, 1, 71, 24));
+        QCOMPARE(okPanel->isVisibleTo(box_), loneButton);
+        QCOMPARE(pairPanel->isVisibleTo(box_), !loneButton);
+        QCOMPARE(Lone()->geometry(), QRect(0, 1, 71, 24));
+        QCOMPARE(First()->geometry(), QRect(0, 1, 71, 24));
+        QCOMPARE(Right()->geometry(), QRect(73, 1, 71, 24));
 
-        QCOMPARE(field()->isVisibleTo(m_box), password);
-        QCOMPARE(show1()->isVisibleTo(m_box), password);
-        QCOMPARE(showCaption()->isVisibleTo(m_box), password);
+        QCOMPARE(Field()->isVisibleTo(box_), password);
+        QCOMPARE(Show1()->isVisibleTo(box_), password);
+        QCOMPARE(ShowCaption()->isVisibleTo(box_), password);
         if (password) {
-            QCOMPARE(field()->geometry(), QRect(11, 44 + h + 7, 281, 22));
-            QCOMPARE(show1()->y(), innerHeight - 25);
-            QCOMPARE(showCaption()->y(), innerHeight - 25);
-            QCOMPARE(show1()->x(), 10);
-            QCOMPARE(showCaption()->x(), 26);
-            QVERIFY(field()->geometry().bottom() < show1()->y());
+            QCOMPARE(Field()->geometry(), QRect(11, 44 + h + 7, 281, 22));
+            QCOMPARE(Show1()->y(), innerHeight - 25);
+            QCOMPARE(ShowCaption()->y(), innerHeight - 25);
+            QCOMPARE(Show1()->x(), 10);
+            QCOMPARE(ShowCaption()->x(), 26);
+            QVERIFY(Field()->geometry().bottom() < Show1()->y());
         }
     }
 
     void placedOverMainWindowWithPointerOnButtons()
     {
         const auto expectedPos = [this](const QRect& area) {
-            const QSize box = m_box->size();
+            const QSize box = box_->size();
             return QPoint(area.left() + area.width() / 2 - box.width() / 2,
                           area.top() + area.height() / 2 - box.height() / 2);
         };
         const auto pointerOnRow = [this] {
-            const QWidget* row = part<QFrame>("OkCancelPanel");
-            return m_box->pos() + inner()->pos() + row->pos() + QPoint(72, 12);
+            const QWidget* row = Part<QFrame>("OkCancelPanel");
+            return box_->pos() + Inner()->pos() + row->pos() + QPoint(72, 12);
         };
 
-        showAnswered(1, QStringLiteral("C*Key added!"));
-        QCOMPARE(m_box->pos(), QPoint(40 + 350 - 152, 30 + 250 - m_box->height() / 2));
+        ShowAnswered(1, QStringLiteral("C*Key added!"));
+        QCOMPARE(box_->pos(), QPoint(40 + 350 - 152, 30 + 250 - box_->height() / 2));
         QCOMPARE(QCursor::pos(), pointerOnRow());
-        const QRect loneOnScreen(m_box->pos() + lone()->mapTo(m_box, QPoint(0, 0)), lone()->size());
+        const QRect loneOnScreen(box_->pos() + Lone()->mapTo(box_, QPoint(0, 0)), Lone()->size());
         QVERIFY(loneOnScreen.contains(QCursor::pos()));
 
         // Odd sizes: halves truncate.
-        m_main->setGeometry(123, 77, 601, 401);
-        showAnswered(2, QStringLiteral("Delete the key alice?"));
-        QCOMPARE(m_box->pos(), expectedPos(QRect(123, 77, 601, 401)));
-        QCOMPARE(m_box->pos().x(), 123 + 300 - 154);
+        main_->setGeometry(123, 77, 601, 401);
+        ShowAnswered(2, QStringLiteral("Delete the key alice?"));
+        QCOMPARE(box_->pos(), expectedPos(QRect(123, 77, 601, 401)));
+        QCOMPARE(box_->pos().x(), 123 + 300 - 154);
         QCOMPARE(QCursor::pos(), pointerOnRow());
 
-        m_box->setCenterWidget(nullptr);
-        showAnswered(21, QStringLiteral("Password"));
-        QCOMPARE(m_box->pos(), expectedPos(QGuiApplication::primaryScreen()->availableGeometry()));
+        box_->SetCenterWidget(nullptr);
+        ShowAnswered(21, QStringLiteral("Password"));
+        QCOMPARE(box_->pos(), expectedPos(QGuiApplication::primaryScreen()->availableGeometry()));
     }
 
     void answerProtocol()
     {
-        QCOMPARE(m_box->MsgBxResult(), 0);
+        QCOMPARE(box_->MsgBxResult(), 0);
 
-        QCOMPARE(showAnswered(2, QStringLiteral("Go on?"), 1), QString());
-        QCOMPARE(m_box->MsgBxResult(), 1);
-        QCOMPARE(m_box->MsgBxResult(), 0);
+        QCOMPARE(ShowAnswered(2, QStringLiteral("Go on?"), 1), QString());
+        QCOMPARE(box_->MsgBxResult(), 1);
+        QCOMPARE(box_->MsgBxResult(), 0);
 
-        showAnswered(2, QStringLiteral("Go on?"), 2);
-        QCOMPARE(m_box->MsgBxResult(), 2);
-        QCOMPARE(m_box->MsgBxResult(), 0);
+        ShowAnswered(2, QStringLiteral("Go on?"), 2);
+        QCOMPARE(box_->MsgBxResult(), 2);
+        QCOMPARE(box_->MsgBxResult(), 0);
 
         // The prompt hands back what was typed and keeps nothing of it.
-        QCOMPARE(showAnswered(21, QStringLiteral("C*Password"), 1, QStringLiteral("pa ss")),
+        QCOMPARE(ShowAnswered(21, QStringLiteral("C*Password"), 1, QStringLiteral("pa ss")),
                  QStringLiteral("pa ss"));
-        QCOMPARE(field()->text(), QString());
-        field()->setEchoMode(QLineEdit::Normal); // undo is offered only while unmasked
-        QVERIFY(!field()->isUndoAvailable());    // no copy left in the edit's history
-        field()->setEchoMode(QLineEdit::Password);
-        QCOMPARE(m_box->MsgBxResult(), 1);
+        QCOMPARE(Field()->text(), QString());
+        Field()->setEchoMode(QLineEdit::Normal); // undo is offered only while unmasked
+        QVERIFY(!Field()->isUndoAvailable());    // no copy left in the edit's history
+        Field()->setEchoMode(QLineEdit::Password);
+        QCOMPARE(box_->MsgBxResult(), 1);
 
         // A cancelled prompt still hands back the field's text; callers look at the code.
-        QCOMPARE(showAnswered(21, QStringLiteral("Password"), 2, QStringLiteral("x")), QStringLiteral("x"));
-        QCOMPARE(m_box->MsgBxResult(), 2);
-        QCOMPARE(field()->text(), QString());
+        QCOMPARE(ShowAnswered(21, QStringLiteral("Password"), 2, QStringLiteral("x")), QStringLiteral("x"));
+        QCOMPARE(box_->MsgBxResult(), 2);
+        QCOMPARE(Field()->text(), QString());
     }
 
     void modalAnswers_data()
@@ -296,55 +296,55 @@ private slots:
         QFETCH(int, code);
         QFETCH(bool, captionsReset);
 
-        QVERIFY(m_box->ButtonParams(QStringLiteral("File"), QStringLiteral("Window")));
+        QVERIFY(box_->ButtonParams(QStringLiteral("File"), QStringLiteral("Window")));
         bool modal = false;
         bool visible = false;
         QStringList shownCaptions;
-        showModal(kind, QStringLiteral("Where to?"), [&] {
-            modal = QApplication::activeModalWidget() == m_box;
-            visible = m_box->isVisible();
-            shownCaptions = captions();
+        ShowModal(kind, QStringLiteral("Where to?"), [&] {
+            modal = QApplication::activeModalWidget() == box_;
+            visible = box_->isVisible();
+            shownCaptions = Captions();
             if (how == "lone")
-                QTest::mouseClick(lone(), Qt::LeftButton);
+                QTest::mouseClick(Lone(), Qt::LeftButton);
             else if (how == "first")
-                QTest::mouseClick(first(), Qt::LeftButton);
+                QTest::mouseClick(First(), Qt::LeftButton);
             else if (how == "right")
-                QTest::mouseClick(right(), Qt::LeftButton);
+                QTest::mouseClick(Right(), Qt::LeftButton);
             else if (how == "close")
-                m_box->windowHandle()->close();
+                box_->windowHandle()->close();
             else if (how == "esc")
-                QTest::keyClick(m_box->focusWidget() ? m_box->focusWidget() : m_box, Qt::Key_Escape);
+                QTest::keyClick(box_->focusWidget() ? box_->focusWidget() : box_, Qt::Key_Escape);
         });
 
         QVERIFY(modal);
         QVERIFY(visible);
-        QVERIFY(m_box->windowFlags().testFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint));
+        QVERIFY(box_->windowFlags().testFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint));
         QCOMPARE(shownCaptions, QStringList({"File", "File", "Window"}));
-        QVERIFY(!m_box->isVisible());
-        QCOMPARE(m_box->MsgBxResult(), code);
-        QCOMPARE(m_box->MsgBxResult(), 0);
+        QVERIFY(!box_->isVisible());
+        QCOMPARE(box_->MsgBxResult(), code);
+        QCOMPARE(box_->MsgBxResult(), 0);
         const QStringList expected =
             captionsReset ? QStringList({"OK", "OK", "Cancel"}) : QStringList({"File", "File", "Window"});
-        QCOMPARE(captions(), expected);
-        QCOMPARE(part<QLabel>("CentralMsgBxLabelLabelWarning")->text(), QStringLiteral("Warning"));
+        QCOMPARE(Captions(), expected);
+        QCOMPARE(Part<QLabel>("CentralMsgBxLabelLabelWarning")->text(), QStringLiteral("Warning"));
     }
 
     void buttonsTakeNoFocusAndEnterOnlyWorksInField()
     {
-        for (QPushButton* b : {lone(), first(), right()})
+        for (QPushButton* b : {Lone(), First(), Right()})
             QCOMPARE(b->focusPolicy(), Qt::NoFocus);
-        QCOMPARE(show1()->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(Show1()->focusPolicy(), Qt::NoFocus);
 
         bool openAfterEnter = false;
-        showModal(2, QStringLiteral("Go on?"), [&] {
-            QTest::keyClick(m_box, Qt::Key_Return);
-            QTest::keyClick(m_box, Qt::Key_Enter);
-            QTest::keyClick(m_box, Qt::Key_Space);
-            openAfterEnter = m_box->isVisible();
-            QTest::mouseClick(right(), Qt::LeftButton);
+        ShowModal(2, QStringLiteral("Go on?"), [&] {
+            QTest::keyClick(box_, Qt::Key_Return);
+            QTest::keyClick(box_, Qt::Key_Enter);
+            QTest::keyClick(box_, Qt::Key_Space);
+            openAfterEnter = box_->isVisible();
+            QTest::mouseClick(Right(), Qt::LeftButton);
         });
         QVERIFY(openAfterEnter);
-        QCOMPARE(m_box->MsgBxResult(), 2);
+        QCOMPARE(box_->MsgBxResult(), 2);
     }
 
     void passwordPromptMaskShowAndEnter()
@@ -359,29 +359,29 @@ private slots:
         int cursorAfterReveal = -1;
         int cursorAfterMask = -1;
         const auto look = [this] {
-            return Seen{m_box->focusWidget() == field(), field()->echoMode(), field()->font().pixelSize()};
+            return Seen{box_->focusWidget() == Field(), Field()->echoMode(), Field()->font().pixelSize()};
         };
 
-        const QString answer = showModal(21, QStringLiteral("C*Enter password or Cancel."), [&] {
-            QTest::keyClicks(field(), typed);
+        const QString answer = ShowModal(21, QStringLiteral("C*Enter password or Cancel."), [&] {
+            QTest::keyClicks(Field(), typed);
             masked = look();
-            field()->setCursorPosition(0);
-            QTest::mouseClick(showCaption(), Qt::LeftButton);
+            Field()->setCursorPosition(0);
+            QTest::mouseClick(ShowCaption(), Qt::LeftButton);
             revealedByCaption = look();
-            cursorAfterReveal = field()->cursorPosition();
-            field()->setCursorPosition(0);
-            QTest::mouseClick(show1(), Qt::LeftButton);
+            cursorAfterReveal = Field()->cursorPosition();
+            Field()->setCursorPosition(0);
+            QTest::mouseClick(Show1(), Qt::LeftButton);
             maskedByBox = look();
-            cursorAfterMask = field()->cursorPosition();
-            show1()->setChecked(true);
+            cursorAfterMask = Field()->cursorPosition();
+            Show1()->setChecked(true);
             revealedByBox = look();
-            QTest::keyClick(field(), Qt::Key_Return);
+            QTest::keyClick(Field(), Qt::Key_Return);
         });
 
         QVERIFY(masked.focused);
         QCOMPARE(masked.echo, QLineEdit::Password);
         QCOMPARE(masked.px, 19);
-        QCOMPARE(field()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, field()),
+        QCOMPARE(Field()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, Field()),
                  int('*'));
         QCOMPARE(revealedByCaption.echo, QLineEdit::Normal);
         QCOMPARE(revealedByCaption.px, 11);
@@ -392,35 +392,35 @@ private slots:
         QCOMPARE(revealedByBox.echo, QLineEdit::Normal);
 
         QCOMPARE(answer, typed);
-        QCOMPARE(m_box->MsgBxResult(), 1);
+        QCOMPARE(box_->MsgBxResult(), 1);
         // Nothing of the secret stays in the box, and it is masked for next time.
-        QCOMPARE(field()->text(), QString());
-        QVERIFY(!show1()->isChecked());
-        QCOMPARE(field()->echoMode(), QLineEdit::Password);
+        QCOMPARE(Field()->text(), QString());
+        QVERIFY(!Show1()->isChecked());
+        QCOMPARE(Field()->echoMode(), QLineEdit::Password);
 
         // The next prompt starts empty even if the field was written to in between.
-        field()->setText(QStringLiteral("left over"));
+        Field()->setText(QStringLiteral("left over"));
         QString seen;
-        showModal(21, QStringLiteral("Again"), [&] {
-            seen = field()->text();
-            QTest::mouseClick(right(), Qt::LeftButton);
+        ShowModal(21, QStringLiteral("Again"), [&] {
+            seen = Field()->text();
+            QTest::mouseClick(Right(), Qt::LeftButton);
         });
         QCOMPARE(seen, QString());
     }
 
     void fieldColours()
     {
-        auto base = [this] { return field()->palette().color(QPalette::Base); };
-        auto ink = [this] { return field()->palette().color(QPalette::Text); };
+        auto base = [this] { return Field()->palette().color(QPalette::Base); };
+        auto ink = [this] { return Field()->palette().color(QPalette::Text); };
         QCOMPARE(base(), QColor(Qt::white));
         QCOMPARE(ink(), QColor(0x00, 0x00, 0x80));
 
-        m_box->MsgBoxParams(QColor(Qt::black), QColor(Qt::yellow));
-        showAnswered(21, QStringLiteral("Password"), 0); // answered without a click: no reset
+        box_->MsgBoxParams(QColor(Qt::black), QColor(Qt::yellow));
+        ShowAnswered(21, QStringLiteral("Password"), 0); // answered without a click: no reset
         QCOMPARE(base(), QColor(Qt::black));
         QCOMPARE(ink(), QColor(Qt::yellow));
 
-        QVERIFY(m_box->ResetBxBtn());
+        QVERIFY(box_->ResetBxBtn());
         QCOMPARE(base(), QColor(Qt::white));
         QCOMPARE(ink(), QColor(0x00, 0x00, 0x80));
     }
@@ -428,33 +428,33 @@ private slots:
     void draggingByTheFreeFace()
     {
         QPoint start, afterFaceDrag, afterLabelDrag;
-        showModal(1, QStringLiteral("Drag me"), [&] {
-            start = m_box->pos();
+        ShowModal(1, QStringLiteral("Drag me"), [&] {
+            start = box_->pos();
             const auto send = [](QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButtons held) {
                 QMouseEvent e(type, QPointF(local), QPointF(target->mapToGlobal(local)),
                               type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
                               Qt::NoModifier);
                 QApplication::sendEvent(target, &e);
             };
-            QWidget* face = inner();
+            QWidget* face = Inner();
             const QPoint free(face->width() - 8, 8);
             QVERIFY(!face->childAt(free));
             send(face, QEvent::MouseButtonPress, free, Qt::LeftButton);
             send(face, QEvent::MouseMove, free + QPoint(37, 21), Qt::LeftButton);
             send(face, QEvent::MouseButtonRelease, free + QPoint(37, 21), Qt::NoButton);
-            afterFaceDrag = m_box->pos();
+            afterFaceDrag = box_->pos();
 
             // The message text is not part of the free face.
-            QWidget* text = label();
+            QWidget* text = Label();
             send(text, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton);
             send(text, QEvent::MouseMove, QPoint(60, 40), Qt::LeftButton);
             send(text, QEvent::MouseButtonRelease, QPoint(60, 40), Qt::NoButton);
-            afterLabelDrag = m_box->pos();
-            QTest::mouseClick(lone(), Qt::LeftButton);
+            afterLabelDrag = box_->pos();
+            QTest::mouseClick(Lone(), Qt::LeftButton);
         });
         QCOMPARE(afterFaceDrag, start + QPoint(37, 21));
         QCOMPARE(afterLabelDrag, afterFaceDrag);
-        QCOMPARE(m_box->MsgBxResult(), 1);
+        QCOMPARE(box_->MsgBxResult(), 1);
     }
 
     void askingAgainWhileOpenLeavesTheOpenPromptAlone()
@@ -462,20 +462,20 @@ private slots:
         QString nestedAnswer = QStringLiteral("stale");
         int nestedCode = -1;
         QString fieldAfterNested;
-        const QString answer = showModal(21, QStringLiteral("Password"), [&] {
-            QTest::keyClicks(field(), QStringLiteral("outer"));
-            m_box->CentralMessagesRtn(nestedAnswer, 1, QStringLiteral("C*Other notice"));
-            nestedCode = m_box->MsgBxResult();
-            fieldAfterNested = field()->text();
-            QTest::keyClick(field(), Qt::Key_Enter);
+        const QString answer = ShowModal(21, QStringLiteral("Password"), [&] {
+            QTest::keyClicks(Field(), QStringLiteral("outer"));
+            box_->CentralMessagesRtn(nestedAnswer, 1, QStringLiteral("C*Other notice"));
+            nestedCode = box_->MsgBxResult();
+            fieldAfterNested = Field()->text();
+            QTest::keyClick(Field(), Qt::Key_Enter);
         });
         QCOMPARE(nestedAnswer, QString());
         QCOMPARE(nestedCode, 2);
         QCOMPARE(fieldAfterNested, QStringLiteral("outer"));
         QCOMPARE(answer, QStringLiteral("outer"));
-        QCOMPARE(m_box->MsgBxResult(), 1);
+        QCOMPARE(box_->MsgBxResult(), 1);
     }
 };
 
-QTEST_MAIN(MsgBxDlgTest)
-#include "MsgBxDlgTest.moc"
+QTEST_MAIN(MessageBoxTest)
+#include "MessageBoxTest.moc"

@@ -1,0 +1,162 @@
+#include "window/WindowFlowUi.h"
+
+#include "dialogs/ParamsDialog.h"
+#include "flows/ProgramDir.h"
+#include "flows/SecretText.h"
+#include "msgbox/MessageBox.h"
+#include "widgets/ErrorReport.h"
+#include "window/WorkArea.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace desk {
+
+namespace {
+
+// The file choosers as the design prepares them each time: the program
+// directory to start in, no filter, no extension added to a typed name.
+QString ChooseFile(QWidget& parent, const char* name, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(&parent);
+    dialog.setObjectName(QLatin1String(name));
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setDirectory(ProgramDir());
+    dialog.setDefaultSuffix(QString());
+    if (dialog.exec() != QDialog::Accepted) return QString();
+    return dialog.selectedFiles().value(0);
+}
+
+} // namespace
+
+WindowFlowUi::WindowFlowUi(QWidget& window, WorkArea& workArea, QLabel& statusPanel, QPushButton& fileButton)
+    : window_(window), workArea_(workArea), statusPanel_(statusPanel), fileButton_(fileButton)
+{
+}
+
+void WindowFlowUi::Attach(MessageBox& messageBox, const ParamsDialog& params)
+{
+    messageBox_ = &messageBox;
+    params_ = &params;
+}
+
+int WindowFlowUi::Show(int kind, const QString& text, QString& answer)
+{
+    messageBox_->CentralMessagesRtn(answer, kind, text);
+    return messageBox_->MsgBxResult();
+}
+
+void WindowFlowUi::SetButtons(const QString& first, const QString& second)
+{
+    messageBox_->ButtonParams(first, second);
+}
+
+int WindowFlowUi::Notice(const QString& text)
+{
+    QString answer;
+    return Show(MessageBox::kNotice, text, answer);
+}
+
+int WindowFlowUi::Ask(const QString& text)
+{
+    QString answer;
+    return Show(MessageBox::kQuestion, text, answer);
+}
+
+int WindowFlowUi::AskPassword(const QString& text, SecretText& typed)
+{
+    QString answer;
+    const int code = Show(MessageBox::kPassword, text, answer);
+    typed = SecretText::Take(answer);
+    return code;
+}
+
+void WindowFlowUi::MaskPasswordField()
+{
+    messageBox_->MaskPasswordField();
+}
+
+void WindowFlowUi::ReportError(const QString& text)
+{
+    ShowErrorReport(&window_, text);
+}
+
+QString WindowFlowUi::ChooseFileToOpen()
+{
+    return ChooseFile(window_, "OpenDialog1", QFileDialog::AcceptOpen);
+}
+
+QString WindowFlowUi::ChooseFileToSave()
+{
+    return ChooseFile(window_, "SaveDialog1", QFileDialog::AcceptSave);
+}
+
+void WindowFlowUi::ShowStatus(const QString& caption)
+{
+    statusPanel_.setText(caption);
+    statusPanel_.show();
+    statusPanel_.raise();
+    statusPanel_.repaint();
+    // Painted now: the step that follows blocks the window.
+    ProcessPendingEvents();
+}
+
+void WindowFlowUi::ShowProgress(const QString& caption, int percent)
+{
+    ShowStatus(QStringLiteral("%1 %2%").arg(caption).arg(std::clamp(percent, 0, 100)));
+}
+
+void WindowFlowUi::HideStatus()
+{
+    statusPanel_.hide();
+}
+
+void WindowFlowUi::ProcessPendingEvents()
+{
+    // No user input: a click must not start a second operation inside this
+    // one.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+QString WindowFlowUi::WorkAreaText() const
+{
+    return workArea_.Text();
+}
+
+void WindowFlowUi::SetWorkAreaText(const QString& text)
+{
+    workArea_.SetText(text);
+}
+
+void WindowFlowUi::FocusWorkArea()
+{
+    workArea_.Focus();
+}
+
+void WindowFlowUi::SetWorkAreaCaret(int position)
+{
+    workArea_.SetCaret(position);
+}
+
+bool WindowFlowUi::FileMode() const
+{
+    return fileButton_.isChecked();
+}
+
+void WindowFlowUi::SwitchFileModeOff()
+{
+    // Through the button, so its handler runs as for a click.
+    if (fileButton_.isChecked()) fileButton_.setChecked(false);
+}
+
+bool WindowFlowUi::EncaseResult() const
+{
+    return params_->EncaseResult();
+}
+
+} // namespace desk

@@ -1,0 +1,67 @@
+// The main window's side of the flows' seam: the message box, the file
+// choosers, the status panel MessagePanal1, the work area, the File button
+// and the parameters dialog's "Encase result". The main window owns one and
+// hands it to its flows (MainWindow::Ui()).
+#pragma once
+
+#include "flows/FlowUi.h"
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace desk {
+
+class MessageBox;
+class ParamsDialog;
+class WorkArea;
+
+class WindowFlowUi final : public FlowUi {
+public:
+    // window: the main window, parent of the file choosers and the error
+    // report. fileButton: the checkable File1, whose down state is file
+    // mode; its handler runs on every change of that state.
+    WindowFlowUi(QWidget& window, WorkArea& workArea, QLabel& statusPanel, QPushButton& fileButton);
+
+    // The message box and the parameters dialog, created after the main
+    // window; given before the first showing.
+    void Attach(MessageBox& messageBox, const ParamsDialog& params);
+
+    void SetButtons(const QString& first, const QString& second = QString()) override;
+    int Notice(const QString& text) override;
+    int Ask(const QString& text) override;
+    int AskPassword(const QString& text, SecretText& typed) override;
+    void MaskPasswordField() override;
+    void ReportError(const QString& text) override;
+
+    QString ChooseFileToOpen() override;
+    QString ChooseFileToSave() override;
+
+    void ShowStatus(const QString& caption) override;
+    void ShowProgress(const QString& caption, int percent) override;
+    void HideStatus() override;
+    void ProcessPendingEvents() override;
+
+    QString WorkAreaText() const override;
+    void SetWorkAreaText(const QString& text) override;
+    void FocusWorkArea() override;
+    void SetWorkAreaCaret(int position) override;
+
+    bool FileMode() const override;
+    void SwitchFileModeOff() override;
+
+    bool EncaseResult() const override;
+
+private:
+    // One showing of the message box; the answer code.
+    int Show(int kind, const QString& text, QString& answer);
+
+    QWidget& window_;
+    WorkArea& workArea_;
+    QLabel& statusPanel_;
+    QPushButton& fileButton_;
+    MessageBox* messageBox_ = nullptr;
+    const ParamsDialog* params_ = nullptr;
+};
+
+} // namespace desk

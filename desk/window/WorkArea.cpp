@@ -1,0 +1,77 @@
+#include "window/WorkArea.h"
+
+#include "widgets/Looks.h"
+
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+#include <algorithm>
+
+namespace desk {
+
+WorkArea::WorkArea(QPlainTextEdit& memo) : memo_(memo) {}
+
+QString WorkArea::Text() const
+{
+    return memo_.toPlainText();
+}
+
+void WorkArea::SetText(const QString& text)
+{
+    memo_.setPlainText(text);
+}
+
+void WorkArea::Focus()
+{
+    memo_.setFocus();
+}
+
+void WorkArea::SetCaret(int position)
+{
+    QTextCursor cursor = memo_.textCursor();
+    // A document always holds one character more than its text (the last
+    // paragraph's end).
+    cursor.setPosition(std::clamp(position, 0, memo_.document()->characterCount() - 1));
+    memo_.setTextCursor(cursor);
+}
+
+void WorkArea::MoveTextTo(QString& undoCopy)
+{
+    if (memo_.document()->isEmpty()) return;
+    undoCopy = memo_.toPlainText();
+    memo_.clear();
+    memo_.setFocus();
+}
+
+void WorkArea::CopyToClipboard()
+{
+    memo_.selectAll();
+    memo_.copy();
+    QTextCursor cursor = memo_.textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    memo_.setTextCursor(cursor);
+}
+
+bool WorkArea::WordWrap() const
+{
+    return memo_.lineWrapMode() != QPlainTextEdit::NoWrap;
+}
+
+void WorkArea::SetWordWrap(bool wrap)
+{
+    memo_.setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    SetCaret(kCaretParkPosition);
+}
+
+QColor WorkArea::Color() const
+{
+    return memo_.palette().color(QPalette::Active, QPalette::Base);
+}
+
+void WorkArea::SetColor(const QColor& color)
+{
+    SetFieldBackground(&memo_, color);
+}
+
+} // namespace desk

@@ -1,0 +1,352 @@
+// The flows' seam as the real main window serves it: showings of the message
+// box with their texts, captions and answers, the password prompt, the error
+// report, the file choosers, the status panel, the work area, file mode and
+// "Encase result".
+#include "DeskTestSupport.h"
+
+#include "dialogs/ParamsDialog.h"
+#include "flows/FlowUi.h"
+#include "flows/ProgramDir.h"
+#include "flows/SecretText.h"
+#include "msgbox/MessageBox.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using desk::MessageBox;
+using desktest::Child;
+using desktest::ModalAnswerer;
+using desktest::ProgramDirFixture;
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+QStringList Captions(const MessageBox& box)
+{
+    return {Child<QPushButton>(box, "CentralMsgBxButtonOK2")->text(),
+            Child<QPushButton>(box, "CentralMsgBxButtonOK")->text(),
+            Child<QPushButton>(box, "CentralMsgBxButtonCancel")->text()};
+}
+
+// What a file chooser was prepared with.
+struct ChooserSeen {
+    QString name;
+    QString directory;
+    QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
+    QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
+    QString defaultSuffix = QStringLiteral("<unset>");
+    QStringList nameFilters;
+};
+
+// Answers the next file chooser: notes how it was prepared, then picks
+// file (accepting) or cancels when file is empty.
+void AnswerChooser(ModalAnswerer& answerer, ChooserSeen& seen, const QString& file)
+{
+    answerer.onDialog = [&seen, file](QDialog* dialog) {
+        auto* chooser = qobject_cast<QFileDialog*>(dialog);
+        QVERIFY(chooser != nullptr);
+        seen.name = chooser->objectName();
+        seen.directory = chooser->directory().absolutePath();
+        seen.acceptMode = chooser->acceptMode();
+        seen.fileMode = chooser->fileMode();
+        seen.defaultSuffix = chooser->defaultSuffix();
+        seen.nameFilters = chooser->nameFilters();
+        if (file.isEmpty()) {
+            chooser->reject();
+            return;
+        }
+        // Typed into the name field, as a user does.
+        auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name != nullptr);
+        name->setText(file);
+        dialog->accept(); // QFileDialog's own accept, which checks the name
+    };
+}
+
+} // namespace
+
+class WindowFlowUiTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void messageBoxShowings_data();
+    void messageBoxShowings();
+    void passwordFieldMaskedForNextPrompt();
+    void errorReportShowsText();
+    void fileChoosers_data();
+    void fileChoosers();
+    void statusPanelPaintedBeforeBlocking();
+    void pendingEventsRun();
+    void workArea();
+    void fileModeThroughFileButton();
+    void encaseResultFollowsParameters();
+};
+
+void WindowFlowUiTest::messageBoxShowings_data()
+{
+    QTest::addColumn<QString>("call"); // notice, ask, password
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("code"); // the box's answer: 1, 2, or 0 (no button)
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("loneButton");
+    QTest::addColumn<QStringList>("captionsAfter");
+
+    const QStringList reset{"OK", "OK", "Cancel"};
+    QTest::newRow("notice answered") << "notice" << QStringList() << "C*Key added!" << 1 << ""
+                                     << "Key added!" << true << reset;
+    QTest::newRow("question, captions kept while no button was clicked")
+        << "ask" << QStringList{"Yes", "Cancel"} << "C*Do you want to encrypt the message?" << 0 << ""
+        << "Do you want to encrypt the message?" << false << QStringList{"Yes", "Yes", "Cancel"};
+    QTest::newRow("question, right button resets the captions")
+        << "ask" << QStringList{"File", "Window"} << "C*Output to a file or to the main window?" << 2 << ""
+        << "Output to a file or to the main window?" << false << reset;
+    QTest::newRow("one-button box reading Cancel")
+        << "notice" << QStringList{"Cancel", "Cancel"} << "C*Sending needs a display." << 0 << ""
+        << "Sending needs a display." << true << QStringList{"Cancel", "Cancel", "Cancel"};
+    QTest::newRow("password prompt") << "password" << QStringList{"OK", "Cancel"}
+                                     << "C*Enter password in box or Cancel." << 1 << "pa ss!"
+                                     << "Enter password in box or Cancel." << false << reset;
+    QTest::newRow("password prompt cancelled") << "password" << QStringList() << "Password" << 2 << "typed"
+                                               << "Password" << false << reset;
+}
+
+void WindowFlowUiTest::messageBoxShowings()
+{
+    QFETCH(QString, call);
+    QFETCH(QStringList, buttons);
+    QFETCH(QString, text);
+    QFETCH(int, code);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(bool, loneButton);
+    QFETCH(QStringList, captionsAfter);
+    ProgramDirFixture fixture;
+    fixture.Start();
+    desk::FlowUi& ui = fixture.Main().Ui();
+    const MessageBox& box = fixture.Box();
+
+    if (buttons.size() == 2) ui.SetButtons(buttons[0], buttons[1]);
+    MessageBox::SetNextAnswer(code, typed);
+    desk::SecretText password;
+    int answer = -1;
+    if (call == "notice")
+        answer = ui.Notice(text);
+    else if (call == "ask")
+        answer = ui.Ask(text);
+    else
+        answer = ui.AskPassword(text, password);
+
+    QCOMPARE(answer, code);
+    QCOMPARE(Child<QLabel>(box, "CentralMsgBxLabel")->text(), shown);
+    QCOMPARE(Child<QFrame>(box, "OkPanel")->isVisibleTo(&box), loneButton);
+    QCOMPARE(Child<QFrame>(box, "OkCancelPanel")->isVisibleTo(&box), !loneButton);
+    QCOMPARE(Child<QLineEdit>(box, "MsgBxMaskEdit1")->isVisibleTo(&box), call == "password");
+    QCOMPARE(Captions(box), captionsAfter);
+    // The box was asked once: its answer is taken.
+    QCOMPARE(fixture.Box().MsgBxResult(), 0);
+    if (call == "password") {
+        QCOMPARE(QString::fromUtf8(password.data(), qsizetype(password.size())), typed);
+        QVERIFY(Child<QLineEdit>(box, "MsgBxMaskEdit1")->text().isEmpty());
+    }
+}
+
+void WindowFlowUiTest::passwordFieldMaskedForNextPrompt()
+{
+    ProgramDirFixture fixture;
+    fixture.Start();
+    auto* show = Child<QCheckBox>(fixture.Box(), "Show1");
+    auto* field = Child<QLineEdit>(fixture.Box(), "MsgBxMaskEdit1");
+    show->setChecked(true);
+    QCOMPARE(field->echoMode(), QLineEdit::Normal);
+
+    fixture.Main().Ui().MaskPasswordField();
+    QVERIFY(!show->isChecked());
+    QCOMPARE(field->echoMode(), QLineEdit::Password);
+    // Masked already: it stays masked.
+    fixture.Main().Ui().MaskPasswordField();
+    QCOMPARE(field->echoMode(), QLineEdit::Password);
+}
+
+void WindowFlowUiTest::errorReportShowsText()
+{
+    ProgramDirFixture fixture;
+    fixture.Start();
+    ModalAnswerer answerer;
+    const QString text =
+        QStringLiteral("Unable to write file \"%1\": Permission denied").arg(fixture.Path("MessageOut.txt"));
+    fixture.Main().Ui().ReportError(text);
+    QCOMPARE(answerer.messages, QStringList{text});
+    QVERIFY(answerer.dialogs.isEmpty());
+}
+
+void WindowFlowUiTest::fileChoosers_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("pick"); // relative to the program directory; "" cancels
+    QTest::newRow("open, cancelled") << false << "";
+    QTest::newRow("open, a file chosen") << false << "Message.txt";
+    QTest::newRow("save, cancelled") << true << "";
+    // No extension is added to a name typed without one.
+    QTest::newRow("save, a new name") << true << "armour";
+}
+
+void WindowFlowUiTest::fileChoosers()
+{
+    QFETCH(bool, save);
+    QFETCH(QString, pick);
+    ProgramDirFixture fixture;
+    fixture.Start();
+    fixture.ShowAndActivate();
+    // The chooser starts in the program directory whatever the working
+    // directory is.
+    const QString oldCurrent = QDir::currentPath();
+    QDir::setCurrent(QDir::tempPath());
+
+    ModalAnswerer answerer;
+    ChooserSeen seen;
+    AnswerChooser(answerer, seen, pick.isEmpty() ? QString() : fixture.Path(pick));
+    desk::FlowUi& ui = fixture.Main().Ui();
+    const QString chosen = save ? ui.ChooseFileToSave() : ui.ChooseFileToOpen();
+    QDir::setCurrent(oldCurrent);
+
+    QCOMPARE(chosen, pick.isEmpty() ? QString() : fixture.Path(pick));
+    QCOMPARE(answerer.dialogs.size(), 1);
+    QCOMPARE(seen.name, save ? QStringLiteral("SaveDialog1") : QStringLiteral("OpenDialog1"));
+    QCOMPARE(seen.directory, QDir(desk::ProgramDir()).absolutePath());
+    QCOMPARE(seen.acceptMode, save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    QCOMPARE(seen.fileMode, save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    QCOMPARE(seen.defaultSuffix, QString());
+    // No filter: every file is offered.
+    QCOMPARE(seen.nameFilters, QStringList{"All Files (*)"});
+}
+
+void WindowFlowUiTest::statusPanelPaintedBeforeBlocking()
+{
+    ProgramDirFixture fixture;
+    fixture.Start();
+    fixture.ShowAndActivate();
+    desk::FlowUi& ui = fixture.Main().Ui();
+    auto* panel = fixture.MainChild<QLabel>("MessagePanal1");
+    PaintCounter counter;
+    panel->installEventFilter(&counter);
+
+    // Checked right after the call, before the test lets any event run: the
+    // panel is already on screen and painted.
+    ui.ShowStatus(QStringLiteral("Encrypting..."));
+    QVERIFY(!panel->isHidden());
+    QCOMPARE(panel->text(), QStringLiteral("Encrypting..."));
+    QVERIFY(counter.paints > 0);
+
+    counter.paints = 0;
+    ui.ShowProgress(QStringLiteral("Copying..."), 40);
+    QVERIFY(!panel->isHidden());
+    QCOMPARE(panel->text(), QStringLiteral("Copying... 40%"));
+    QVERIFY(counter.paints > 0);
+    ui.ShowProgress(QStringLiteral("Copying..."), 140);
+    QCOMPARE(panel->text(), QStringLiteral("Copying... 100%"));
+
+    ui.HideStatus();
+    QVERIFY(panel->isHidden());
+    // The panel of the close is another one and stays hidden.
+    QVERIFY(fixture.MainChild<QLabel>("ExitMessage1")->isHidden());
+    panel->removeEventFilter(&counter);
+}
+
+void WindowFlowUiTest::pendingEventsRun()
+{
+    ProgramDirFixture fixture;
+    fixture.Start();
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        &fixture.Main(), [&ran] { ran = true; }, Qt::QueuedConnection);
+    fixture.Main().Ui().ProcessPendingEvents();
+    QVERIFY(ran);
+}
+
+void WindowFlowUiTest::workArea()
+{
+    ProgramDirFixture fixture;
+    fixture.Start();
+    fixture.ShowAndActivate();
+    desk::FlowUi& ui = fixture.Main().Ui();
+    auto* memo = fixture.MainChild<QPlainTextEdit>("Memo1");
+
+    ui.SetWorkAreaText(QStringLiteral("first line\nsecond"));
+    QCOMPARE(memo->toPlainText(), QStringLiteral("first line\nsecond"));
+    memo->setPlainText(QStringLiteral("typed by the user"));
+    QCOMPARE(ui.WorkAreaText(), QStringLiteral("typed by the user"));
+
+    ui.SetWorkAreaCaret(65000); // the end of any shorter text
+    QCOMPARE(memo->textCursor().position(), 17);
+    ui.SetWorkAreaCaret(5);
+    QCOMPARE(memo->textCursor().position(), 5);
+    ui.SetWorkAreaCaret(-3);
+    QCOMPARE(memo->textCursor().position(), 0);
+
+    fixture.MainChild<QPlainTextEdit>("MemoUserPeer1")->setFocus();
+    QTRY_VERIFY(!memo->hasFocus());
+    ui.FocusWorkArea();
+    QTRY_VERIFY(memo->hasFocus());
+}
+
+void WindowFlowUiTest::fileModeThroughFileButton()
+{
+    ProgramDirFixture fixture;
+    fixture.Start();
+    fixture.ShowAndActivate();
+    desk::FlowUi& ui = fixture.Main().Ui();
+    auto* file = fixture.MainChild<QPushButton>("File1");
+    QVERIFY(!ui.FileMode());
+
+    QTest::mouseClick(file, Qt::LeftButton);
+    QVERIFY(ui.FileMode());
+    QVERIFY(file->isChecked());
+
+    ui.SwitchFileModeOff();
+    QVERIFY(!ui.FileMode());
+    QVERIFY(!file->isChecked());
+    // Switching off when off leaves it off (no flip back on).
+    ui.SwitchFileModeOff();
+    QVERIFY(!ui.FileMode());
+
+    QTest::mouseClick(file, Qt::LeftButton);
+    QTest::mouseClick(file, Qt::LeftButton);
+    QVERIFY(!ui.FileMode());
+}
+
+void WindowFlowUiTest::encaseResultFollowsParameters()
+{
+    ProgramDirFixture fixture;
+    fixture.Start();
+    desk::FlowUi& ui = fixture.Main().Ui();
+    auto* encase = Child<QCheckBox>(fixture.Params(), "EncaseCB1");
+    QVERIFY(!ui.EncaseResult());
+    encase->setChecked(true);
+    QVERIFY(ui.EncaseResult());
+    encase->setChecked(false);
+    QVERIFY(!ui.EncaseResult());
+}
+
+QTEST_MAIN(WindowFlowUiTest)
+#include "WindowFlowUiTest.moc"

@@ -1,0 +1,38 @@
+// The boxes of the body chunks: the key shared by sender and receiver, and
+// the sealing and opening of one chunk's content, each chunk a box of its
+// own: 24-byte random nonce || 16-byte Poly1305 tag || ciphertext.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <sodium.h>
+
+#include "ChunkFrame.h"
+#include "Secret.h"
+#include "Status.h"
+
+namespace sealtool {
+
+constexpr size_t kNonceSize = crypto_box_NONCEBYTES;            // 24
+constexpr size_t kTagSize = crypto_box_MACBYTES;                // 16
+constexpr size_t kMaxPiece = kMaxChunk - kNonceSize - kTagSize; // 16344 message bytes a chunk
+
+using SharedKey = SecretArray<crypto_box_BEFORENMBYTES>;
+
+// The precomputed box key of X25519(secret, public) through HSalsa20.
+// Fails when the public key is of small order (the shared secret would be
+// all zero and the key known to anyone).
+Status DeriveSharedKey(const uint8_t* publicKey, const uint8_t* secretKey, SharedKey& key);
+
+// Seals a piece of message under key and nonce into content (nonce, tag,
+// ciphertext); returns the content length, kNonceSize + kTagSize + size.
+size_t SealChunk(const SharedKey& key, const uint8_t* nonce, const uint8_t* piece, size_t size,
+                 uint8_t* content);
+
+// Opens a body chunk's content into piece (at most kMaxPiece bytes). Fails
+// with "Chunk is too small" or "Failed to unseal chunk"; size is the
+// message bytes written on success.
+Status OpenChunk(const SharedKey& key, const uint8_t* content, size_t contentSize, uint8_t* piece,
+                 size_t& size);
+
+} // namespace sealtool
