@@ -162,13 +162,18 @@ TEST_F(SealKillTest, EveryKeySurvivesAKillAtARandomInstant)
     std::mt19937_64 rng(seed);
     std::printf("kill trials: %ld, seed %llu\n", trials, static_cast<unsigned long long>(seed));
 
-    const long length[2] = {Calibrate(false, rng), Calibrate(true, rng)};
-    std::printf("sequence lengths: seal %ld us, unseal %ld us\n", length[0], length[1]);
-    ASSERT_FALSE(HasFailure());
-
+    long length[2] = {};
     long killed = 0;
     long lost = 0;
     for (long trial = 0; trial < trials; ++trial) {
+        // The disk's speed drifts with the machine's load: measured again
+        // now and then, so the kills keep spanning the whole sequence.
+        if (trial % 50 == 0) {
+            length[0] = Calibrate(false, rng);
+            length[1] = Calibrate(true, rng);
+            std::printf("sequence lengths: seal %ld us, unseal %ld us\n", length[0], length[1]);
+            ASSERT_FALSE(HasFailure());
+        }
         const bool unseal = trial % 2 == 1;
         const auto keys = Prepare(unseal, rng);
         // Anywhere in the sequence and a little past its usual end; every
@@ -198,7 +203,8 @@ TEST_F(SealKillTest, EveryKeySurvivesAKillAtARandomInstant)
                           << delay << " us): " << problem.toStdString();
         }
     }
-    std::printf("kill trials: %ld, killed before the end: %ld, lost: %ld\n", trials, killed, lost);
+    std::printf("kill trials: %ld, killed before the end: %ld, ended first: %ld, lost: %ld\n", trials, killed,
+                trials - killed, lost);
     EXPECT_EQ(lost, 0);
 }
 
