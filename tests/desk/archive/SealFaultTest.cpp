@@ -16,6 +16,7 @@
 #include <QDir>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -112,6 +113,7 @@ TEST_P(SealFaultTest, EveryKeySurvivesAFailureAtAnyStep)
     const int total = steps_;
     Unhook();
     ASSERT_GT(total, 20);
+    std::printf("%d steps, each made to fail once\n", total);
 
     for (int failAt = 1; failAt <= total; ++failAt) {
         const auto keys = Prepare();
