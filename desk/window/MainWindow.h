@@ -9,6 +9,7 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -25,6 +26,7 @@ class AddPeerDialog;
 class ClickLabel;
 class FlowUi;
 class KeyBox;
+class KeyDirectorySteps;
 class KeyListDialog;
 class MessageBox;
 class MousePanel;
@@ -89,6 +91,10 @@ public:
     // loaded. Later calls do nothing.
     void FormActivate();
 
+    // Test seam: what ending the program at once does (a second instance
+    // excepted). By default std::_Exit(0): no close query, nothing stored.
+    static void SetEndAtOnce(std::function<void()> end);
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -108,6 +114,8 @@ private:
     // unsealing), run before the key boxes are loaded.
     void StartUpKeyDirectorySteps();
     void LoadKeyBoxes();
+    // Ends the program at once with exit code 0.
+    void EndAtOnce();
 
     // True when the window may close; every failure has been reported.
     bool FormCloseQuery();
@@ -138,6 +146,9 @@ private:
     void ParamsButton1Click();
     void HelpButton1Click();
     void CloseButton1Click();
+    // "Encrypt Keys" toggled (its check flips itself): the close asks for a
+    // password again.
+    void EncryptKeys1Click();
     // A click on a line of a locked key box: the encrypt flow.
     void MemoUserPeer1Click();
     void MemoUserPeer1MouseDown(KeyBox* box, int line);
@@ -197,6 +208,9 @@ private:
     std::unique_ptr<TransferGesture> transfer_;
 
     std::unique_ptr<SingleInstanceLock> instanceLock_;
+    // The key directory's start-up and close steps and the archive password
+    // of the run.
+    std::unique_ptr<KeyDirectorySteps> keyDirectory_;
     // The work area's text before it was last cleared (and, with the
     // encrypt flow, before an encryption replaced it), for undo.
     QString undoCopy_;
