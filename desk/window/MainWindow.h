@@ -9,6 +9,7 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -25,12 +26,17 @@ class AddPeerDialog;
 class ClickLabel;
 class FlowUi;
 class KeyBox;
+class KeyDirectorySteps;
 class KeyListDialog;
 class MessageBox;
+class MousePanel;
 class NewIdentityDialog;
 class ParamsDialog;
+class SimulatedInput;
 class SingleInstanceLock;
+class TransferGesture;
 class WindowFlowUi;
+class WindowTransfer;
 class WorkArea;
 
 // The key box in which a mouse button last went down and the line (from 0)
@@ -85,6 +91,10 @@ public:
     // loaded. Later calls do nothing.
     void FormActivate();
 
+    // Test seam: what ending the program at once does (a second instance
+    // excepted). By default std::_Exit(0): no close query, nothing stored.
+    static void SetEndAtOnce(std::function<void()> end);
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -104,6 +114,8 @@ private:
     // unsealing), run before the key boxes are loaded.
     void StartUpKeyDirectorySteps();
     void LoadKeyBoxes();
+    // Ends the program at once with exit code 0.
+    void EndAtOnce();
 
     // True when the window may close; every failure has been reported.
     bool FormCloseQuery();
@@ -136,12 +148,23 @@ private:
     void ParamsButton1Click();
     void HelpButton1Click();
     void CloseButton1Click();
+    // "Encrypt Keys" toggled (its check flips itself): the close asks for a
+    // password again.
+    void EncryptKeys1Click();
     // A click on a line of a locked key box: the encrypt flow.
     void MemoUserPeer1Click();
     // The line of the last pressed key box that held its caret at the press.
     QString PressedKeyLine() const;
     void MemoUserPeer1MouseDown(KeyBox* box, int line);
     void KeyBoxClicked();
+    // Work-area tools: undo, "Write window to file.", and the Send and
+    // Retrieve panels' gesture.
+    void RtnData1Click();
+    void WindowToFile1Click();
+    void SendPanel1MouseDown(Qt::MouseButton button);
+    void SendPanel1MouseUp(Qt::MouseButton button, const QPoint& at);
+    void RetrievePanel1MouseDown(Qt::MouseButton button);
+    void RetrievePanel1MouseUp(Qt::MouseButton button, const QPoint& at);
 
     // Controls, each named after its objectName.
     QWidget* panel4_ = nullptr;
@@ -157,8 +180,8 @@ private:
     QPushButton* addButton1_ = nullptr;
     QPushButton* dsplyKeys1_ = nullptr;
     QPushButton* file1_ = nullptr;
-    QLabel* retrievePanel1_ = nullptr;
-    QLabel* sendPanel1_ = nullptr;
+    MousePanel* retrievePanel1_ = nullptr;
+    MousePanel* sendPanel1_ = nullptr;
     QCheckBox* lockCkB1_ = nullptr;
     ClickLabel* label19_ = nullptr;
     QPushButton* margin1_ = nullptr;
@@ -183,8 +206,15 @@ private:
 
     std::unique_ptr<WorkArea> workArea_;
     std::unique_ptr<WindowFlowUi> ui_;
+    // Send and Retrieve: simulated input, the window's side, the gesture.
+    std::unique_ptr<SimulatedInput> input_;
+    std::unique_ptr<WindowTransfer> transferWindow_;
+    std::unique_ptr<TransferGesture> transfer_;
 
     std::unique_ptr<SingleInstanceLock> instanceLock_;
+    // The key directory's start-up and close steps and the archive password
+    // of the run.
+    std::unique_ptr<KeyDirectorySteps> keyDirectory_;
     // The work area's text before it was last cleared (and, with the
     // encrypt flow, before an encryption replaced it), for undo.
     QString undoCopy_;
