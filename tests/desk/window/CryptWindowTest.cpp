@@ -430,6 +430,9 @@ void CryptWindowTest::undoCopyOnlyWhenConfirmed()
     a_->ClickKeyLine(0, 0);
     QCOMPARE(a_->Main().UndoCopy(), kMessage);
     QVERIFY(a_->WorkArea()->toPlainText() != kMessage);
+    // The undo button brings the message back in place of its armour.
+    a_->Click("RtnData1");
+    QCOMPARE(a_->WorkArea()->toPlainText(), kMessage);
 }
 
 void CryptWindowTest::cancelAtEachQuestionAndChooser_data()
