@@ -5,6 +5,7 @@
 #include "dialogs/NewIdentityDialog.h"
 #include "dialogs/ParamsDialog.h"
 #include "flows/DeskError.h"
+#include "flows/HelpPage.h"
 #include "flows/KeyBoxFiles.h"
 #include "flows/KeyListSnapshot.h"
 #include "flows/ProgramDir.h"
@@ -609,8 +610,7 @@ void MainWindow::ParamsButton1Click()
 
 void MainWindow::HelpButton1Click()
 {
-    RunGuarded(this,
-               [] { RunHidden(QStringLiteral("Quiet.exe"), ProgramPath(QStringLiteral("Help/Help.html"))); });
+    RunGuarded(this, [this] { OpenHelpPage(Ui()); });
 }
 
 void MainWindow::CloseButton1Click()
