@@ -6,7 +6,7 @@
 #include "flows/Pauses.h"
 #include "flows/ProgramDir.h"
 #include "platform/SessionEnd.h"
-#include "widgets/Looks.h"
+#include "widgets/ScreenCentre.h"
 #include "window/MainWindow.h"
 
 #include <QApplication>
@@ -76,7 +76,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariable("SEALDESK_EXIT_AFTER_PAINT") == QLatin1String("1"))
         mainWindow.installEventFilter(&exitAfterPaint);
 
-    desk::CentreOnScreen(&mainWindow);
+    desk::CentreOnScreen(mainWindow);
     mainWindow.show();
     // Ask for the focus: the first activation loads the key boxes.
     mainWindow.activateWindow();
