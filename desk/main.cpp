@@ -87,12 +87,11 @@ int main(int argc, char* argv[])
     desk::MainWindow& mainWindow = windows->Main();
 
     // Log-off, shutdown, SIGTERM, SIGHUP and SIGINT run the whole close,
-    // then end.
+    // which they never leave refused, then end.
     desk::SessionEndWatcher sessionEnd;
-    QObject::connect(&sessionEnd, &desk::SessionEndWatcher::endRequested, &app, [&mainWindow] {
-        mainWindow.close();
-        QCoreApplication::quit();
-    });
+    QObject::connect(&sessionEnd, &desk::SessionEndWatcher::endRequested, &mainWindow,
+                     &desk::MainWindow::EndSession);
+    QObject::connect(&mainWindow, &desk::MainWindow::sessionEnded, &app, &QCoreApplication::quit);
 
     ExitAfterFirstPaint exitAfterPaint;
     if (qEnvironmentVariable("SEALDESK_EXIT_AFTER_PAINT") == QLatin1String("1"))

@@ -29,6 +29,19 @@ int KeyBox::CaretLine() const
     return textCursor().blockNumber();
 }
 
+void KeyBox::SetReadOnlyAsked(bool readOnly)
+{
+    readOnlyAsked_ = readOnly;
+    setReadOnly(readOnly || held_);
+}
+
+void KeyBox::HoldReadOnly(const QString& why)
+{
+    held_ = true;
+    setReadOnly(true);
+    setToolTip(why);
+}
+
 void KeyBox::keyPressEvent(QKeyEvent* event)
 {
     if (IsEnter(event)) {
