@@ -25,6 +25,10 @@ DeskWindows::DeskWindows()
     params_->FormCreate();
     messageBox_ = std::make_unique<MessageBox>(main_.get());
     main_->Attach(*keyList_, *newIdentity_, *addPeer_, *params_, *messageBox_);
+    // The key dialogs prompt through the main window's seam.
+    keyList_->Attach(main_->Ui());
+    newIdentity_->Attach(main_->Ui());
+    addPeer_->Attach(main_->Ui());
 }
 
 DeskWindows::~DeskWindows() = default;

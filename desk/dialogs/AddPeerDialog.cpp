@@ -1,7 +1,12 @@
 #include "dialogs/AddPeerDialog.h"
 
+#include "dialogs/DialogControls.h"
+#include "flows/AddPeerFlow.h"
+#include "widgets/ErrorReport.h"
 #include "widgets/Looks.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace desk {
@@ -11,11 +16,34 @@ AddPeerDialog::AddPeerDialog(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("Form4"));
     SetUpFixedDialog(this, QString(), 549, 140);
 
-    importCloseButton1_ = new QPushButton(QStringLiteral("Close"), this);
-    importCloseButton1_->setObjectName(QStringLiteral("ImportCloseButton1"));
-    importCloseButton1_->setGeometry(275, 118, 72, 20);
-    StyleGradientButton(importCloseButton1_);
+    label1_ = MakeLabel(this, QStringLiteral("Label1"), QStringLiteral("Add Peer Key"), 14, 6,
+                        SansFont(12, true), kCaptionColor);
+    label4_ = MakeLabel(this, QStringLiteral("Label4"), QStringLiteral("Assign a Peer Key Name:"), 14, 26,
+                        SansFont(12), kCaptionColor);
+    peerKeyName1_ = MakeField(this, QStringLiteral("PeerKeyName1"), 13, 40, 216, 23);
+    label5_ = MakeLabel(this, QStringLiteral("Label5"), QStringLiteral("Enter Peer Key:"), 14, 71,
+                        SansFont(12), kCaptionColor);
+    peerPublicKeys1_ = MakeField(this, QStringLiteral("PeerPublicKeys1"), 13, 87, 523, 23);
+
+    importButton1_ =
+        MakeButton(this, QStringLiteral("ImportButton1"), QStringLiteral("Import"), 201, 118, 72, 20);
+    connect(importButton1_, &QPushButton::clicked, this, &AddPeerDialog::ImportButton1Click);
+    importCloseButton1_ =
+        MakeButton(this, QStringLiteral("ImportCloseButton1"), QStringLiteral("Close"), 275, 118, 72, 20);
     connect(importCloseButton1_, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void AddPeerDialog::ImportButton1Click()
+{
+    RunGuarded(this, [this] { Import(); });
+}
+
+void AddPeerDialog::Import()
+{
+    AddPeerFields fields{peerKeyName1_->text(), peerPublicKeys1_->text()};
+    AddPeerFlow(*ui_).Import(fields);
+    peerKeyName1_->setText(fields.name);
+    peerPublicKeys1_->setText(fields.key);
 }
 
 } // namespace desk

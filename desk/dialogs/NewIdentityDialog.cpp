@@ -1,21 +1,90 @@
 #include "dialogs/NewIdentityDialog.h"
 
+#include "dialogs/DialogControls.h"
+#include "flows/NewIdentityFlow.h"
+#include "widgets/ErrorReport.h"
 #include "widgets/Looks.h"
 
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 
 namespace desk {
+
+namespace {
+
+const QColor kLabelColor{0x80, 0x00, 0x00};
+
+} // namespace
 
 NewIdentityDialog::NewIdentityDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form3"));
     SetUpFixedDialog(this, QString(), 550, 140);
 
-    generateClose1_ = new QPushButton(QStringLiteral("Close"), this);
-    generateClose1_->setObjectName(QStringLiteral("GenerateClose1"));
-    generateClose1_->setGeometry(276, 117, 72, 20);
-    StyleGradientButton(generateClose1_);
+    label2_ = MakeLabel(this, QStringLiteral("Label2"), QStringLiteral("Generate User Key"), 13, 6,
+                        SansFont(12, true), kLabelColor);
+    label7_ = MakeLabel(this, QStringLiteral("Label7"), QStringLiteral("Assigned Key Name:"), 14, 26,
+                        SansFont(12), kLabelColor);
+    usersKeysName1_ = MakeField(this, QStringLiteral("UsersKeysName1"), 13, 42, 216, 23);
+    usersKeysName1_->setText(NewIdentityFields().name);
+
+    copyName1_ = MakeButton(this, QStringLiteral("CopyName1"), QString(), 237, 48, 11, 11);
+    connect(copyName1_, &QPushButton::clicked, this, &NewIdentityDialog::CopyName1Click);
+    label8_ = MakeLabel(this, QStringLiteral("Label8"), QStringLiteral("Copy"), 251, 46,
+                        SansFont(12, false, true), kLabelColor);
+
+    label6_ = MakeLabel(this, QStringLiteral("Label6"), QStringLiteral("Generated User Public Key:"), 13, 71,
+                        SansFont(12, false, true), kLabelColor);
+    usersPublicKeys1_ = MakeField(this, QStringLiteral("UsersPublicKeys1"), 13, 87, 524, 23);
+    usersPublicKeys1_->setReadOnly(true);
+    usersPublicKeys1_->setFont(MonoFont(13, false, true));
+    SetTextColor(usersPublicKeys1_, palette().color(QPalette::Dark));
+
+    generate1_ = MakeButton(this, QStringLiteral("Generate1"), QStringLiteral("Generate"), 202, 117, 72, 20);
+    connect(generate1_, &QPushButton::clicked, this, &NewIdentityDialog::Generate1Click);
+    generateClose1_ =
+        MakeButton(this, QStringLiteral("GenerateClose1"), QStringLiteral("Close"), 276, 117, 72, 20);
     connect(generateClose1_, &QPushButton::clicked, this, &QDialog::close);
+}
+
+bool NewIdentityDialog::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate) FormActivate();
+    return QDialog::event(e);
+}
+
+void NewIdentityDialog::FormActivate()
+{
+    const NewIdentityFields fresh;
+    usersKeysName1_->setText(fresh.name);
+    usersPublicKeys1_->setText(fresh.publicKey);
+}
+
+void NewIdentityDialog::CopyName1Click()
+{
+    // Exactly the name, as plain text; nothing for an empty field.
+    const QString name = usersKeysName1_->text();
+    if (!name.isEmpty()) QGuiApplication::clipboard()->setText(name, QClipboard::Clipboard);
+    usersKeysName1_->deselect();
+    usersKeysName1_->setCursorPosition(0);
+}
+
+void NewIdentityDialog::Generate1Click()
+{
+    RunGuarded(this, [this] { Generate(); });
+}
+
+void NewIdentityDialog::Generate()
+{
+    NewIdentityFields fields{usersKeysName1_->text(), usersPublicKeys1_->text()};
+    NewIdentityFlow(*ui_).Generate(fields);
+    usersKeysName1_->setText(fields.name);
+    usersPublicKeys1_->setText(fields.publicKey);
 }
 
 } // namespace desk

@@ -16,7 +16,20 @@ bool IsHexDigit(char16_t c)
 
 constexpr qsizetype kPublicKeyHexDigits = 64;
 
+constexpr char16_t kFirstPrintable = 33;
+
 } // namespace
+
+QString TrimValue(const QString& value)
+{
+    qsizetype begin = 0;
+    qsizetype end = value.size();
+    while (begin < end && value.at(begin).unicode() < kFirstPrintable)
+        ++begin;
+    while (end > begin && value.at(end - 1).unicode() < kFirstPrintable)
+        --end;
+    return value.mid(begin, end - begin);
+}
 
 bool IsKeyName(const QString& value)
 {

@@ -9,6 +9,10 @@
 
 namespace desk {
 
+// A typed value as it is checked: characters with codes below 33 (blanks,
+// tabs, line ends, other controls) removed at both ends.
+QString TrimValue(const QString& value);
+
 bool IsKeyName(const QString& value);
 bool IsPublicKeyHex(const QString& value);
 

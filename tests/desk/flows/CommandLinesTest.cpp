@@ -40,6 +40,17 @@ TEST(CommandLines, PublicKeyIsExactly64HexDigits)
     EXPECT_FALSE(IsPublicKeyHex(kKey.left(62) + QStringLiteral(";x")));
 }
 
+TEST(CommandLines, TrimRemovesCodesBelow33AtBothEnds)
+{
+    EXPECT_EQ(TrimValue(QStringLiteral(" \t\r\n\x01"
+                                       "a b\x1f ")),
+              QStringLiteral("a b"));
+    EXPECT_EQ(TrimValue(QStringLiteral(" \t ")), QString());
+    EXPECT_EQ(TrimValue(QString()), QString());
+    // A no-break space is no blank here.
+    EXPECT_EQ(TrimValue(QStringLiteral("\u00a0a ")), QStringLiteral("\u00a0a"));
+}
+
 TEST(CommandLines, LinesAreExactAndUnquoted)
 {
     EXPECT_EQ(SealCommandLine("alice", "bob"),

@@ -666,7 +666,8 @@ void MainWindowTest::keysButtonShowsListing()
     };
     QTest::mouseClick(fixture.MainChild<QPushButton>("DsplyKeys1"), Qt::LeftButton);
     QCOMPARE(answerer.dialogs, QStringList{"Form2"});
-    QCOMPARE(shown, QStringLiteral("NAME   KIND      PUBLIC KEY\nalice  identity  00ff"));
+    // The listing's last line end leaves an empty line below the last row.
+    QCOMPARE(shown, QStringLiteral("NAME   KIND      PUBLIC KEY\nalice  identity  00ff\n"));
     QVERIFY(answerer.messages.isEmpty());
 }
 

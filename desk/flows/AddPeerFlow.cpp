@@ -1,0 +1,75 @@
+#include "flows/AddPeerFlow.h"
+
+#include "flows/CommandLines.h"
+#include "flows/FlowUi.h"
+#include "flows/KeyListSnapshot.h"
+#include "flows/ProgramDir.h"
+#include "flows/Runner.h"
+#include "flows/WorkFiles.h"
+
+namespace desk {
+
+namespace {
+
+constexpr qsizetype kKeyChars = 64;
+
+// A row of exactly that name whose key is that key.
+bool ListsPeer(const QStringList& lines, const QString& name, const QString& key)
+{
+    for (int i = 1; i < lines.size(); ++i)
+        if (NameOfLine(lines.at(i)) == name && FoldAsciiCase(PublicKeyOfLine(lines, i)) == FoldAsciiCase(key))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void AddPeerFlow::Refuse(const QString& text)
+{
+    ui_.SetButtons(QStringLiteral("Cancel"), QStringLiteral("Cancel"));
+    ui_.Notice(text);
+}
+
+void AddPeerFlow::Import(AddPeerFields& fields)
+{
+    const QString name = TrimValue(fields.name);
+    const QString key = TrimValue(fields.key);
+    if (name.isEmpty() || key.isEmpty()) {
+        Refuse(QStringLiteral("C*Required input missing!  Import canceled."));
+        return;
+    }
+    if (key.size() != kKeyChars) {
+        Refuse(QStringLiteral("C*Invalid key - length not equal 64!  Import canceled."));
+        return;
+    }
+    const auto commandLine = AddPeerCommandLine(name, key);
+    if (!commandLine) return;
+
+    // Both checks compare the fields as typed, the heading included.
+    const QStringList lines = TakeKeyListSnapshot();
+    if (ListsNameFolded(lines, fields.name)) {
+        Refuse(QStringLiteral("C*Peer Identity Key Name '") + fields.name +
+               QStringLiteral("' already exist!  Import canceled."));
+        return;
+    }
+    if (ListsKeyFolded(lines, fields.key)) {
+        Refuse(QStringLiteral("C*Peer Key '") + fields.key +
+               QStringLiteral("' already exist!  Import canceled."));
+        return;
+    }
+
+    const QString commandFile = ProgramPath(QStringLiteral("System/xaddpeer.bat"));
+    // A command file that cannot be written is not run: an older one would
+    // add another key.
+    if (WriteCommandFile(commandFile, *commandLine)) RunHidden(commandFile);
+
+    ui_.SetButtons(QStringLiteral("OK"));
+    if (!ListsPeer(TakeKeyListSnapshot(), name, key)) {
+        ui_.Notice(QStringLiteral("C*Key not added!"));
+        return;
+    }
+    ui_.Notice(QStringLiteral("C*Key added!"));
+    fields = AddPeerFields();
+}
+
+} // namespace desk

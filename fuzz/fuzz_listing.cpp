@@ -1,0 +1,119 @@
+// The listing lookups and the key list's commands on any listing text: the
+// input is cut into lines as ListKeys.txt is read, each line held in a heap
+// block of exactly its length so that a read past its end is caught. The
+// first bytes pick the lines clicked before each command; the question of
+// Delete Key is always answered "Cancel", so nothing is ever deleted.
+#include "flows/FlowUi.h"
+#include "flows/KeyListCommands.h"
+#include "flows/ListingLookups.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class CancellingUi : public desk::FlowUi {
+public:
+    void SetButtons(const QString&, const QString&) override {}
+    int Notice(const QString&) override { return kFirstButton; }
+    int Ask(const QString&) override { return kSecondButton; }
+    int AskPassword(const QString&, desk::SecretText&) override { return kSecondButton; }
+    void MaskPasswordField() override {}
+    void ReportError(const QString&) override {}
+    QString ChooseFileToOpen() override { return {}; }
+    QString ChooseFileToSave() override { return {}; }
+    void ShowStatus(const QString&) override {}
+    void ShowProgress(const QString&, int) override {}
+    void HideStatus() override {}
+    void ProcessPendingEvents() override {}
+    QString WorkAreaText() const override { return {}; }
+    void SetWorkAreaText(const QString&) override {}
+    void FocusWorkArea() override {}
+    void SetWorkAreaCaret(int) override {}
+    bool FileMode() const override { return false; }
+    void SwitchFileModeOff() override {}
+    bool EncaseResult() const override { return false; }
+};
+
+void Check(bool holds)
+{
+    if (!holds) __builtin_trap();
+}
+
+// Lines end at LF, CR LF or CR, as ReadLines cuts them.
+std::vector<QString> CutLines(const QString& text)
+{
+    std::vector<QString> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\n' && c != u'\r') continue;
+        lines.push_back(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.push_back(text.mid(start));
+    return lines;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 4) return 0;
+    const uint8_t* clicks = data;
+    const QString text =
+        QString::fromUtf8(reinterpret_cast<const char*>(data + 4), static_cast<qsizetype>(size - 4));
+
+    // Each line in a block of exactly its length.
+    std::vector<std::unique_ptr<QChar[]>> blocks;
+    QStringList lines;
+    for (const QString& cut : CutLines(text)) {
+        if (cut.isEmpty()) {
+            lines << QString();
+            continue;
+        }
+        blocks.emplace_back(new QChar[static_cast<std::size_t>(cut.size())]);
+        std::memcpy(blocks.back().get(), cut.constData(),
+                    static_cast<std::size_t>(cut.size()) * sizeof(QChar));
+        lines << QString::fromRawData(blocks.back().get(), cut.size());
+    }
+
+    const int count = static_cast<int>(lines.size());
+    for (int i = -1; i <= count; ++i) {
+        const QString line = i >= 0 && i < count ? lines.at(i) : QString();
+        const QString name = desk::NameOfLine(line);
+        Check(!name.contains(u' '));
+        desk::IsIdentityLine(line);
+        desk::IsPeerLine(line);
+        const QString key = desk::PublicKeyOfLine(lines, i);
+        Check(key.isEmpty() || key.size() == 64);
+        Check(desk::IdentityPublicKeyOfLine(line).size() <= 100);
+        const QString whole = desk::WholeNameOfLine(lines, i);
+        Check(whole.isEmpty() || whole == name);
+        Check(name.isEmpty() || desk::ListsNameFolded(lines, desk::FoldAsciiCase(name)));
+        Check(key.isEmpty() || desk::ListsKeyFolded(lines, key));
+    }
+
+    CancellingUi ui;
+    desk::KeyListCommands commands(ui);
+    commands.SetLines(lines);
+    for (int round = 0; round < 3; ++round) {
+        const int line = static_cast<int>(clicks[round]) - 2;
+        commands.ClickLine(line);
+        const auto copied = commands.CopyName();
+        Check(!copied || *copied == desk::NameOfLine(line >= 0 && line < count ? lines.at(line) : QString()));
+        commands.ClickLine(line);
+        commands.CopyPublicKey();
+        commands.ClickLine(static_cast<int>(clicks[3]) - 2);
+        Check(!commands.DeleteKey());
+        Check(commands.SelectedLine() == desk::KeyListCommands::kNoLine);
+        Check(commands.Lines().size() == count);
+    }
+    return 0;
+}

@@ -1,0 +1,105 @@
+#include "KeyDialogsTestSupport.h"
+
+#include "flows/ListingLookups.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+
+namespace desktest {
+
+void InstallTool(const ProgramDirFixture& fixture)
+{
+    QVERIFY(QFile::link(QStringLiteral(SEALTOOL_PATH), fixture.Path(QStringLiteral("sealtool"))));
+    QVERIFY(QFile::link(QStringLiteral("sealtool"), fixture.Path(QStringLiteral("sealtool.exe"))));
+    fixture.WriteFile(QStringLiteral("System/xlist.bat"), "sealtool.exe list >ListKeys.txt");
+}
+
+void RunTool(const ProgramDirFixture& fixture, const QStringList& arguments)
+{
+    QProcess tool;
+    tool.setWorkingDirectory(fixture.Path(QString()));
+    tool.start(fixture.Path(QStringLiteral("sealtool")), arguments);
+    QVERIFY(tool.waitForFinished(-1));
+    QCOMPARE(tool.exitCode(), 0);
+}
+
+void CreateIdentity(const ProgramDirFixture& fixture, const QString& name)
+{
+    RunTool(fixture, {QStringLiteral("new-identity"), QStringLiteral("-name"), name});
+}
+
+void AddPeer(const ProgramDirFixture& fixture, const QString& name, const QString& key)
+{
+    RunTool(fixture,
+            {QStringLiteral("add-peer"), QStringLiteral("-name"), name, QStringLiteral("-key"), key});
+}
+
+QStringList Listing(const ProgramDirFixture& fixture)
+{
+    QProcess tool;
+    tool.setWorkingDirectory(fixture.Path(QString()));
+    tool.start(fixture.Path(QStringLiteral("sealtool")), {QStringLiteral("list")});
+    if (!tool.waitForFinished(-1)) return {};
+    QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+int RowOf(const QStringList& lines, const QString& name)
+{
+    for (int i = 1; i < lines.size(); ++i)
+        if (desk::NameOfLine(lines.at(i)) == name) return i;
+    return -1;
+}
+
+BoxAnswerer::BoxAnswerer()
+{
+    modal_.onDialog = [this](QDialog* dialog) {
+        if (dialog->objectName() == QLatin1String("MsgBxDlg1"))
+            Answer(dialog);
+        else if (onDialog)
+            onDialog(dialog);
+    };
+}
+
+void BoxAnswerer::Answer(QDialog* box)
+{
+    shown << Child<QLabel>(*box, QStringLiteral("CentralMsgBxLabel"))->text();
+    auto* lone = Child<QPushButton>(*box, QStringLiteral("CentralMsgBxButtonOK2"));
+    auto* first = Child<QPushButton>(*box, QStringLiteral("CentralMsgBxButtonOK"));
+    auto* right = Child<QPushButton>(*box, QStringLiteral("CentralMsgBxButtonCancel"));
+    const bool single = lone->isVisible();
+    captions << (single ? lone->text() : first->text() + u'|' + right->text());
+    int answer = 1;
+    if (!answers.empty()) {
+        answer = answers.front();
+        answers.pop_front();
+    }
+    if (answer == 1)
+        (single ? lone : first)->click();
+    else if (single)
+        box->reject();
+    else
+        right->click();
+}
+
+void ClickLine(QPlainTextEdit* list, int line, Qt::MouseButton button)
+{
+    const QTextBlock block = list->document()->findBlockByNumber(line);
+    QVERIFY2(block.isValid(), "no such line");
+    // Just right of the line's start.
+    const QPoint at = list->cursorRect(QTextCursor(block)).center() + QPoint(1, 0);
+    QTest::mouseClick(list->viewport(), button, Qt::NoModifier, at);
+}
+
+QStringList ListLines(const QPlainTextEdit* list)
+{
+    return list->toPlainText().split(u'\n');
+}
+
+} // namespace desktest

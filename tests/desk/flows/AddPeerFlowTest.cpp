@@ -1,0 +1,155 @@
+#include "flows/AddPeerFlow.h"
+
+#include "flows/KeyListSnapshot.h"
+
+#include "KeyStoreTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+using namespace desk;
+using namespace flowstest;
+
+const QString kMissing = QStringLiteral("C*Required input missing!  Import canceled.");
+const QString kLength = QStringLiteral("C*Invalid key - length not equal 64!  Import canceled.");
+const QString kRefusedButtons = QStringLiteral("buttons:Cancel|Cancel");
+
+QString NameListed(const QString& name)
+{
+    return QStringLiteral("C*Peer Identity Key Name '") + name +
+           QStringLiteral("' already exist!  Import canceled.");
+}
+
+QString KeyListed(const QString& key)
+{
+    return QStringLiteral("C*Peer Key '") + key + QStringLiteral("' already exist!  Import canceled.");
+}
+
+// The identity alice and the peer bob, whose key was given in upper case.
+class AddPeerFlowTest : public KeyStoreTest {
+protected:
+    void SetUp() override
+    {
+        KeyStoreTest::SetUp();
+        CreateIdentity(QStringLiteral("alice"));
+        AddPeer(QStringLiteral("bob"), bobKey_.toUpper());
+        const QStringList lines = Listing();
+        aliceKey_ = PublicKeyOfLine(lines, RowOf(lines, QStringLiteral("alice")));
+        ASSERT_EQ(aliceKey_.size(), 64);
+    }
+
+    AddPeerFields Import(const QString& name, const QString& key)
+    {
+        AddPeerFields fields{name, key};
+        AddPeerFlow(ui_).Import(fields);
+        return fields;
+    }
+
+    QString CommandFile() const { return QString::fromUtf8(ReadBytes(Path("System/xaddpeer.bat"))); }
+
+    const QString bobKey_ = HexKey(4).toLower();
+    const QString newKey_ = HexKey(5);
+    QString aliceKey_;
+};
+
+TEST_F(AddPeerFlowTest, RefusalsComeInTheirOrderAndKeepTheFields)
+{
+    const QString mixedAlice = aliceKey_.left(32).toUpper() + aliceKey_.mid(32);
+    const struct {
+        QString name;
+        QString key;
+        QString shown; // empty: ends without a message
+    } cases[] = {
+        {QString(), newKey_, kMissing},
+        {QStringLiteral("carol"), QStringLiteral(" \t "), kMissing},
+        {QStringLiteral("  "), newKey_.left(63), kMissing},
+        {QStringLiteral("carol"), newKey_.left(63), kLength},
+        {QStringLiteral("carol"), newKey_ + u'a', kLength},
+        {QStringLiteral("ca rol"), newKey_.left(63), kLength},
+        {QStringLiteral("carol"), newKey_.left(63) + u'g', QString()},
+        {QStringLiteral("ca rol"), newKey_, QString()},
+        {QStringLiteral("carol;x"), newKey_, QString()},
+        // The checks against the listing, heading included.
+        {QStringLiteral("name"), newKey_, NameListed(QStringLiteral("name"))},
+        {QStringLiteral("NaMe"), bobKey_, NameListed(QStringLiteral("NaMe"))},
+        {QStringLiteral("ALICE"), newKey_, NameListed(QStringLiteral("ALICE"))},
+        {QStringLiteral("Bob"), newKey_, NameListed(QStringLiteral("Bob"))},
+        {QStringLiteral("carol"), bobKey_.toUpper(), KeyListed(bobKey_.toUpper())},
+        {QStringLiteral("carol"), mixedAlice, KeyListed(mixedAlice)},
+    };
+    const QStringList entries = StoreEntries();
+    const QString commandFile = CommandFile();
+    for (const auto& c : cases) {
+        ui_.log.clear();
+        const AddPeerFields fields = Import(c.name, c.key);
+        EXPECT_EQ(fields.name, c.name);
+        EXPECT_EQ(fields.key, c.key);
+        const QStringList expected =
+            c.shown.isEmpty() ? QStringList()
+                              : QStringList({kRefusedButtons, QStringLiteral("notice:") + c.shown});
+        EXPECT_EQ(ui_.log, expected) << c.name.toStdString() << " / " << c.key.toStdString();
+    }
+    EXPECT_EQ(StoreEntries(), entries);
+    EXPECT_EQ(CommandFile(), commandFile);
+}
+
+TEST_F(AddPeerFlowTest, AConfirmedImportEmptiesTheFields)
+{
+    // Blanks around a key of 64 digits pass; the tool gets the trimmed values.
+    const AddPeerFields fields = Import(QStringLiteral(" carol\t"), QStringLiteral("  ") + newKey_ + u' ');
+    EXPECT_EQ(fields.name, QString());
+    EXPECT_EQ(fields.key, QString());
+    EXPECT_EQ(ui_.log, QStringList({QStringLiteral("buttons:OK|"), QStringLiteral("notice:C*Key added!")}));
+    EXPECT_EQ(CommandFile(), QStringLiteral("sealtool.exe add-peer -name carol -key ") + newKey_);
+    const QStringList lines = Listing();
+    const int carol = RowOf(lines, QStringLiteral("carol"));
+    ASSERT_GT(carol, 0);
+    EXPECT_TRUE(IsPeerLine(lines.at(carol)));
+    EXPECT_EQ(PublicKeyOfLine(lines, carol), newKey_.toLower());
+}
+
+TEST_F(AddPeerFlowTest, AListedKeyWithATrailingBlankPassesToTheTool)
+{
+    // The key check compares the field as typed.
+    const AddPeerFields fields = Import(QStringLiteral("dave"), bobKey_ + u' ');
+    EXPECT_EQ(ui_.Shown(), QStringList{QStringLiteral("C*Key added!")});
+    EXPECT_EQ(fields.key, QString());
+    const QStringList lines = Listing();
+    EXPECT_EQ(PublicKeyOfLine(lines, RowOf(lines, QStringLiteral("dave"))), bobKey_);
+}
+
+TEST_F(AddPeerFlowTest, AnImportTheToolRefusedIsReportedAndKeepsTheFields)
+{
+    // A key name too long for a file name: the tool cannot create the file.
+    const QString longName(300, u'n');
+    const AddPeerFields fields = Import(longName, newKey_);
+    EXPECT_EQ(ui_.log,
+              QStringList({QStringLiteral("buttons:OK|"), QStringLiteral("notice:C*Key not added!")}));
+    EXPECT_EQ(fields.name, longName);
+    EXPECT_EQ(fields.key, newKey_);
+    EXPECT_EQ(CommandFile(),
+              QStringLiteral("sealtool.exe add-peer -name ") + longName + QStringLiteral(" -key ") + newKey_);
+
+    // The name typed with a blank before it is not recognised as listed; the
+    // tool then refuses the existing name, and that is reported too.
+    ui_.log.clear();
+    const AddPeerFields kept = Import(QStringLiteral(" bob"), newKey_);
+    EXPECT_EQ(ui_.Shown(), QStringList{QStringLiteral("C*Key not added!")});
+    EXPECT_EQ(kept.name, QStringLiteral(" bob"));
+    const QStringList lines = Listing();
+    EXPECT_EQ(PublicKeyOfLine(lines, RowOf(lines, QStringLiteral("bob"))), bobKey_);
+}
+
+TEST_F(AddPeerFlowTest, ACommandFileThatCannotBeWrittenIsNotRun)
+{
+    ASSERT_TRUE(QFile::remove(Path("System/xaddpeer.bat")));
+    ASSERT_TRUE(QDir().mkpath(Path("System/xaddpeer.bat")));
+    const AddPeerFields fields = Import(QStringLiteral("carol"), newKey_);
+    EXPECT_EQ(ui_.Shown(), QStringList{QStringLiteral("C*Key not added!")});
+    EXPECT_EQ(fields.name, QStringLiteral("carol"));
+    EXPECT_EQ(RowOf(Listing(), QStringLiteral("carol")), -1);
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+#include "flows/NewIdentityFlow.h"
+
+#include "flows/CommandLines.h"
+#include "flows/KeyListSnapshot.h"
+
+#include "KeyStoreTestSupport.h"
+
+#include <QFile>
+
+namespace {
+
+using namespace desk;
+using namespace flowstest;
+
+class NewIdentityFlowTest : public KeyStoreTest {
+protected:
+    NewIdentityFields Generate(const QString& typed)
+    {
+        NewIdentityFields fields;
+        fields.name = typed;
+        NewIdentityFlow(ui_).Generate(fields);
+        return fields;
+    }
+
+    QString CommandFile() const { return QString::fromUtf8(ReadBytes(Path("System/xcreate.bat"))); }
+};
+
+TEST_F(NewIdentityFlowTest, CreatesTheTrimmedNameAndShowsItsListedKey)
+{
+    const struct {
+        const char* typed;
+        const char* name;
+    } cases[] = {
+        {"", "self"},
+        {" \t ", "self"},
+        {"  alice\t ", "alice"},
+        {"\x01"
+         "Bob-2_x\r\n",
+         "Bob-2_x"},
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        QFile::remove(Path(".UserKeys/") + name); // self from the case before
+        const NewIdentityFields fields = Generate(QString::fromLatin1(c.typed));
+        EXPECT_EQ(fields.name, name);
+        EXPECT_EQ(CommandFile(), QStringLiteral("sealtool.exe new-identity -name ") + name);
+        const QStringList lines = Listing();
+        const int row = RowOf(lines, name);
+        ASSERT_GT(row, 0) << c.name;
+        EXPECT_TRUE(IsIdentityLine(lines.at(row)));
+        // Exactly the row's 64 digits.
+        EXPECT_EQ(fields.publicKey, PublicKeyOfLine(lines, row));
+        EXPECT_TRUE(IsPublicKeyHex(fields.publicKey)) << fields.publicKey.toStdString();
+    }
+    EXPECT_EQ(ui_.log, QStringList());
+}
+
+TEST_F(NewIdentityFlowTest, ANameListedInAnyLetterCaseIsRefused)
+{
+    CreateIdentity(QStringLiteral("bob"));
+    const QStringList entries = StoreEntries();
+    // "name" matches the listing's heading.
+    for (const char* typed : {"Bob", " BOB ", "bob", "name", "NAME", "nAmE"}) {
+        ui_.log.clear();
+        const NewIdentityFields fields = Generate(QString::fromLatin1(typed));
+        const QString name = TrimValue(QString::fromLatin1(typed));
+        EXPECT_EQ(ui_.log, QStringList({QStringLiteral("buttons:OK|"),
+                                        QStringLiteral("notice:C*User Identity Key '") + name +
+                                            QStringLiteral("' already exist!  Creation canceled.")}));
+        // Fresh again once the box has closed.
+        EXPECT_EQ(fields.name, QStringLiteral("self"));
+        EXPECT_EQ(fields.publicKey, QString());
+    }
+    EXPECT_EQ(StoreEntries(), entries);
+    EXPECT_EQ(CommandFile(), QStringLiteral("sealtool.exe new-identity -name bob"));
+}
+
+TEST_F(NewIdentityFlowTest, ANameOutsideTheRuleEndsSilently)
+{
+    for (const char* typed : {"al ice", "a;b", "../x", "a.b", "\xc3\xa9t\xc3\xa9", "$(touch x)"}) {
+        const NewIdentityFields fields = Generate(QString::fromUtf8(typed));
+        EXPECT_EQ(fields.name, QString::fromUtf8(typed));
+        EXPECT_EQ(fields.publicKey, QString());
+    }
+    EXPECT_EQ(ui_.log, QStringList());
+    EXPECT_FALSE(QFile::exists(Path("System/xcreate.bat")));
+    EXPECT_FALSE(QFile::exists(Path("ListKeys.txt")));
+    EXPECT_FALSE(QFile::exists(Path(".UserKeys")));
+}
+
+TEST_F(NewIdentityFlowTest, AToolFailureLeavesTheKeyFieldEmpty)
+{
+    // A key directory that is a plain file: listing and creation both fail.
+    WriteBytes(Path(".UserKeys"), "not a folder");
+    const NewIdentityFields fields = Generate(QStringLiteral("carol"));
+    EXPECT_EQ(fields.name, QStringLiteral("carol"));
+    EXPECT_EQ(fields.publicKey, QString());
+    EXPECT_EQ(ui_.log, QStringList());
+    EXPECT_EQ(CommandFile(), QStringLiteral("sealtool.exe new-identity -name carol"));
+}
+
+} // namespace
