@@ -19,7 +19,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <climits>
-#include <optional>
+#include <deque>
 #include <utility>
 
 namespace desk {
@@ -41,7 +41,7 @@ struct PendingAnswer {
     int code = 0;
     QString text;
 };
-std::optional<PendingAnswer> gNextAnswer;
+std::deque<PendingAnswer> gNextAnswers;
 
 QFont BoxFont(int pixelSize, bool bold = false)
 {
@@ -214,8 +214,9 @@ void MessageBox::CentralMessagesRtn(QString& answer, int kind, const QString& te
     code_ = 0;
     FormShow();
 
-    if (gNextAnswer) {
-        const PendingAnswer pending = std::exchange(gNextAnswer, std::nullopt).value();
+    if (!gNextAnswers.empty()) {
+        const PendingAnswer pending = gNextAnswers.front();
+        gNextAnswers.pop_front();
         if (kind_ == kPassword) msgBxMaskEdit1_->setText(pending.text);
         if (pending.code == 1)
             CentralMsgBxButtonOKClick();
@@ -270,7 +271,17 @@ void MessageBox::SetCenterWidget(QWidget* center)
 
 void MessageBox::SetNextAnswer(int code, const QString& text)
 {
-    gNextAnswer = PendingAnswer{code, text};
+    gNextAnswers.push_back(PendingAnswer{code, text});
+}
+
+int MessageBox::PendingAnswers()
+{
+    return static_cast<int>(gNextAnswers.size());
+}
+
+void MessageBox::ClearNextAnswers()
+{
+    gNextAnswers.clear();
 }
 
 void MessageBox::reject()

@@ -1,5 +1,6 @@
 #include "window/MainWindow.h"
 
+#include "archive/KeyDirectorySteps.h"
 #include "dialogs/AddPeerDialog.h"
 #include "dialogs/KeyListDialog.h"
 #include "dialogs/NewIdentityDialog.h"
@@ -58,6 +59,13 @@ QString NotLoadedTip(const QString& reason)
 {
     return reason + QStringLiteral("\nThis key box is read-only: its file was not loaded, so nothing typed "
                                    "here could be stored.");
+}
+
+// What ending the program at once does; tests replace it.
+std::function<void()>& EndAtOnceFunction()
+{
+    static std::function<void()> end = [] { std::_Exit(0); };
+    return end;
 }
 
 const QColor kPanelColor{0xE7, 0xDB, 0xAD};
@@ -178,6 +186,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     Relayout();
     memo1_->setFocus();
     ui_ = std::make_unique<WindowFlowUi>(*this, *workArea_, *messagePanal1_, *file1_);
+    keyDirectory_ = std::make_unique<KeyDirectorySteps>(*ui_);
 
     FormCreate();
 }
@@ -263,6 +272,7 @@ void MainWindow::BuildToolbar()
     encryptKeys1_ = popupMenu3_->addAction(QStringLiteral("Encrypt Keys"));
     encryptKeys1_->setObjectName(QStringLiteral("EncryptKeys1"));
     encryptKeys1_->setCheckable(true);
+    connect(encryptKeys1_, &QAction::triggered, this, &MainWindow::EncryptKeys1Click);
     dsplyKeys1_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(dsplyKeys1_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { popupMenu3_->popup(dsplyKeys1_->mapToGlobal(at)); });
@@ -476,9 +486,28 @@ void MainWindow::FormActivate()
 
 void MainWindow::StartUpKeyDirectorySteps()
 {
-    // KEY ARCHIVE STEPS AT START-UP go here: the unclean-end check and, while
-    // EncryptKeys1 is checked, the password prompt and the unsealing of the
-    // key directory. Each may end the program at once (exit code 0).
+    switch (keyDirectory_->AtStartUp(encryptKeys1_->isChecked())) {
+    case KeyDirectorySteps::StartUp::Continue:
+        return;
+    case KeyDirectorySteps::StartUp::UncheckSaveAndEndAtOnce:
+        encryptKeys1_->setChecked(false);
+        RunGuarded(this, [this] { SaveSettings(); });
+        break;
+    case KeyDirectorySteps::StartUp::EndAtOnce:
+        break;
+    }
+    EndAtOnce();
+}
+
+void MainWindow::SetEndAtOnce(std::function<void()> end)
+{
+    EndAtOnceFunction() = end ? std::move(end) : [] { std::_Exit(0); };
+}
+
+void MainWindow::EndAtOnce()
+{
+    keyDirectory_->ForgetPassword();
+    EndAtOnceFunction()();
 }
 
 void MainWindow::LoadKeyBoxes()
@@ -561,9 +590,10 @@ void MainWindow::WriteKeyBoxes()
 
 void MainWindow::CloseKeyDirectoryStep()
 {
-    // KEY ARCHIVE STEP AT THE CLOSE goes here: while EncryptKeys1 is checked,
-    // the sealing of the key directory (with a password prompt when no
-    // password is remembered).
+    // A cancelled prompt unchecks the item; the settings written at the end
+    // of the close keep that.
+    if (keyDirectory_->AtClose(encryptKeys1_->isChecked()) == KeyDirectorySteps::Close::Uncheck)
+        encryptKeys1_->setChecked(false);
 }
 
 void MainWindow::ShowExitMessage()
@@ -666,6 +696,11 @@ void MainWindow::HelpButton1Click()
 void MainWindow::CloseButton1Click()
 {
     close();
+}
+
+void MainWindow::EncryptKeys1Click()
+{
+    keyDirectory_->ForgetPassword();
 }
 
 void MainWindow::MemoUserPeer1Click()

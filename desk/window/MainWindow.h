@@ -10,6 +10,7 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -26,6 +27,7 @@ class AddPeerDialog;
 class ClickLabel;
 class FlowUi;
 class KeyBox;
+class KeyDirectorySteps;
 class KeyListDialog;
 class MessageBox;
 class NewIdentityDialog;
@@ -86,6 +88,10 @@ public:
     // loaded. Later calls do nothing.
     void FormActivate();
 
+    // Test seam: what ending the program at once does (a second instance
+    // excepted). By default std::_Exit(0): no close query, nothing stored.
+    static void SetEndAtOnce(std::function<void()> end);
+
     // The session's end (log-off, shutdown, a signal): the whole close, which
     // is never refused, then sessionEnded. When a close is under way, it
     // finishes first; should it be refused, this close follows at once.
@@ -117,6 +123,8 @@ private:
     // its tooltip and is not written at the close. Throws DeskError naming
     // the files that could not be read, once the others are loaded.
     void LoadKeyBoxes();
+    // Ends the program at once with exit code 0.
+    void EndAtOnce();
 
     // True when the window may close; every failure has been reported.
     bool FormCloseQuery(CloseStart start);
@@ -148,6 +156,9 @@ private:
     void ParamsButton1Click();
     void HelpButton1Click();
     void CloseButton1Click();
+    // "Encrypt Keys" toggled (its check flips itself): the close asks for a
+    // password again.
+    void EncryptKeys1Click();
     // A click on a line of a locked key box: the encrypt flow.
     void MemoUserPeer1Click();
     void MemoUserPeer1MouseDown(KeyBox* box, int line);
@@ -195,6 +206,9 @@ private:
     std::unique_ptr<WindowFlowUi> ui_;
 
     std::unique_ptr<SingleInstanceLock> instanceLock_;
+    // The key directory's start-up and close steps and the archive password
+    // of the run.
+    std::unique_ptr<KeyDirectorySteps> keyDirectory_;
     // The work area's text before it was last cleared (and, with the
     // encrypt flow, before an encryption replaced it), for undo.
     QString undoCopy_;

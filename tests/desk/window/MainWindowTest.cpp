@@ -7,6 +7,7 @@
 #include "flows/DeskError.h"
 #include "flows/ProgramDir.h"
 #include "flows/ScrubFile.h"
+#include "msgbox/MessageBox.h"
 #include "platform/SingleInstance.h"
 #include "widgets/ClickLabel.h"
 #include "window/KeyBox.h"
@@ -436,6 +437,8 @@ void MainWindowTest::settingsFileHoldsWindowProperties()
     fixture.Main().SetWorkAreaColor(QColor("#123456"));
     fixture.MainChild<QAction>("EncryptKeys1")->setChecked(true);
     Unlock(fixture);
+    // Checked in this run: the close asks for the archive password.
+    desk::MessageBox::SetNextAnswer(1, QStringLiteral("pw"));
     QVERIFY(fixture.Close());
 
     QSettings stored(fixture.Path("sealdesk.ini"), QSettings::IniFormat);

@@ -1,0 +1,117 @@
+#include "archive/ArchiveCipher.h"
+
+#include "archive/DurableFiles.h"
+#include "archive/SecureBytes.h"
+#include "cipher/Sha256.h"
+#include "cipher/Twofish.h"
+#include "flows/DeskError.h"
+#include "flows/SecretText.h"
+
+#include <sodium.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string_view>
+#include <unistd.h>
+
+namespace desk {
+
+namespace {
+
+using durable::UniqueFd;
+
+constexpr std::size_t kDigestSize = 32;
+
+// Reads until size bytes are in or the file ends; a piece shorter than
+// asked is therefore the last one, where the partial-block rule applies.
+std::size_t ReadFull(int fd, std::uint8_t* buffer, std::size_t size, const QString& path)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, buffer + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw FileError("read", path, errno);
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+int OpenInput(const QString& path)
+{
+    const int fd = fileio::OpenFile(path, O_RDONLY | O_NOFOLLOW);
+    if (fd < 0) throw FileError("open", path, errno);
+    return fd;
+}
+
+int CreateOutput(const QString& path)
+{
+    if (durable::Exists(path)) durable::Remove(path);
+    return durable::CreateNew(path, 0600);
+}
+
+// Keys the cipher from the password and leaves the encrypted verification
+// block in block; the cipher is reset to IV0 for the data.
+void StartCipher(const SecretText& password, cipher::TTwofish& twofish, SecureBytes& block)
+{
+    std::memset(block.data(), kVerificationFill, kVerificationSize);
+    cipher::TSha256 hash;
+    hash.Init();
+    hash.UpdateString(std::string_view(password.data(), password.size()));
+    hash.Final(block.data()); // D, the first 32 bytes
+    twofish.Init(block.data(), 8 * kDigestSize);
+    twofish.EncryptCbc(block.data(), block.data(), kVerificationSize);
+    twofish.Reset();
+}
+
+} // namespace
+
+void EncryptArchiveFile(const SecretText& password, const QString& input, const QString& output)
+{
+    UniqueFd in(OpenInput(input));
+    UniqueFd out(CreateOutput(output));
+    cipher::TTwofish twofish;
+    SecureBytes block(kVerificationSize);
+    StartCipher(password, twofish, block);
+    durable::Write(out.Get(), block.data(), block.size(), output);
+
+    SecureBytes piece(kArchivePieceSize);
+    for (;;) {
+        const std::size_t n = ReadFull(in.Get(), piece.data(), piece.size(), input);
+        twofish.EncryptCbc(piece.data(), piece.data(), n);
+        if (n > 0) durable::Write(out.Get(), piece.data(), n, output);
+        if (n < piece.size()) break;
+    }
+    twofish.Wipe();
+    durable::Flush(out.Get(), output);
+    durable::Close(out, output);
+}
+
+Decrypted DecryptArchiveFile(const SecretText& password, const QString& input, const QString& output)
+{
+    UniqueFd in(OpenInput(input));
+    cipher::TTwofish twofish;
+    SecureBytes expected(kVerificationSize);
+    StartCipher(password, twofish, expected);
+    SecureBytes found(kVerificationSize);
+    const std::size_t n = ReadFull(in.Get(), found.data(), found.size(), input);
+    if (n != kVerificationSize || sodium_memcmp(found.data(), expected.data(), kVerificationSize) != 0) {
+        twofish.Wipe();
+        return Decrypted::WrongPassword;
+    }
+
+    UniqueFd out(CreateOutput(output));
+    SecureBytes piece(kArchivePieceSize);
+    for (;;) {
+        const std::size_t got = ReadFull(in.Get(), piece.data(), piece.size(), input);
+        twofish.DecryptCbc(piece.data(), piece.data(), got);
+        if (got > 0) durable::Write(out.Get(), piece.data(), got, output);
+        if (got < piece.size()) break;
+    }
+    twofish.Wipe();
+    durable::Close(out, output);
+    return Decrypted::Done;
+}
+
+} // namespace desk

@@ -1,0 +1,101 @@
+#include "archive/KeyArchive.h"
+
+#include "archive/DurableFiles.h"
+#include "archive/KeyFileList.h"
+#include "archive/KeyZip.h"
+#include "flows/DeskError.h"
+#include "flows/ProgramDir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+
+namespace desk {
+
+KeyArchive::KeyArchive() : KeyArchive(ProgramPath(QStringLiteral(".UserKeys/"))) {}
+
+KeyArchive::KeyArchive(const QString& keyDir) : keyDir_(QDir(keyDir).absolutePath() + QLatin1Char('/')) {}
+
+QString KeyArchive::ZipPath() const
+{
+    return keyDir_ + kArchiveZipName;
+}
+
+QString KeyArchive::AscPath() const
+{
+    return keyDir_ + kArchiveAscName;
+}
+
+QString KeyArchive::AscPartPath() const
+{
+    return keyDir_ + kPartPrefix + QStringLiteral("asc");
+}
+
+QString KeyArchive::RetiredAscPath() const
+{
+    return keyDir_ + kPartPrefix + QStringLiteral("retired");
+}
+
+void KeyArchive::ListKeyFiles()
+{
+    keyFiles_.clear();
+    keyFiles_ = desk::ListKeyFiles(keyDir_);
+}
+
+void KeyArchive::ArchiveKeyFiles()
+{
+    ListKeyFiles();
+    const SecureBytes zip = BuildKeyZip(keyFiles_, ZipPath());
+    if (durable::Exists(ZipPath())) durable::ScrubAndRemove(ZipPath());
+    durable::UniqueFd fd(durable::CreateNew(ZipPath(), 0600));
+    durable::Write(fd.Get(), zip.data(), zip.size(), ZipPath());
+    durable::Close(fd, ZipPath());
+}
+
+void KeyArchive::EncryptKeyArchive(const SecretText& password)
+{
+    EncryptArchiveFile(password, ZipPath(), AscPartPath());
+    durable::Rename(AscPartPath(), AscPath());
+    durable::FlushDirectory(keyDir_);
+}
+
+Decrypted KeyArchive::DecryptKeyArchive(const SecretText& password)
+{
+    return DecryptArchiveFile(password, AscPath(), ZipPath());
+}
+
+void KeyArchive::ExtractKeyArchive()
+{
+    const SecureBytes zip = durable::ReadWhole(ZipPath());
+    RestoreKeyZip(zip, keyDir_, AscPath());
+}
+
+QStringList KeyArchive::DeleteKeyFiles()
+{
+    QStringList failures;
+    QStringList targets = keyFiles_;
+    targets << ZipPath();
+    for (const QString& file : targets) {
+        if (file.trimmed().isEmpty()) continue;
+        try {
+            durable::ScrubAndRemove(file);
+        } catch (const DeskError& error) {
+            failures << error.Message();
+        }
+    }
+    return failures;
+}
+
+void KeyArchive::RemoveLeftovers()
+{
+    const QDir dir(keyDir_);
+    if (!dir.exists()) return;
+    const QStringList names =
+        dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names)
+        if (name == kArchiveZipName || name.startsWith(kPartPrefix)) durable::ScrubAndRemove(keyDir_ + name);
+}
+
+} // namespace desk

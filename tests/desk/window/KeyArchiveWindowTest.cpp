@@ -1,0 +1,262 @@
+// The key directory's start-up and close steps through the real main window
+// and its message box, the prompts answered through the box's test seam:
+// an unclean previous end, Cancel at the start prompt, a wrong then the
+// right password, the close that reseals without asking, "Encrypt Keys"
+// checked in a plain run, unchecked and checked again, and the close prompt
+// cancelled. Ending at once is caught through the window's seam.
+#include "DeskTestSupport.h"
+
+#include "archive/KeyArchive.h"
+#include "archive/KeyDirectorySeal.h"
+#include "flows/SecretText.h"
+#include "msgbox/MessageBox.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using desk::MessageBox;
+using desktest::ModalAnswerer;
+using desktest::ProgramDirFixture;
+
+namespace {
+
+// Thrown by the window's end-at-once seam in place of ending the process.
+struct EndedAtOnce {};
+
+const QByteArray kAliceKey = "-----BEGIN BOX SECRET KEY-----\nalice\n-----END BOX SECRET KEY-----\n";
+const QByteArray kBox1 = "alice/bob\r\n";
+
+desk::SecretText Secret(const char* text)
+{
+    return desk::SecretText::FromUtf8(text, std::strlen(text));
+}
+
+QStringList KeyDirNames(const ProgramDirFixture& fixture)
+{
+    return QDir(fixture.Path(".UserKeys"))
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+bool StoredEncryptKeys(const ProgramDirFixture& fixture)
+{
+    QSettings stored(fixture.Path("sealdesk.ini"), QSettings::IniFormat);
+    return stored.value("TForm1/EncryptKeys1.Checked").toBool();
+}
+
+// A plain key directory: a read-only key file and the first key box file;
+// "Encrypt Keys" stored as given.
+void WritePlainKeys(const ProgramDirFixture& fixture, bool encryptKeys)
+{
+    fixture.WriteFile(".UserKeys/alice", kAliceKey);
+    ::chmod(QFile::encodeName(fixture.Path(".UserKeys/alice")).constData(), 0400);
+    fixture.WriteFile(".UserKeys/UserPeer1.txt", kBox1);
+    fixture.WriteFile("sealdesk.ini", encryptKeys ? "[TForm1]\nEncryptKeys1.Checked=true\n"
+                                                  : "[TForm1]\nEncryptKeys1.Checked=false\n");
+}
+
+// The same directory sealed under password by a run that ended normally.
+void WriteSealedKeys(const ProgramDirFixture& fixture, const char* password)
+{
+    WritePlainKeys(fixture, true);
+    desk::KeyArchive archive(fixture.Path(".UserKeys"));
+    QVERIFY(desk::SealKeyDirectory(archive, Secret(password)).isEmpty());
+}
+
+bool OpensWith(const ProgramDirFixture& fixture, const char* password)
+{
+    desk::KeyArchive archive(fixture.Path(".UserKeys"));
+    QFile::copy(archive.AscPath(), archive.AscPath() + ".copy");
+    const bool opens = desk::DecryptArchiveFile(Secret(password), archive.AscPath(), archive.ZipPath()) ==
+                       desk::Decrypted::Done;
+    QFile::remove(archive.ZipPath());
+    QFile::remove(archive.AscPath() + ".copy");
+    return opens;
+}
+
+// The first activation, run directly: true when it ended the program.
+bool ActivateEndsAtOnce(ProgramDirFixture& fixture)
+{
+    try {
+        fixture.Main().FormActivate();
+    } catch (const EndedAtOnce&) {
+        return true;
+    }
+    return false;
+}
+
+QString LastBoxText(const ProgramDirFixture& fixture)
+{
+    return desktest::Child<QLabel>(fixture.Box(), "CentralMsgBxLabel")->text();
+}
+
+} // namespace
+
+class KeyArchiveWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void uncleanEndUnchecksStoresAndEndsAtOnce();
+    void cancelAtTheStartPromptEndsAtOnceStillSealed();
+    void wrongThenRightPasswordThenTheCloseResealsWithoutAsking();
+    void checkedInAPlainRunTheCloseAsksUntilAPasswordIsGiven();
+    void uncheckedAndCheckedAgainTheCloseAsksForANewPassword();
+    void cancelAtTheClosePromptUnchecksAndKeepsTheKeysPlain();
+
+private:
+    std::unique_ptr<ModalAnswerer> answerer_;
+};
+
+void KeyArchiveWindowTest::init()
+{
+    MessageBox::ClearNextAnswers();
+    desk::MainWindow::SetEndAtOnce([] { throw EndedAtOnce{}; });
+    // Any box not answered through the seam would block: it is noted here
+    // (and fails the test) instead.
+    answerer_ = std::make_unique<ModalAnswerer>();
+}
+
+void KeyArchiveWindowTest::cleanup()
+{
+    QCOMPARE(answerer_->dialogs, QStringList());
+    QCOMPARE(answerer_->messages, QStringList());
+    QCOMPARE(MessageBox::PendingAnswers(), 0);
+    answerer_.reset();
+    MessageBox::ClearNextAnswers();
+    desk::MainWindow::SetEndAtOnce({});
+}
+
+void KeyArchiveWindowTest::uncleanEndUnchecksStoresAndEndsAtOnce()
+{
+    ProgramDirFixture fixture;
+    WritePlainKeys(fixture, true);
+    fixture.WriteFile("MessageOut.txt", "plain message");
+    fixture.Start();
+    MessageBox::SetNextAnswer(1);
+    QVERIFY(ActivateEndsAtOnce(fixture));
+    QCOMPARE(LastBoxText(fixture), QStringLiteral("There is an indication that the program did not\n"
+                                                  "terminate correctly from the previous session.\n"
+                                                  "'Encrypt Keys' will be unchecked and must be\n"
+                                                  "re-checked again upon restart."));
+    QVERIFY(!StoredEncryptKeys(fixture));
+    // Nothing else ran: no key box loaded, nothing scrubbed.
+    QVERIFY(fixture.MainChild<QPlainTextEdit>("MemoUserPeer1")->toPlainText().isEmpty());
+    QCOMPARE(fixture.ReadFile("MessageOut.txt"), QByteArray("plain message"));
+    QCOMPARE(fixture.ReadFile(".UserKeys/alice"), kAliceKey);
+
+    // The next start is plain: no prompt, the key boxes loaded.
+    fixture.Restart();
+    QVERIFY(!fixture.MainChild<QAction>("EncryptKeys1")->isChecked());
+    fixture.ShowAndActivate();
+    QCOMPARE(fixture.MainChild<QPlainTextEdit>("MemoUserPeer1")->toPlainText(), QStringLiteral("alice/bob"));
+}
+
+void KeyArchiveWindowTest::cancelAtTheStartPromptEndsAtOnceStillSealed()
+{
+    ProgramDirFixture fixture;
+    WriteSealedKeys(fixture, "pw");
+    const QByteArray sealed = fixture.ReadFile(".UserKeys/archive.asc");
+    fixture.Start();
+    MessageBox::SetNextAnswer(2, QStringLiteral("pw"));
+    QVERIFY(ActivateEndsAtOnce(fixture));
+    QCOMPARE(LastBoxText(fixture), QStringLiteral("Enter password or Cancel."));
+    QCOMPARE(KeyDirNames(fixture), QStringList{"archive.asc"});
+    QCOMPARE(fixture.ReadFile(".UserKeys/archive.asc"), sealed);
+    QVERIFY(StoredEncryptKeys(fixture));
+}
+
+void KeyArchiveWindowTest::wrongThenRightPasswordThenTheCloseResealsWithoutAsking()
+{
+    ProgramDirFixture fixture;
+    WriteSealedKeys(fixture, "right");
+    fixture.Start();
+    MessageBox::SetNextAnswer(1, QStringLiteral("wrong"));
+    MessageBox::SetNextAnswer(1); // Retry at "Invalid password!"
+    MessageBox::SetNextAnswer(1, QStringLiteral("right"));
+    fixture.ShowAndActivate();
+    QCOMPARE(fixture.MainChild<QPlainTextEdit>("MemoUserPeer1")->toPlainText(), QStringLiteral("alice/bob"));
+    QCOMPARE(KeyDirNames(fixture), (QStringList{"UserPeer1.txt", "alice"}));
+    QCOMPARE(fixture.ReadFile(".UserKeys/alice"), kAliceKey);
+    QVERIFY(fixture.MainChild<QAction>("EncryptKeys1")->isChecked());
+
+    // The close seals again under the start's password, asking nothing.
+    QVERIFY(fixture.Close());
+    QCOMPARE(KeyDirNames(fixture), QStringList{"archive.asc"});
+    QVERIFY(StoredEncryptKeys(fixture));
+    QVERIFY(OpensWith(fixture, "right"));
+}
+
+void KeyArchiveWindowTest::checkedInAPlainRunTheCloseAsksUntilAPasswordIsGiven()
+{
+    ProgramDirFixture fixture;
+    WritePlainKeys(fixture, false);
+    fixture.Start();
+    fixture.ShowAndActivate();
+    fixture.MainChild<QAction>("EncryptKeys1")->trigger();
+    QVERIFY(fixture.MainChild<QAction>("EncryptKeys1")->isChecked());
+    // The field was left revealed by an earlier showing: the close masks it.
+    desktest::Child<QCheckBox>(fixture.Box(), "Show1")->setChecked(true);
+
+    MessageBox::SetNextAnswer(1, QStringLiteral("   ")); // blank: asked again
+    MessageBox::SetNextAnswer(1, QStringLiteral("new password"));
+    QVERIFY(fixture.Close());
+    QCOMPARE(LastBoxText(fixture), QStringLiteral("Enter password in box or Cancel."));
+    QVERIFY(!desktest::Child<QCheckBox>(fixture.Box(), "Show1")->isChecked());
+    QCOMPARE(desktest::Child<QLineEdit>(fixture.Box(), "MsgBxMaskEdit1")->echoMode(), QLineEdit::Password);
+    QCOMPARE(KeyDirNames(fixture), QStringList{"archive.asc"});
+    QVERIFY(StoredEncryptKeys(fixture));
+    QVERIFY(OpensWith(fixture, "new password"));
+}
+
+void KeyArchiveWindowTest::uncheckedAndCheckedAgainTheCloseAsksForANewPassword()
+{
+    ProgramDirFixture fixture;
+    WriteSealedKeys(fixture, "first");
+    fixture.Start();
+    MessageBox::SetNextAnswer(1, QStringLiteral("first"));
+    fixture.ShowAndActivate();
+    auto* encryptKeys = fixture.MainChild<QAction>("EncryptKeys1");
+    encryptKeys->trigger();
+    QVERIFY(!encryptKeys->isChecked());
+    encryptKeys->trigger();
+    QVERIFY(encryptKeys->isChecked());
+
+    MessageBox::SetNextAnswer(1, QStringLiteral("second"));
+    QVERIFY(fixture.Close());
+    QCOMPARE(LastBoxText(fixture), QStringLiteral("Enter password in box or Cancel."));
+    QVERIFY(OpensWith(fixture, "second"));
+    QVERIFY(!OpensWith(fixture, "first"));
+}
+
+void KeyArchiveWindowTest::cancelAtTheClosePromptUnchecksAndKeepsTheKeysPlain()
+{
+    ProgramDirFixture fixture;
+    WritePlainKeys(fixture, false);
+    fixture.Start();
+    fixture.ShowAndActivate();
+    fixture.MainChild<QAction>("EncryptKeys1")->trigger();
+
+    MessageBox::SetNextAnswer(2, QStringLiteral("typed"));
+    MessageBox::SetNextAnswer(1); // the notice
+    QVERIFY(fixture.Close());
+    QCOMPARE(LastBoxText(fixture), QStringLiteral("Keys not encrypted! 'Encrypt Keys' has been unchecked!"));
+    QVERIFY(!fixture.MainChild<QAction>("EncryptKeys1")->isChecked());
+    QVERIFY(!StoredEncryptKeys(fixture));
+    // The key box files the close wrote, beside the key.
+    QCOMPARE(KeyDirNames(fixture), (QStringList{"UserPeer1.txt", "UserPeer2.txt", "UserPeer3.txt",
+                                                "UserPeer4.txt", "UserPeer5.txt", "alice"}));
+    QCOMPARE(fixture.ReadFile(".UserKeys/alice"), kAliceKey);
+}
+
+QTEST_MAIN(KeyArchiveWindowTest)
+#include "KeyArchiveWindowTest.moc"
