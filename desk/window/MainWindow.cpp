@@ -13,13 +13,19 @@
 #include "flows/Runner.h"
 #include "flows/ScrubFile.h"
 #include "flows/SettingsStore.h"
+#include "flows/TransferGesture.h"
+#include "flows/UndoCopy.h"
+#include "flows/WindowToFile.h"
 #include "flows/WorkFiles.h"
 #include "platform/SingleInstance.h"
+#include "platform/XTestInput.h"
 #include "widgets/ClickLabel.h"
 #include "widgets/ErrorReport.h"
 #include "widgets/Looks.h"
 #include "window/KeyBox.h"
+#include "window/MousePanel.h"
 #include "window/WindowFlowUi.h"
+#include "window/WindowTransfer.h"
 #include "window/WorkArea.h"
 
 #include <QAction>
@@ -128,10 +134,10 @@ QPixmap ArrowIcon(bool outward, const QColor& color)
     return pixmap;
 }
 
-QLabel* MakeToolPanel(QWidget* parent, const char* name, const char* iconName, const QString& caption,
-                      const QColor& textColor, bool outward, int x)
+MousePanel* MakeToolPanel(QWidget* parent, const char* name, const char* iconName, const QString& caption,
+                          const QColor& textColor, bool outward, int x)
 {
-    auto* panel = new QLabel(caption, parent);
+    auto* panel = new MousePanel(caption, parent);
     panel->setObjectName(QLatin1String(name));
     panel->setGeometry(x, 0, 82, 19);
     panel->setFont(SansFont(11, true));
@@ -187,6 +193,9 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     memo1_->setFocus();
     ui_ = std::make_unique<WindowFlowUi>(*this, *workArea_, *messagePanal1_, *file1_);
     keyDirectory_ = std::make_unique<KeyDirectorySteps>(*ui_);
+    input_ = XTestInput::ForApplication();
+    transferWindow_ = std::make_unique<WindowTransfer>(*this);
+    transfer_ = std::make_unique<TransferGesture>(*ui_, *transferWindow_, *input_);
 
     FormCreate();
 }
@@ -255,6 +264,7 @@ void MainWindow::BuildToolbar()
     copy1_ = MakeButton(panel20_, "Copy1", QStringLiteral("Copy"), QRect(44, 0, 39, 19));
     rtnData1_ = MakeButton(panel20_, "RtnData1", QStringLiteral("\u21B6"), QRect(84, 0, 28, 19));
     StyleGradientButton(rtnData1_, kCaptionColor, 14, true);
+    rtnData1_->setToolTip(QStringLiteral("Undo last encryption"));
     addQuotePrefix1_ =
         MakeButton(panel20_, "AddQuotePrefix1", QStringLiteral("\u275D"), QRect(113, 0, 28, 19));
     StyleGradientButton(addQuotePrefix1_, kCaptionColor, 13);
@@ -307,6 +317,11 @@ void MainWindow::BuildToolbar()
     connect(lockCkB1_, &QCheckBox::toggled, this, &MainWindow::LockCkB1Change);
     connect(label19_, &ClickLabel::clicked, this, &MainWindow::Label19Click);
     connect(margin1_, &QPushButton::clicked, this, &MainWindow::Margin1Click);
+    connect(rtnData1_, &QPushButton::clicked, this, &MainWindow::RtnData1Click);
+    connect(sendPanel1_, &MousePanel::mouseDown, this, &MainWindow::SendPanel1MouseDown);
+    connect(sendPanel1_, &MousePanel::mouseUp, this, &MainWindow::SendPanel1MouseUp);
+    connect(retrievePanel1_, &MousePanel::mouseDown, this, &MainWindow::RetrievePanel1MouseDown);
+    connect(retrievePanel1_, &MousePanel::mouseUp, this, &MainWindow::RetrievePanel1MouseUp);
 }
 
 void MainWindow::BuildWorkArea()
@@ -326,6 +341,7 @@ void MainWindow::BuildWorkArea()
     popupMenu2_->setObjectName(QStringLiteral("PopupMenu2"));
     windowToFile1_ = popupMenu2_->addAction(QStringLiteral("Write window to file."));
     windowToFile1_->setObjectName(QStringLiteral("WindowToFile1"));
+    connect(windowToFile1_, &QAction::triggered, this, &MainWindow::WindowToFile1Click);
     memo1_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(memo1_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { popupMenu2_->popup(memo1_->mapToGlobal(at)); });
@@ -717,6 +733,38 @@ void MainWindow::MemoUserPeer1MouseDown(KeyBox* box, int line)
 void MainWindow::KeyBoxClicked()
 {
     if (keyBoxClicksBound_) MemoUserPeer1Click();
+}
+
+// ---- work-area tools ----------------------------------------------------------
+
+void MainWindow::RtnData1Click()
+{
+    RestoreUndoCopy(Ui(), undoCopy_);
+}
+
+void MainWindow::WindowToFile1Click()
+{
+    RunGuarded(this, [this] { WriteWindowToFile(Ui()); });
+}
+
+void MainWindow::SendPanel1MouseDown(Qt::MouseButton button)
+{
+    transfer_->Press(TransferPanel::Send, button);
+}
+
+void MainWindow::SendPanel1MouseUp(Qt::MouseButton button, const QPoint& at)
+{
+    RunGuarded(this, [&] { transfer_->Release(TransferPanel::Send, button, at); });
+}
+
+void MainWindow::RetrievePanel1MouseDown(Qt::MouseButton button)
+{
+    transfer_->Press(TransferPanel::Retrieve, button);
+}
+
+void MainWindow::RetrievePanel1MouseUp(Qt::MouseButton button, const QPoint& at)
+{
+    RunGuarded(this, [&] { transfer_->Release(TransferPanel::Retrieve, button, at); });
 }
 
 } // namespace desk

@@ -30,10 +30,14 @@ class KeyBox;
 class KeyDirectorySteps;
 class KeyListDialog;
 class MessageBox;
+class MousePanel;
 class NewIdentityDialog;
 class ParamsDialog;
+class SimulatedInput;
 class SingleInstanceLock;
+class TransferGesture;
 class WindowFlowUi;
+class WindowTransfer;
 class WorkArea;
 
 // The key box in which a mouse button last went down and the line (from 0)
@@ -163,6 +167,14 @@ private:
     void MemoUserPeer1Click();
     void MemoUserPeer1MouseDown(KeyBox* box, int line);
     void KeyBoxClicked();
+    // Work-area tools: undo, "Write window to file.", and the Send and
+    // Retrieve panels' gesture.
+    void RtnData1Click();
+    void WindowToFile1Click();
+    void SendPanel1MouseDown(Qt::MouseButton button);
+    void SendPanel1MouseUp(Qt::MouseButton button, const QPoint& at);
+    void RetrievePanel1MouseDown(Qt::MouseButton button);
+    void RetrievePanel1MouseUp(Qt::MouseButton button, const QPoint& at);
 
     // Controls, each named after its objectName.
     QWidget* panel4_ = nullptr;
@@ -178,8 +190,8 @@ private:
     QPushButton* addButton1_ = nullptr;
     QPushButton* dsplyKeys1_ = nullptr;
     QPushButton* file1_ = nullptr;
-    QLabel* retrievePanel1_ = nullptr;
-    QLabel* sendPanel1_ = nullptr;
+    MousePanel* retrievePanel1_ = nullptr;
+    MousePanel* sendPanel1_ = nullptr;
     QCheckBox* lockCkB1_ = nullptr;
     ClickLabel* label19_ = nullptr;
     QPushButton* margin1_ = nullptr;
@@ -204,6 +216,10 @@ private:
 
     std::unique_ptr<WorkArea> workArea_;
     std::unique_ptr<WindowFlowUi> ui_;
+    // Send and Retrieve: simulated input, the window's side, the gesture.
+    std::unique_ptr<SimulatedInput> input_;
+    std::unique_ptr<WindowTransfer> transferWindow_;
+    std::unique_ptr<TransferGesture> transfer_;
 
     std::unique_ptr<SingleInstanceLock> instanceLock_;
     // The key directory's start-up and close steps and the archive password

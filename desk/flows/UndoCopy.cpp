@@ -1,0 +1,12 @@
+#include "flows/UndoCopy.h"
+
+#include "flows/FlowUi.h"
+
+namespace desk {
+
+void RestoreUndoCopy(FlowUi& ui, const QString& undoCopy)
+{
+    ui.SetWorkAreaText(undoCopy);
+}
+
+} // namespace desk

@@ -1,0 +1,165 @@
+// The work-area tools through the real main window (offscreen): undo after
+// clearing, "Write window to file." from the work area's context menu, and
+// the Send and Retrieve panels where no X11 display is present.
+#include "DeskTestSupport.h"
+
+#include "msgbox/MessageBox.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using desktest::Child;
+using desktest::ModalAnswerer;
+using desktest::ProgramDirFixture;
+
+namespace {
+
+// Picks the file in the next file chooser, or cancels it when file is empty.
+void AnswerSaveChooser(ModalAnswerer& answerer, const QString& file)
+{
+    answerer.onDialog = [file](QDialog* dialog) {
+        auto* chooser = qobject_cast<QFileDialog*>(dialog);
+        QVERIFY(chooser != nullptr);
+        QCOMPARE(chooser->acceptMode(), QFileDialog::AcceptSave);
+        if (file.isEmpty()) {
+            chooser->reject();
+            return;
+        }
+        auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name != nullptr);
+        name->setText(file);
+        dialog->accept();
+    };
+}
+
+QString BoxText(const ProgramDirFixture& fixture)
+{
+    return Child<QLabel>(fixture.Box(), "CentralMsgBxLabel")->text();
+}
+
+} // namespace
+
+class WorkAreaToolsWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void undoBringsBackWhatClearingTook();
+    void undoBeforeAnythingEmptiesTheWorkArea();
+    void windowToFileFromTheContextMenu();
+    void windowToFileCancelled();
+    void panelsWithoutADisplayShowTheNoticeOnly();
+};
+
+void WorkAreaToolsWindowTest::undoBringsBackWhatClearingTook()
+{
+    ProgramDirFixture fixture;
+    fixture.Start();
+    auto* memo = fixture.MainChild<QPlainTextEdit>("Memo1");
+    auto* undo = fixture.MainChild<QPushButton>("RtnData1");
+    QCOMPARE(undo->toolTip(), QStringLiteral("Undo last encryption"));
+    memo->setPlainText(QStringLiteral("Dear Bob,\nsee you at noon."));
+
+    QTest::mouseClick(fixture.MainChild<QPushButton>("Clear1"), Qt::LeftButton);
+    QCOMPARE(memo->toPlainText(), QString());
+    QTest::mouseClick(undo, Qt::LeftButton);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("Dear Bob,\nsee you at noon."));
+
+    // Pressed again after an edit: the same text again.
+    memo->setPlainText(QStringLiteral("edited"));
+    QTest::mouseClick(undo, Qt::LeftButton);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("Dear Bob,\nsee you at noon."));
+    QCOMPARE(fixture.Main().UndoCopy(), QStringLiteral("Dear Bob,\nsee you at noon."));
+}
+
+void WorkAreaToolsWindowTest::undoBeforeAnythingEmptiesTheWorkArea()
+{
+    ProgramDirFixture fixture;
+    fixture.Start();
+    auto* memo = fixture.MainChild<QPlainTextEdit>("Memo1");
+    memo->setPlainText(QStringLiteral("typed, never cleared"));
+    QTest::mouseClick(fixture.MainChild<QPushButton>("RtnData1"), Qt::LeftButton);
+    QCOMPARE(memo->toPlainText(), QString());
+}
+
+void WorkAreaToolsWindowTest::windowToFileFromTheContextMenu()
+{
+    ProgramDirFixture fixture;
+    fixture.Start();
+    auto* memo = fixture.MainChild<QPlainTextEdit>("Memo1");
+    const QString armour =
+        QStringLiteral("=== BEGIN Vexa ENCRYPTION ===\nQUJDREVG\nR0hJ\n=== END Vexa ENCRYPTION ===");
+    memo->setPlainText(armour);
+    auto* menu = fixture.MainChild<QMenu>("PopupMenu2");
+    auto* item = fixture.Main().findChild<QAction*>(QStringLiteral("WindowToFile1"));
+    QVERIFY(item != nullptr);
+    QVERIFY(menu->actions().contains(item));
+    QCOMPARE(item->text(), QStringLiteral("Write window to file."));
+
+    ModalAnswerer answerer;
+    AnswerSaveChooser(answerer, fixture.Path(QStringLiteral("armour.txt")));
+    item->trigger();
+
+    QCOMPARE(answerer.dialogs, QStringList{QStringLiteral("SaveDialog1")});
+    QCOMPARE(fixture.ReadFile(QStringLiteral("armour.txt")), QByteArray("QUJDREVG\r\nR0hJ"));
+    QCOMPARE(memo->toPlainText(), armour);
+    QVERIFY(!fixture.MainChild<QLabel>("MessagePanal1")->isVisible());
+}
+
+void WorkAreaToolsWindowTest::windowToFileCancelled()
+{
+    ProgramDirFixture fixture;
+    fixture.Start();
+    fixture.MainChild<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("QUJD"));
+    ModalAnswerer answerer;
+    AnswerSaveChooser(answerer, QString());
+    desk::MessageBox::SetNextAnswer(1);
+    const QStringList filesBefore = QDir(fixture.Path(QString())).entryList(QDir::Files);
+
+    fixture.Main().findChild<QAction*>(QStringLiteral("WindowToFile1"))->trigger();
+
+    QCOMPARE(BoxText(fixture), QStringLiteral("Save canceled!"));
+    QCOMPARE(QDir(fixture.Path(QString())).entryList(QDir::Files), filesBefore);
+}
+
+void WorkAreaToolsWindowTest::panelsWithoutADisplayShowTheNoticeOnly()
+{
+    ProgramDirFixture fixture;
+    fixture.Start();
+    fixture.WriteFile(QStringLiteral("System/Sight.cur"), QByteArray()); // present; unused
+    auto* memo = fixture.MainChild<QPlainTextEdit>("Memo1");
+    memo->setPlainText(QStringLiteral("QUJD"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("on the clipboard"));
+    fixture.Main().show();
+
+    for (const char* name : {"SendPanel1", "RetrievePanel1"}) {
+        QWidget* panel = fixture.MainChild(QLatin1String(name));
+        ModalAnswerer answerer;
+
+        QTest::mousePress(panel, Qt::RightButton);
+        QTest::mouseRelease(panel, Qt::RightButton);
+        QTest::qWait(50);
+        QCOMPARE(answerer.dialogs, QStringList());
+
+        QTest::mousePress(panel, Qt::LeftButton);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QTest::mouseRelease(panel, Qt::LeftButton);
+        QCOMPARE(answerer.dialogs, QStringList{QStringLiteral("MsgBxDlg1")});
+        QCOMPARE(BoxText(fixture), QStringLiteral("Sending and retrieving need an X11 display."));
+
+        QCOMPARE(memo->toPlainText(), QStringLiteral("QUJD"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("on the clipboard"));
+        QVERIFY(!fixture.Main().isMinimized());
+    }
+    QGuiApplication::clipboard()->clear();
+}
+
+QTEST_MAIN(WorkAreaToolsWindowTest)
+#include "WorkAreaToolsWindowTest.moc"
