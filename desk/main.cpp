@@ -6,7 +6,7 @@
 #include "flows/Pauses.h"
 #include "flows/ProgramDir.h"
 #include "platform/SessionEnd.h"
-#include "widgets/Looks.h"
+#include "widgets/ScreenCentre.h"
 #include "window/MainWindow.h"
 
 #include <QApplication>
@@ -14,7 +14,9 @@
 #include <QEvent>
 #include <QMessageBox>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -30,14 +32,33 @@ protected:
     }
 };
 
+// Whether the user chose the display platform: QT_QPA_PLATFORM or the
+// toolkit's -platform option.
+bool PlatformChosen(int argc, char* argv[])
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return true;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "-platform") == 0 || std::strcmp(arg, "--platform") == 0) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    // Simulated input needs X11: prefer it (also through XWayland) unless the
-    // user chose a platform.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!PlatformChosen(argc, argv)) {
+        // Without a display the toolkit would abort with a hint about its
+        // plugins; say what is missing instead.
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+            std::fputs("sealdesk: no graphical display; set DISPLAY or start it from a desktop session\n",
+                       stderr);
+            return 1;
+        }
+        // Simulated input needs X11: prefer it (also through XWayland).
+        if (!qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "xcb");
+    }
 
     QApplication app(argc, argv);
 
@@ -65,18 +86,18 @@ int main(int argc, char* argv[])
 
     desk::MainWindow& mainWindow = windows->Main();
 
-    // Log-off, shutdown, SIGTERM and SIGHUP run the whole close, then end.
+    // Log-off, shutdown, SIGTERM, SIGHUP and SIGINT run the whole close,
+    // which they never leave refused, then end.
     desk::SessionEndWatcher sessionEnd;
-    QObject::connect(&sessionEnd, &desk::SessionEndWatcher::endRequested, &app, [&mainWindow] {
-        mainWindow.close();
-        QCoreApplication::quit();
-    });
+    QObject::connect(&sessionEnd, &desk::SessionEndWatcher::endRequested, &mainWindow,
+                     &desk::MainWindow::EndSession);
+    QObject::connect(&mainWindow, &desk::MainWindow::sessionEnded, &app, &QCoreApplication::quit);
 
     ExitAfterFirstPaint exitAfterPaint;
     if (qEnvironmentVariable("SEALDESK_EXIT_AFTER_PAINT") == QLatin1String("1"))
         mainWindow.installEventFilter(&exitAfterPaint);
 
-    desk::CentreOnScreen(&mainWindow);
+    desk::CentreOnScreen(mainWindow);
     mainWindow.show();
     // Ask for the focus: the first activation loads the key boxes.
     mainWindow.activateWindow();

@@ -3,9 +3,32 @@
 #include "flows/DeskError.h"
 #include "flows/ProgramDir.h"
 
+#include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace desk {
+
+namespace {
+
+// Creates the file empty with mode 0600 when it does not exist. The store
+// writes a temporary file and renames it over the old one, and the new file
+// takes the old one's mode: so the settings, which name the user's peers in
+// the key-box titles, are owner-only from their first write. True when this
+// call created the file.
+bool CreateOwnerOnly(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+} // namespace
 
 QString SettingsPath()
 {
@@ -60,7 +83,10 @@ void SettingsStore::Write(const QString& key, const QColor& value)
 
 void SettingsStore::Commit()
 {
+    const bool created = CreateOwnerOnly(settings_.fileName());
     settings_.sync();
+    // A write that failed leaves no empty file behind that was not there.
+    if (settings_.status() == QSettings::AccessError && created) QFile::remove(settings_.fileName());
     // A format error concerns reading an old file; the write itself worked.
     if (settings_.status() != QSettings::AccessError) return;
     // QSettings gives no reason; opening the file for writing the same way

@@ -32,8 +32,9 @@ public:
     void Write(const QString& key, const QColor& value);
 
     // Puts pending changes on disk: a temporary file renamed over the old
-    // one, so a crash never leaves half a file. Throws DeskError ("Unable to
-    // write file ...") naming the file and the reason.
+    // one, so a crash never leaves half a file. A new file gets mode 0600,
+    // an existing one keeps its mode. Throws DeskError ("Unable to write
+    // file ...") naming the file and the reason.
     void Commit();
 
     QString FileName() const { return settings_.fileName(); }

@@ -19,7 +19,7 @@ namespace {
 std::atomic<int> gWriteFd{-1};
 int gReadFd = -1;
 
-constexpr int kWatchedSignals[] = {SIGTERM, SIGHUP};
+constexpr int kWatchedSignals[] = {SIGTERM, SIGHUP, SIGINT};
 struct sigaction gPrevious[std::size(kWatchedSignals)];
 
 extern "C" void OnEndSignal(int signo)
@@ -41,7 +41,7 @@ SessionEndWatcher::SessionEndWatcher(QObject* parent) : QObject(parent)
     Q_ASSERT_X(gWriteFd.load() < 0, "SessionEndWatcher", "one watcher per process");
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        qWarning("SessionEndWatcher: no self-pipe (%s); SIGTERM and SIGHUP keep their default",
+        qWarning("SessionEndWatcher: no self-pipe (%s); SIGTERM, SIGHUP and SIGINT keep their default",
                  qPrintable(qt_error_string(errno)));
     } else {
         gReadFd = fds[0];
@@ -61,8 +61,7 @@ SessionEndWatcher::SessionEndWatcher(QObject* parent) : QObject(parent)
     // the close (prompts included) runs before the session goes on.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
 #if QT_CONFIG(sessionmanager)
-        connect(app, &QGuiApplication::commitDataRequest, this,
-                [this](QSessionManager&) { emit endRequested(); });
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { RequestEnd(); });
 #else
         Q_UNUSED(app);
 #endif
@@ -82,9 +81,9 @@ SessionEndWatcher::~SessionEndWatcher()
     gReadFd = -1;
 }
 
-void SessionEndWatcher::OnSignalPipe()
+bool SessionEndWatcher::DrainSignals()
 {
-    // Signals that arrived together are one request: the close runs once.
+    if (gReadFd < 0) return false;
     char buffer[64];
     bool any = false;
     for (;;) {
@@ -96,7 +95,23 @@ void SessionEndWatcher::OnSignalPipe()
         if (n < 0 && errno == EINTR) continue;
         break;
     }
-    if (any) emit endRequested();
+    return any;
+}
+
+void SessionEndWatcher::OnSignalPipe()
+{
+    // Signals that arrived together are one request: the close runs once.
+    if (DrainSignals()) RequestEnd();
+}
+
+void SessionEndWatcher::RequestEnd()
+{
+    if (handling_) return;
+    handling_ = true;
+    emit endRequested();
+    // Signals that came while the request was handled belong to it.
+    DrainSignals();
+    handling_ = false;
 }
 
 } // namespace desk

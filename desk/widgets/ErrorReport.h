@@ -15,6 +15,10 @@ class QWidget;
 namespace desk {
 
 void ShowErrorReport(QWidget* parent, const QString& text);
+// The same report where nobody may be there to answer it (a session's end):
+// each line is also written to standard error, and the box closes by itself
+// after closeAfterMs.
+void ShowUnattendedErrorReport(QWidget* parent, const QString& text, int closeAfterMs);
 
 // Runs work; a DeskError or other std::exception is reported and false is
 // returned. True when the work ended normally.

@@ -1,10 +1,11 @@
 #include "widgets/Looks.h"
 
+#include "widgets/EmptyTitle.h"
+#include "widgets/ScreenCentre.h"
+
 #include <QDialog>
-#include <QGuiApplication>
 #include <QPalette>
 #include <QPushButton>
-#include <QScreen>
 #include <QWidget>
 
 namespace desk {
@@ -84,15 +85,8 @@ void SetUpFixedDialog(QDialog* dialog, const QString& title, int width, int heig
     SetBackground(dialog, kFormColor);
     dialog->setFont(SansFont(12));
     SetTextColor(dialog, kCaptionColor);
-}
-
-void CentreOnScreen(QWidget* window)
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
+    KeepEmptyTitleEmpty(*dialog);
+    CentreOnScreen(*dialog);
 }
 
 } // namespace desk

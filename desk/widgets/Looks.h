@@ -39,11 +39,10 @@ void SetTextColor(QWidget* widget, const QColor& color);
 void StyleGradientButton(QPushButton* button, const QColor& textColor = kCaptionColor, int fontPixels = 9,
                          bool bold = false, bool italic = false);
 
-// A dialog of the product: the given title, a frame with the close button
-// only, a fixed client size, the form background and default font.
+// A dialog of the product: the given title (an empty one stays empty), a
+// frame with the close button only, a fixed client size, the form
+// background and default font; it opens centred on the desktop, frame
+// included.
 void SetUpFixedDialog(QDialog* dialog, const QString& title, int width, int height);
-
-// Fixed-size window centred on the primary screen's available area.
-void CentreOnScreen(QWidget* window);
 
 } // namespace desk

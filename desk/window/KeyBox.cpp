@@ -35,6 +35,19 @@ QString KeyBox::LineText(int line) const
     return block.isValid() ? block.text() : QString();
 }
 
+void KeyBox::SetReadOnlyAsked(bool readOnly)
+{
+    readOnlyAsked_ = readOnly;
+    setReadOnly(readOnly || held_);
+}
+
+void KeyBox::HoldReadOnly(const QString& why)
+{
+    held_ = true;
+    setReadOnly(true);
+    setToolTip(why);
+}
+
 void KeyBox::keyPressEvent(QKeyEvent* event)
 {
     if (IsEnter(event)) {

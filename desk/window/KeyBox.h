@@ -22,6 +22,15 @@ public:
     void SetSwallowEnterOnFifthLine(bool on) { swallowEnterOnFifthLine_ = on; }
     bool SwallowsEnterOnFifthLine() const { return swallowEnterOnFifthLine_; }
 
+    // The read-only state the lock and the settings ask for. A held box stays
+    // read-only whatever they ask; what they asked is still what is stored.
+    void SetReadOnlyAsked(bool readOnly);
+    bool ReadOnlyAsked() const { return readOnlyAsked_; }
+    // Holds the box read-only for the rest of the run, the tooltip telling
+    // why: its file was not loaded, so nothing typed here could be stored.
+    void HoldReadOnly(const QString& why);
+    bool Held() const { return held_; }
+
 signals:
     // Any mouse button went down; line is the caret line after the press.
     void pressed(int line);
@@ -35,6 +44,8 @@ protected:
 
 private:
     bool swallowEnterOnFifthLine_ = false;
+    bool readOnlyAsked_ = false;
+    bool held_ = false;
     bool leftPressInside_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include "flows/DecryptFlow.h"
 #include "flows/DeskError.h"
 #include "flows/EncryptFlow.h"
+#include "flows/HelpPage.h"
 #include "flows/KeyBoxFiles.h"
 #include "flows/KeyListSnapshot.h"
 #include "flows/ProgramDir.h"
@@ -44,6 +45,7 @@
 #include <QPushButton>
 
 #include <cstdlib>
+#include <utility>
 
 namespace desk {
 
@@ -60,6 +62,13 @@ const char* const kScrubbedAtClose[] = {
     "System/xreceive.bat",   "System/xseal.bat",
 };
 constexpr int kScrubPasses = 3;
+
+// The tooltip of a key box held read-only because its file was not loaded.
+QString NotLoadedTip(const QString& reason)
+{
+    return reason + QStringLiteral("\nThis key box is read-only: its file was not loaded, so nothing typed "
+                                   "here could be stored.");
+}
 
 // What ending the program at once does; tests replace it.
 std::function<void()>& EndAtOnceFunction()
@@ -252,7 +261,7 @@ void MainWindow::BuildKeyStrip()
         box->setGeometry(6, 20, 173, 78);
         box->setFont(SansFont(12, true));
         SetTextColor(box, kCaptionColor);
-        box->setReadOnly(design.readOnly[i]);
+        box->SetReadOnlyAsked(design.readOnly[i]);
         // Boxes 1 to 4 show five lines and take no sixth; box 5 scrolls.
         box->SetSwallowEnterOnFifthLine(i < kKeyBoxCount - 1);
         if (i == kKeyBoxCount - 1) box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -399,7 +408,7 @@ MainSettings MainWindow::CurrentSettings() const
     for (int i = 0; i < kKeyBoxCount; ++i) {
         current.captions[i] = groupBoxes_[i]->title();
         current.visible[i] = !groupBoxes_[i]->isHidden();
-        current.readOnly[i] = memoUserPeers_[i]->isReadOnly();
+        current.readOnly[i] = memoUserPeers_[i]->ReadOnlyAsked();
     }
     current.marginDown = margin1_->isChecked();
     current.memoColor = WorkAreaColor();
@@ -413,7 +422,7 @@ void MainWindow::ApplySettings(const MainSettings& settings)
     for (int i = 0; i < kKeyBoxCount; ++i) {
         groupBoxes_[i]->setTitle(settings.captions[i]);
         groupBoxes_[i]->setVisible(settings.visible[i]);
-        memoUserPeers_[i]->setReadOnly(settings.readOnly[i]);
+        memoUserPeers_[i]->SetReadOnlyAsked(settings.readOnly[i]);
     }
     Relayout();
     margin1_->setChecked(settings.marginDown);
@@ -484,6 +493,7 @@ void MainWindow::CheckSingleInstance()
 
 bool MainWindow::event(QEvent* e)
 {
+    if (e->type() == QEvent::Show) closed_ = false;
     const bool handled = QWidget::event(e);
     if (e->type() == QEvent::WindowActivate && !firstActivation_) {
         // Run once the activation itself is done, outside its delivery.
@@ -496,10 +506,16 @@ void MainWindow::FormActivate()
 {
     if (firstActivation_) return;
     firstActivation_ = true;
-    RunGuarded(this, [this] {
-        StartUpKeyDirectorySteps();
-        LoadKeyBoxes();
-    });
+    if (!RunGuarded(this, [this] { StartUpKeyDirectorySteps(); })) {
+        // The key boxes' files may not be there as they should: none is
+        // loaded, and none may take edits that could not be stored.
+        for (int i = 0; i < kKeyBoxCount; ++i)
+            memoUserPeers_[i]->HoldReadOnly(NotLoadedTip(
+                QStringLiteral("\"%1\" was not loaded: the key directory steps at start-up failed.")
+                    .arg(KeyBoxFilePath(i))));
+        return;
+    }
+    RunGuarded(this, [this] { LoadKeyBoxes(); });
 }
 
 void MainWindow::StartUpKeyDirectorySteps()
@@ -530,13 +546,35 @@ void MainWindow::EndAtOnce()
 
 void MainWindow::LoadKeyBoxes()
 {
+    QStringList failures;
     for (int i = 0; i < kKeyBoxCount; ++i) {
-        memoUserPeers_[i]->setPlainText(ReadKeyBoxFile(KeyBoxFilePath(i)).join(QLatin1Char('\n')));
-        keyBoxLoaded_[i] = true;
+        try {
+            memoUserPeers_[i]->setPlainText(ReadKeyBoxFile(KeyBoxFilePath(i)).join(QLatin1Char('\n')));
+            keyBoxLoaded_[i] = true;
+        } catch (const DeskError& error) {
+            memoUserPeers_[i]->HoldReadOnly(NotLoadedTip(error.Message()));
+            failures << error.Message();
+        }
     }
+    if (!failures.isEmpty()) throw DeskError(failures.join(QLatin1Char('\n')));
 }
 
 // ---- close -------------------------------------------------------------------
+
+void MainWindow::EndSession()
+{
+    if (closing_) {
+        sessionEndPending_ = true;
+        return;
+    }
+    // A close that went through already stored and scrubbed everything.
+    if (!closed_) {
+        closeStart_ = CloseStart::BySessionEnd;
+        close();
+        closeStart_ = CloseStart::ByUser;
+    }
+    emit sessionEnded();
+}
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
@@ -545,26 +583,31 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     closing_ = true;
-    const bool mayClose = FormCloseQuery();
+    const bool mayClose = FormCloseQuery(closeStart_);
     closing_ = false;
-    if (mayClose)
-        event->accept();
-    else
-        event->ignore();
+    closed_ = mayClose;
+    event->setAccepted(mayClose);
+    // A session's end that came during a user's close: refused, the close
+    // runs again as the session's; accepted, the program ends as it asked.
+    if (std::exchange(sessionEndPending_, false) && closeStart_ == CloseStart::ByUser)
+        QMetaObject::invokeMethod(this, mayClose ? &MainWindow::sessionEnded : &MainWindow::EndSession,
+                                  Qt::QueuedConnection);
 }
 
-bool MainWindow::FormCloseQuery()
+bool MainWindow::FormCloseQuery(CloseStart start)
 {
-    const bool done = RunGuarded(this, [this] {
-        SaveSettings();
-        WriteKeyBoxes();
-        CloseKeyDirectoryStep();
-        ShowExitMessage();
-        ScrubWorkFiles();
-        // Once more, so a setting changed by the key directory step is what
-        // the next start reads.
-        SaveSettings();
-    });
+    // Nobody may be there to answer at a session's end: reports close by
+    // themselves.
+    ui_->SetUnattended(start == CloseStart::BySessionEnd);
+    const bool done = RunClose(*ui_, start,
+                               CloseSteps{
+                                   .saveSettings = [this] { SaveSettings(); },
+                                   .storeKeyBoxes = [this] { WriteKeyBoxes(); },
+                                   .keyDirectory = [this] { CloseKeyDirectoryStep(); },
+                                   .showExitMessage = [this] { ShowExitMessage(); },
+                                   .scrubWorkFiles = [this] { ScrubWorkFiles(); },
+                               });
+    ui_->SetUnattended(false);
     if (!done) exitMessage1_->hide();
     return done;
 }
@@ -599,8 +642,16 @@ void MainWindow::ShowExitMessage()
 
 void MainWindow::ScrubWorkFiles()
 {
-    for (const char* name : kScrubbedAtClose)
-        ScrubFile(ProgramPath(QLatin1String(name)), kScrubPasses);
+    // One file that cannot be scrubbed leaves the others to be scrubbed.
+    QStringList failures;
+    for (const char* name : kScrubbedAtClose) {
+        try {
+            ScrubFile(ProgramPath(QLatin1String(name)), kScrubPasses);
+        } catch (const DeskError& error) {
+            failures << error.Message();
+        }
+    }
+    if (!failures.isEmpty()) throw DeskError(failures.join(QLatin1Char('\n')));
 }
 
 // ---- key boxes ---------------------------------------------------------------
@@ -611,7 +662,7 @@ void MainWindow::LockKeyBoxes(bool locked)
                                      : QApplication::palette().color(QPalette::Midlight);
     for (KeyBox* box : memoUserPeers_) {
         SetFieldBackground(box, background);
-        box->setReadOnly(locked);
+        box->SetReadOnlyAsked(locked);
     }
     keyBoxClicksBound_ = locked;
     if (locked) workArea_->Focus();
@@ -682,8 +733,7 @@ void MainWindow::ParamsButton1Click()
 
 void MainWindow::HelpButton1Click()
 {
-    RunGuarded(this,
-               [] { RunHidden(QStringLiteral("Quiet.exe"), ProgramPath(QStringLiteral("Help/Help.html"))); });
+    RunGuarded(this, [this] { OpenHelpPage(Ui()); });
 }
 
 void MainWindow::CloseButton1Click()

@@ -4,6 +4,7 @@
 // key boxes and scrubs the work files.
 #pragma once
 
+#include "flows/CloseSequence.h"
 #include "flows/MainSettings.h"
 #include "window/KeyStripLayout.h"
 
@@ -95,6 +96,15 @@ public:
     // excepted). By default std::_Exit(0): no close query, nothing stored.
     static void SetEndAtOnce(std::function<void()> end);
 
+    // The session's end (log-off, shutdown, a signal): the whole close, which
+    // is never refused, then sessionEnded. When a close is under way, it
+    // finishes first; should it be refused, this close follows at once.
+    void EndSession();
+
+signals:
+    // The close of a session's end is done: the program ends.
+    void sessionEnded();
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -113,17 +123,21 @@ private:
     // Key directory steps at start-up (unclean-end check, password prompt,
     // unsealing), run before the key boxes are loaded.
     void StartUpKeyDirectorySteps();
+    // A box whose file cannot be read is held read-only with the reason as
+    // its tooltip and is not written at the close. Throws DeskError naming
+    // the files that could not be read, once the others are loaded.
     void LoadKeyBoxes();
     // Ends the program at once with exit code 0.
     void EndAtOnce();
 
     // True when the window may close; every failure has been reported.
-    bool FormCloseQuery();
+    bool FormCloseQuery(CloseStart start);
     void WriteKeyBoxes();
     // Key directory step at the close (sealing), run after the key boxes are
     // written and before the work files are scrubbed.
     void CloseKeyDirectoryStep();
     void ShowExitMessage();
+    // Scrubs every file it can; throws DeskError naming those it could not.
     void ScrubWorkFiles();
 
     // Locked: default background, read-only, clicks run the encrypt flow,
@@ -223,6 +237,10 @@ private:
     bool firstActivation_ = false;
     std::array<bool, kKeyBoxCount> keyBoxLoaded_{};
     bool closing_ = false;
+    CloseStart closeStart_ = CloseStart::ByUser;
+    bool sessionEndPending_ = false;
+    // A close was accepted and the window not shown again since.
+    bool closed_ = false;
 };
 
 } // namespace desk

@@ -83,7 +83,10 @@ void WindowFlowUi::MaskPasswordField()
 
 void WindowFlowUi::ReportError(const QString& text)
 {
-    ShowErrorReport(&window_, text);
+    if (unattended_)
+        ShowUnattendedErrorReport(&window_, text, kUnattendedReportMs);
+    else
+        ShowErrorReport(&window_, text);
 }
 
 QString WindowFlowUi::ChooseFileToOpen()

@@ -27,6 +27,12 @@ public:
     // window; given before the first showing.
     void Attach(MessageBox& messageBox, const ParamsDialog& params);
 
+    // While set (the close of a session's end), error reports also go to
+    // standard error and close by themselves after kUnattendedReportMs, so
+    // the end never waits for a user who may not be there.
+    void SetUnattended(bool unattended) { unattended_ = unattended; }
+    static constexpr int kUnattendedReportMs = 10000;
+
     void SetButtons(const QString& first, const QString& second = QString()) override;
     int Notice(const QString& text) override;
     int Ask(const QString& text) override;
@@ -62,6 +68,7 @@ private:
     QPushButton& fileButton_;
     MessageBox* messageBox_ = nullptr;
     const ParamsDialog* params_ = nullptr;
+    bool unattended_ = false;
 };
 
 } // namespace desk

@@ -3,7 +3,9 @@
 
 #include "FlowsTestSupport.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 
 namespace {
 
@@ -53,9 +55,18 @@ TEST_F(PausesTest, ScaleComesFromTheSettingsFile)
         {"[Pauses]\nScale=1e9\n", 1.0},
         {"[TForm1]\nMemo1.Color=#ffffff\n", 1.0},
     };
+    // QSettings keeps a file it has read while its size and time stay the
+    // same, and two rewrites of one size can share a clock tick: each case's
+    // file gets a time of its own.
+    QDateTime stamp = QDateTime::currentDateTime();
     for (const auto& c : cases) {
         SetPauseScale(0.5);
         WriteBytes(Path("sealdesk.ini"), c.ini);
+        stamp = stamp.addSecs(1);
+        QFile written(Path("sealdesk.ini"));
+        ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(written.setFileTime(stamp, QFileDevice::FileModificationTime));
+        written.close();
         LoadPauseScale();
         EXPECT_DOUBLE_EQ(PauseScale(), c.scale) << c.ini.toStdString();
     }

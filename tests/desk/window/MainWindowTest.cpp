@@ -123,7 +123,7 @@ private slots:
     void closedUnlockedRestartsLockedButEditable();
     void closeScrubsTheElevenFiles();
     void closeRefusedWhenKeyBoxesCannotBeStored();
-    void closeRefusedWhenSettingsCannotBeStored();
+    void closeGoesOnWhenSettingsCannotBeStored();
     void missingMessageFileEndsCreation();
     void keysButtonShowsListing();
     void keysButtonReportsMissingListing();
@@ -621,7 +621,7 @@ void MainWindowTest::closeRefusedWhenKeyBoxesCannotBeStored()
     QCOMPARE(fixture.ReadFile("MessageOut.txt"), QByteArray());
 }
 
-void MainWindowTest::closeRefusedWhenSettingsCannotBeStored()
+void MainWindowTest::closeGoesOnWhenSettingsCannotBeStored()
 {
     ProgramDirFixture fixture;
     fixture.Start();
@@ -629,11 +629,11 @@ void MainWindowTest::closeRefusedWhenSettingsCannotBeStored()
     QDir().mkpath(fixture.Path("sealdesk.ini"));
 
     ModalAnswerer answerer;
-    QVERIFY(!fixture.Close());
+    QVERIFY(fixture.Close());
     QCOMPARE(answerer.messages.size(), 1);
     QVERIFY(answerer.messages[0].contains(QStringLiteral("sealdesk.ini")));
-    QVERIFY(fixture.Main().isVisible());
-    QVERIFY(!QFileInfo::exists(fixture.Path(".UserKeys")));
+    QVERIFY(!fixture.Main().isVisible());
+    QVERIFY(QFileInfo(fixture.Path(".UserKeys")).isDir());
 }
 
 void MainWindowTest::missingMessageFileEndsCreation()

@@ -1,7 +1,7 @@
 // The real sealdesk program in a program directory of its own, started from
-// another folder and ended the way a session end ends it (SIGTERM, SIGHUP):
-// it makes its folder the working directory, runs the whole close and exits
-// with status 0.
+// another folder and ended the way a session end ends it (SIGTERM, SIGHUP,
+// SIGINT): it makes its folder the working directory, runs the whole close
+// and exits with status 0.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,6 +58,7 @@ void SealdeskProcessTest::sessionEndRunsTheClose_data()
     QTest::addColumn<int>("signal");
     QTest::newRow("SIGTERM") << int(SIGTERM);
     QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("SIGINT") << int(SIGINT);
 }
 
 void SealdeskProcessTest::sessionEndRunsTheClose()

@@ -1,0 +1,83 @@
+#include "flows/CloseSequence.h"
+
+#include "flows/DeskError.h"
+#include "flows/FlowUi.h"
+
+#include <QStringList>
+
+#include <exception>
+
+namespace desk {
+
+const char* const kCloseWithoutKeyBoxesText =
+    "C*The key boxes could not be stored. Close without storing them?";
+const char* const kCloseAnywayCaption = "Close";
+const char* const kKeepOpenCaption = "Cancel";
+
+namespace {
+
+// Runs a step; the text of its failure, empty when it succeeded.
+QString FailureOf(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const DeskError& error) {
+        return error.Message();
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    }
+    return QString();
+}
+
+// Reports each failure once: at once to a user who is there, all together
+// at the end of a session's close, which must not wait on a box between
+// its steps.
+class Reports {
+public:
+    Reports(FlowUi& ui, bool atOnce) : ui_(ui), atOnce_(atOnce) {}
+
+    // True when there was a failure.
+    bool Add(const QString& failure)
+    {
+        if (failure.isEmpty()) return false;
+        if (seen_.contains(failure)) return true;
+        seen_ << failure;
+        if (atOnce_) ui_.ReportError(failure);
+        return true;
+    }
+
+    void Flush()
+    {
+        if (!atOnce_ && !seen_.isEmpty()) ui_.ReportError(seen_.join(u'\n'));
+    }
+
+private:
+    FlowUi& ui_;
+    bool atOnce_;
+    QStringList seen_;
+};
+
+bool CloseWithoutKeyBoxes(FlowUi& ui)
+{
+    ui.SetButtons(QString::fromLatin1(kCloseAnywayCaption), QString::fromLatin1(kKeepOpenCaption));
+    return ui.Ask(QString::fromLatin1(kCloseWithoutKeyBoxesText)) == FlowUi::kFirstButton;
+}
+
+} // namespace
+
+bool RunClose(FlowUi& ui, CloseStart start, const CloseSteps& steps)
+{
+    const bool byUser = start == CloseStart::ByUser;
+    Reports reports(ui, byUser);
+
+    reports.Add(FailureOf(steps.saveSettings));
+    if (reports.Add(FailureOf(steps.storeKeyBoxes)) && byUser && !CloseWithoutKeyBoxes(ui)) return false;
+    if (reports.Add(FailureOf(steps.keyDirectory)) && byUser) return false;
+    steps.showExitMessage();
+    if (reports.Add(FailureOf(steps.scrubWorkFiles)) && byUser) return false;
+    reports.Add(FailureOf(steps.saveSettings));
+    reports.Flush();
+    return true;
+}
+
+} // namespace desk

@@ -1,0 +1,25 @@
+#include "flows/HelpPage.h"
+
+#include "flows/FlowUi.h"
+#include "flows/ProgramDir.h"
+#include "flows/Runner.h"
+
+namespace desk {
+
+QString HelpPagePath()
+{
+    return ProgramPath(QStringLiteral("Help/Help.html"));
+}
+
+QString HelpNotOpenedText(const QString& pagePath)
+{
+    return QStringLiteral("C*No viewer could open the help page. It is here:\r") + pagePath;
+}
+
+void OpenHelpPage(FlowUi& ui)
+{
+    const QString page = HelpPagePath();
+    if (RunHidden(QStringLiteral("Quiet.exe"), page) != 0) ui.Notice(HelpNotOpenedText(page));
+}
+
+} // namespace desk

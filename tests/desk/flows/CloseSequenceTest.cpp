@@ -1,0 +1,126 @@
+// The close's steps and what a failed step does to them, for a close the
+// user started and one the session's end started: which steps run, what is
+// reported and asked, and whether the window may close.
+#include "flows/CloseSequence.h"
+#include "flows/DeskError.h"
+
+#include "ScriptedFlowUi.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <QStringList>
+
+namespace {
+
+using desk::CloseStart;
+using desktest::ScriptedFlowUi;
+
+// Steps that note themselves in the scripted UI's log and fail when named.
+desk::CloseSteps RecordingSteps(ScriptedFlowUi& ui, const QSet<QString>& failing)
+{
+    auto step = [&ui, failing](const char* name) {
+        return [&ui, failing, name = QString::fromLatin1(name)] {
+            ui.log << QStringLiteral("step:") + name;
+            if (failing.contains(name)) throw desk::DeskError(QStringLiteral("Unable to %1").arg(name));
+        };
+    };
+    return desk::CloseSteps{
+        .saveSettings = step("settings"),
+        .storeKeyBoxes = step("keyboxes"),
+        .keyDirectory = step("keydir"),
+        .showExitMessage = step("panel"),
+        .scrubWorkFiles = step("scrub"),
+    };
+}
+
+const QString kAsk = QStringLiteral("ask:") + QString::fromLatin1(desk::kCloseWithoutKeyBoxesText);
+const QString kButtons = QStringLiteral("buttons:Close|Cancel");
+const QStringList kAllSteps = {"step:settings", "step:keyboxes", "step:keydir",
+                               "step:panel",    "step:scrub",    "step:settings"};
+
+struct Case {
+    const char* name;
+    CloseStart start;
+    QSet<QString> failing;
+    std::deque<int> answers;
+    QStringList log;
+    bool closes;
+};
+
+class CloseSequenceTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CloseSequenceTest, StepsReportsAndOutcome)
+{
+    const Case& c = GetParam();
+    ScriptedFlowUi ui;
+    ui.answers = c.answers;
+    EXPECT_EQ(desk::RunClose(ui, c.start, RecordingSteps(ui, c.failing)), c.closes);
+    EXPECT_EQ(ui.log, c.log) << ui.log.join(u'\n').toStdString();
+    EXPECT_TRUE(ui.answers.empty());
+}
+
+const CloseStart kUser = CloseStart::ByUser;
+const CloseStart kSession = CloseStart::BySessionEnd;
+
+INSTANTIATE_TEST_SUITE_P(
+    Close, CloseSequenceTest,
+    ::testing::Values(Case{"UserAllWell", kUser, {}, {}, kAllSteps, true},
+                      Case{"SessionAllWell", kSession, {}, {}, kAllSteps, true},
+                      // A settings file that cannot be written: reported once, the close
+                      // goes on.
+                      Case{"UserSettingsFail",
+                           kUser,
+                           {"settings"},
+                           {},
+                           {"step:settings", "error:Unable to settings", "step:keyboxes", "step:keydir",
+                            "step:panel", "step:scrub", "step:settings"},
+                           true},
+                      // Key boxes that cannot be stored: the error, then the offer to close
+                      // without them; the default keeps the window.
+                      Case{"UserKeyBoxesFailKeepWindow",
+                           kUser,
+                           {"keyboxes"},
+                           {ScriptedFlowUi::kSecondButton},
+                           {"step:settings", "step:keyboxes", "error:Unable to keyboxes", kButtons, kAsk},
+                           false},
+                      Case{"UserKeyBoxesFailCloseAnyway",
+                           kUser,
+                           {"keyboxes"},
+                           {ScriptedFlowUi::kFirstButton},
+                           {"step:settings", "step:keyboxes", "error:Unable to keyboxes", kButtons, kAsk,
+                            "step:keydir", "step:panel", "step:scrub", "step:settings"},
+                           true},
+                      Case{"UserKeyDirectoryFail",
+                           kUser,
+                           {"keydir"},
+                           {},
+                           {"step:settings", "step:keyboxes", "step:keydir", "error:Unable to keydir"},
+                           false},
+                      Case{"UserScrubFail",
+                           kUser,
+                           {"scrub"},
+                           {},
+                           {"step:settings", "step:keyboxes", "step:keydir", "step:panel", "step:scrub",
+                            "error:Unable to scrub"},
+                           false},
+                      // The session's end: nothing refuses it and nothing is asked; every
+                      // step runs, the scrubbing included, and what failed is reported
+                      // once, together, at the end.
+                      Case{"SessionEverythingFails",
+                           kSession,
+                           {"settings", "keyboxes", "keydir", "scrub"},
+                           {},
+                           kAllSteps +
+                               QStringList{"error:Unable to settings\nUnable to keyboxes\nUnable to keydir\n"
+                                           "Unable to scrub"},
+                           true},
+                      Case{"SessionKeyBoxesFail",
+                           kSession,
+                           {"keyboxes"},
+                           {},
+                           kAllSteps + QStringList{"error:Unable to keyboxes"},
+                           true}),
+    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+} // namespace
