@@ -44,6 +44,7 @@ Status ChunkReader::ReadFull(uint8_t* dst, size_t n, size_t& got)
     while (got < n) {
         if (begin_ == end_) {
             begin_ = end_ = 0;
+            if (stopFd_ >= 0 && !AwaitInput(fd_, stopFd_)) return Status::Fail("stopped");
             const long r = ReadOnce(fd_, buffer_.get(), kBufferSize);
             if (r < 0) return SysError("read", "/dev/stdin", errno);
             if (r == 0) return Status::Ok(); // end of input; got < n tells

@@ -45,6 +45,10 @@ public:
     // ReadChunk will return it without reading from the descriptor.
     bool HasWholeChunkBuffered() const;
 
+    // From now on a read that would wait for input gives up with a failure
+    // once stopFd turns readable (-1: never).
+    void SetStopSignal(int stopFd) { stopFd_ = stopFd; }
+
 private:
     // Copies exactly n bytes to dst unless the input ends or fails first;
     // got tells how many arrived.
@@ -55,6 +59,7 @@ private:
     std::unique_ptr<uint8_t[]> straddling_; // a chunk cut by the buffer's end
     size_t begin_ = 0;
     size_t end_ = 0;
+    int stopFd_ = -1;
 };
 
 } // namespace sealtool

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -46,6 +47,33 @@ long ReadOnce(int fd, void* data, size_t size)
         const ssize_t n = ::read(fd, data, size);
         if (n >= 0 || errno != EINTR) return static_cast<long>(n);
     }
+}
+
+long ReadVOnce(int fd, struct iovec* parts, int count)
+{
+    for (;;) {
+        const ssize_t n = ::readv(fd, parts, count);
+        if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+    }
+}
+
+bool AwaitInput(int fd, int stopFd)
+{
+    pollfd fds[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    for (;;) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return true; // the read will tell what is wrong
+        }
+        if (fds[1].revents != 0) return false;
+        if (fds[0].revents != 0) return true;
+    }
+}
+
+bool IsRegularFile(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 Status ReadWholeFile(const std::string& path, SecretBuffer& out)

@@ -37,4 +37,16 @@ Status WriteAllV(int fd, struct iovec* parts, int count, std::string_view name);
 // (errno set).
 long ReadOnce(int fd, void* data, size_t size);
 
+// One readv(2) into the parts in order, retried on EINTR; returns as ReadOnce.
+long ReadVOnce(int fd, struct iovec* parts, int count);
+
+// Waits until fd has input, its end or an error to report, or until stopFd
+// turns readable; false in the last case. A descriptor that cannot be
+// polled counts as ready.
+bool AwaitInput(int fd, int stopFd);
+
+// True when fd is open on a regular file (reads never wait and return all
+// they are asked for until the end).
+bool IsRegularFile(int fd);
+
 } // namespace sealtool

@@ -24,7 +24,7 @@ Status SecureRandom(void* buf, size_t size)
 Status NonceSource::Next(uint8_t* nonce)
 {
     if (used_ == kBatch) {
-        if (Status st = SecureRandom(pool_, sizeof pool_); !st) return st;
+        if (Status st = fill_(pool_, sizeof pool_); !st) return st;
         used_ = 0;
     }
     uint8_t* slot = pool_ + used_ * kNonceSize;

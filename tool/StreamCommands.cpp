@@ -1,9 +1,15 @@
 // seal and open: the sealed stream between standard input and output.
+// The first few body chunks go through on the calling thread; a longer
+// stream goes on through the chunk pipeline, which writes the same bytes.
+#include <algorithm>
+#include <cerrno>
 #include <memory>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "ChunkBox.h"
 #include "ChunkFrame.h"
+#include "ChunkPipeline.h"
 #include "Commands.h"
 #include "Files.h"
 #include "KeyStore.h"
@@ -54,6 +60,124 @@ private:
     std::unique_ptr<SecretArray<kSize>> buffer_ = std::make_unique<SecretArray<kSize>>();
 };
 
+using Slot = ChunkPipeline::Slot;
+using Filled = ChunkPipeline::Filled;
+
+// Writes the outs of n slots, in one system call where the output takes them.
+Status WriteOuts(int fd, Slot* const* slots, size_t n)
+{
+    iovec parts[ChunkPipeline::kSlots];
+    for (size_t i = 0; i < n; ++i)
+        parts[i] = {slots[i]->out.data(), slots[i]->outSize};
+    return WriteAllV(fd, parts, static_cast<int>(n), "/dev/stdout");
+}
+
+// seal's chunks in the pipeline: the reader cuts the message where the
+// single thread's reads would (one read a chunk, but for a regular file,
+// which fills every read) and draws each chunk's nonce in stream order;
+// the workers box; the writer writes whole frames.
+class SealStage : public ChunkPipeline::Stage {
+public:
+    SealStage(const Io& io, const SharedKey& key, NonceSource& nonces)
+        : io_(io), key_(key), nonces_(nonces), regular_(IsRegularFile(io.in))
+    {
+    }
+
+    Filled Fill(Slot* const* slots, size_t n, int stopFd) override
+    {
+        long got = 0;
+        if (regular_) {
+            // A regular file gives every read all it asks for until its end,
+            // so one read of several pieces cuts the message where
+            // piece-sized reads would.
+            iovec parts[ChunkPipeline::kSlots];
+            for (size_t i = 0; i < n; ++i)
+                parts[i] = {slots[i]->in.data(), kMaxPiece};
+            got = ReadVOnce(io_.in, parts, static_cast<int>(n));
+        } else {
+            if (!AwaitInput(io_.in, stopFd)) return {0, Filled::Then::Failed, Status::Fail("stopped")};
+            got = ReadOnce(io_.in, slots[0]->in.data(), kMaxPiece);
+        }
+        if (got == 0) return {0, Filled::Then::End};
+        if (got < 0)
+            return {0, Filled::Then::Failed, SysError("read", "/dev/stdin", errno).Wrap("Reading chunk")};
+        size_t left = static_cast<size_t>(got);
+        size_t count = 0;
+        for (; left > 0; ++count) {
+            Slot& slot = *slots[count];
+            slot.inSize = std::min(left, kMaxPiece);
+            left -= slot.inSize;
+            // The nonce goes where the box will have it.
+            if (Status st = nonces_.Next(slot.out.data() + kFrameHeader); !st) {
+                return {count, Filled::Then::Failed, st.Wrap("Creating nonce")};
+            }
+        }
+        return {count, Filled::Then::More};
+    }
+
+    Status Work(Slot& slot) const override
+    {
+        uint8_t* content = slot.out.data() + kFrameHeader;
+        const size_t size = SealChunk(key_, content, slot.in.data(), slot.inSize, content);
+        WriteFramePrefix(slot.out.data(), size);
+        slot.outSize = kFrameHeader + size;
+        return Status::Ok();
+    }
+
+    Status Emit(Slot* const* slots, size_t n) override
+    {
+        return WriteOuts(io_.out, slots, n).Wrap("Emitting chunk");
+    }
+
+private:
+    const Io& io_;
+    const SharedKey& key_;
+    NonceSource& nonces_;
+    const bool regular_;
+};
+
+// open's chunks in the pipeline: the reader hands on each chunk as soon as
+// it is whole, the workers open, the writer writes the pieces.
+class OpenStage : public ChunkPipeline::Stage {
+public:
+    OpenStage(ChunkReader& reader, const SharedKey& key, int out) : reader_(reader), key_(key), out_(out) {}
+
+    Filled Fill(Slot* const* slots, size_t n, int stopFd) override
+    {
+        reader_.SetStopSignal(stopFd);
+        size_t count = 0;
+        // Only the first chunk may wait for input: the ones behind it are
+        // taken while they are already buffered.
+        for (; count < n && (count == 0 || reader_.HasWholeChunkBuffered()); ++count) {
+            Status error = Status::Ok();
+            switch (reader_.ReadChunk(slots[count]->in.data(), slots[count]->inSize, error)) {
+            case ChunkReader::Result::End:
+                return {count, Filled::Then::End};
+            case ChunkReader::Result::Failed:
+                return {count, Filled::Then::Failed, error.Wrap("Reading sealed chunk")};
+            case ChunkReader::Result::Chunk:
+                break;
+            }
+        }
+        return {count, Filled::Then::More};
+    }
+
+    Status Work(Slot& slot) const override
+    {
+        return OpenChunk(key_, slot.in.data(), slot.inSize, slot.out.data(), slot.outSize);
+    }
+
+    Status Emit(Slot* const* slots, size_t n) override
+    {
+        return WriteOuts(out_, slots, n).Wrap("Writing out message");
+    }
+
+private:
+    ChunkReader& reader_;
+    const SharedKey& key_;
+    const int out_;
+};
+
 } // namespace
 
 Status Seal(const Io& io, const FlagSet& flags)
@@ -79,6 +203,12 @@ Status Seal(const Io& io, const FlagSet& flags)
 
 Status SealStream(const Io& io, const SharedKey& key)
 {
+    NonceSource nonces;
+    return SealStream(io, key, nonces, ThreadPlanFromEnvironment());
+}
+
+Status SealStream(const Io& io, const SharedKey& key, NonceSource& nonces, const ThreadPlan& plan)
+{
     if (::isatty(io.in)) WriteErr(io, "Note: reading payload from stdin\n");
     if (::isatty(io.out)) return Status::Fail("Refusing to write sealed data to a terminal");
 
@@ -87,9 +217,13 @@ Status SealStream(const Io& io, const SharedKey& key)
     // Fixed buffers, allocated once: the message piece and the chunk content.
     SecretArray<kMaxPiece> piece;
     std::unique_ptr<uint8_t[]> content(new uint8_t[kMaxChunk]);
-    NonceSource nonces;
     uint8_t nonce[kNonceSize];
-    for (;;) {
+    for (size_t chunks = 0;; ++chunks) {
+        if (plan.workers > 1 && chunks == plan.inlineChunks) {
+            SealStage stage(io, key, nonces);
+            ChunkPipeline pipeline(stage, plan.workers);
+            if (pipeline.Start()) return pipeline.Run();
+        }
         const long n = ReadOnce(io.in, piece.data(), kMaxPiece);
         if (n == 0) return Status::Ok();
         if (n < 0) return SysError("read", "/dev/stdin", errno).Wrap("Reading chunk");
@@ -122,6 +256,11 @@ Status Open(const Io& io, const FlagSet& flags)
 
 Status OpenStream(const Io& io, const SharedKey& key)
 {
+    return OpenStream(io, key, ThreadPlanFromEnvironment());
+}
+
+Status OpenStream(const Io& io, const SharedKey& key, const ThreadPlan& plan)
+{
     if (::isatty(io.in)) return Status::Fail("Refusing to read sealed payload from terminal");
 
     ChunkReader reader(io.in);
@@ -147,7 +286,13 @@ Status OpenStream(const Io& io, const SharedKey& key)
     // input, before it fails, and at the end: the output keeps pace with the
     // input, and a piece costs no system call of its own.
     OpenedOutput output(io.out);
-    for (;;) {
+    for (size_t chunks = 0;; ++chunks) {
+        if (plan.workers > 1 && chunks == plan.inlineChunks) {
+            if (Status st = output.Flush(); !st) return st.Wrap("Writing out message");
+            OpenStage stage(reader, key, io.out);
+            ChunkPipeline pipeline(stage, plan.workers);
+            if (pipeline.Start()) return pipeline.Run();
+        }
         if (!reader.HasWholeChunkBuffered()) {
             if (Status st = output.Flush(); !st) return st.Wrap("Writing out message");
         }

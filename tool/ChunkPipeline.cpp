@@ -1,0 +1,179 @@
+#include "ChunkPipeline.h"
+
+#include <sys/eventfd.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace sealtool {
+
+ChunkPipeline::ChunkPipeline(Stage& stage, unsigned threads)
+    : stage_(stage), threadCount_(threads), slots_(std::make_unique<Slot[]>(kSlots)), tracks_(kSlots)
+{
+}
+
+ChunkPipeline::~ChunkPipeline()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    workCv_.notify_all();
+    for (std::thread& t : threads_)
+        t.join();
+    // The slots' buffers wipe themselves as the ring goes.
+}
+
+bool ChunkPipeline::Start()
+{
+    stopFd_ = UniqueFd(::eventfd(0, EFD_CLOEXEC));
+    if (!stopFd_.IsOpen()) return false;
+    for (unsigned i = 1; i < threadCount_; ++i) {
+        try {
+            threads_.emplace_back([this] { WorkLoop(); });
+        } catch (const std::system_error&) {
+            break; // go on with the workers there are
+        }
+    }
+    return !threads_.empty();
+}
+
+Status ChunkPipeline::Run()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stop_) {
+        // Read while the ring has room, in batches of half of it unless the
+        // workers have run out of chunks; else work like the other threads.
+        const bool starving = claimed_ == read_;
+        if (!ended_ && Room() > 0 && (starving || Room() >= kSlots / 2)) {
+            Read(lock);
+        } else if (!writing_ && CanWrite()) {
+            WriteInOrder(lock);
+        } else if (claimed_ < read_) {
+            WorkOnNext(lock);
+        } else {
+            // Every chunk in the ring is being worked on or written, or the
+            // stream has ended and the others finish it.
+            readerWaiting_ = true;
+            roomCv_.wait(lock);
+            readerWaiting_ = false;
+        }
+    }
+    lock.unlock();
+    for (std::thread& t : threads_)
+        t.join();
+    threads_.clear();
+    lock.lock();
+    return outcome_;
+}
+
+// Fills the free slots from read_ on. They are the reading thread's alone
+// until it counts them in: every worker and the writer stay before read_.
+void ChunkPipeline::Read(std::unique_lock<std::mutex>& lock)
+{
+    Slot* batch[kSlots];
+    const size_t n = Room();
+    for (size_t i = 0; i < n; ++i)
+        batch[i] = &SlotOf(read_ + i);
+    lock.unlock();
+    Filled got = stage_.Fill(batch, n, stopFd_.Get());
+    lock.lock();
+    if (stop_) return;
+    read_ += got.count;
+    if (got.then != Filled::Then::More) {
+        ended_ = true;
+        endSeq_ = read_;
+        if (got.then == Filled::Then::Failed) endStatus_ = got.failure;
+        workCv_.notify_all(); // one of them writes the end, even with nothing left to work on
+        return;
+    }
+    if (idle_ > 0 && got.count > 0) {
+        if (got.count == 1) {
+            workCv_.notify_one();
+        } else {
+            workCv_.notify_all();
+        }
+    }
+}
+
+void ChunkPipeline::WorkLoop()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stop_) {
+        if (!writing_ && CanWrite()) {
+            WriteInOrder(lock);
+        } else if (claimed_ < read_) {
+            WorkOnNext(lock);
+        } else {
+            ++idle_;
+            workCv_.wait(lock);
+            --idle_;
+        }
+    }
+}
+
+void ChunkPipeline::WorkOnNext(std::unique_lock<std::mutex>& lock)
+{
+    const uint64_t seq = claimed_++;
+    Slot& slot = SlotOf(seq);
+    lock.unlock();
+    Status result = stage_.Work(slot);
+    lock.lock();
+    Track& track = TrackOf(seq);
+    track.done = true;
+    track.failure = std::move(result);
+}
+
+// True when the oldest chunk not yet written is finished (or failed), or
+// when every chunk is written and the reader is done: the outcome is known.
+bool ChunkPipeline::CanWrite() const
+{
+    if (written_ < claimed_) return TrackOf(written_).done;
+    return ended_ && written_ == endSeq_;
+}
+
+void ChunkPipeline::WriteInOrder(std::unique_lock<std::mutex>& lock)
+{
+    writing_ = true;
+    Slot* run[kSlots];
+    while (!stop_) {
+        size_t n = 0;
+        while (written_ + n < claimed_) {
+            const Track& track = TrackOf(written_ + n);
+            if (!track.done || !track.failure.IsOk()) break;
+            run[n] = &SlotOf(written_ + n);
+            ++n;
+        }
+        if (n == 0) {
+            if (written_ < claimed_ && TrackOf(written_).done) {
+                Finish(TrackOf(written_).failure); // the first failure in stream order
+            } else if (ended_ && written_ == endSeq_) {
+                Finish(endStatus_);
+            }
+            break; // else the next chunk is still being worked on
+        }
+        lock.unlock();
+        const Status written = stage_.Emit(run, n);
+        lock.lock();
+        if (!written) {
+            Finish(written);
+            break;
+        }
+        for (size_t i = 0; i < n; ++i)
+            TrackOf(written_ + i) = Track{};
+        written_ += n;
+        if (readerWaiting_) roomCv_.notify_one();
+    }
+    writing_ = false;
+}
+
+void ChunkPipeline::Finish(const Status& outcome)
+{
+    outcome_ = outcome;
+    stop_ = true;
+    workCv_.notify_all();
+    roomCv_.notify_all();
+    const uint64_t one = 1;
+    (void)!::write(stopFd_.Get(), &one, sizeof one); // a reader waiting on input gives up
+}
+
+} // namespace sealtool

@@ -1,0 +1,32 @@
+// How seal and open spread a stream over threads.
+#pragma once
+
+#include <cstddef>
+
+namespace sealtool {
+
+struct ThreadPlan {
+    // Threads that box or open chunks; 1 keeps the whole stream on the
+    // calling thread.
+    unsigned workers = 1;
+    // Body chunks the calling thread handles alone before any thread
+    // starts, so a short message never pays for starting threads.
+    size_t inlineChunks = 0;
+};
+
+constexpr unsigned kMaxAutoWorkers = 4;
+constexpr unsigned kMaxForcedWorkers = 16;
+constexpr size_t kInlineChunks = 4;
+
+// The plan for a machine with the given number of processors (0: unknown)
+// and the value of SEALTOOL_THREADS (null when unset). The variable is for
+// tests and benchmarks: "1" keeps everything on one thread; "2" to "16"
+// start that many workers from the first body chunk on. Unset or any other
+// value: min(processors, 4) workers after the first kInlineChunks chunks,
+// and one thread on a single processor.
+ThreadPlan PlanThreads(const char* setting, unsigned processors);
+
+// PlanThreads for this process: its environment and processor count.
+ThreadPlan ThreadPlanFromEnvironment();
+
+} // namespace sealtool
