@@ -1,6 +1,8 @@
 // seal and open between files: round trips at the sizes that matter, the
 // exact stream layout, and every failure of the stream and its keys; open
-// writing each piece out as its chunk arrives through a pipe.
+// writing each piece out as its chunk arrives through a pipe. The command
+// tests run on each thread plan.
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <poll.h>
@@ -18,10 +20,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class StreamCommands : public ScratchDirTest {
+// Every test runs once on each thread plan the tool can take (the value of
+// SEALTOOL_THREADS): one thread, the machine's own plan (threads after the
+// first few chunks), and three workers from the first chunk on.
+class StreamCommands : public ScratchDirTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override
     {
+        if (GetParam() != nullptr) {
+            ::setenv("SEALTOOL_THREADS", GetParam(), 1);
+        } else {
+            ::unsetenv("SEALTOOL_THREADS");
+        }
         ScratchDirTest::SetUp();
         ASSERT_EQ(RunTool({"new-identity", "-name", "alice"}).status, 0);
         ASSERT_EQ(RunTool({"new-identity", "-name", "bob"}).status, 0);
@@ -44,8 +54,22 @@ protected:
         return RunTool({"open", "-from", from, "-to", to}, sealed);
     }
 
+    void TearDown() override
+    {
+        ScratchDirTest::TearDown();
+        ::unsetenv("SEALTOOL_THREADS");
+    }
+
     std::string bobPublic_;
 };
+
+std::string PlanName(const ::testing::TestParamInfo<const char*>& info)
+{
+    return info.param == nullptr ? "MachinePlan" : std::string("Threads") + info.param;
+}
+
+INSTANTIATE_TEST_SUITE_P(Plans, StreamCommands,
+                         ::testing::Values(static_cast<const char*>("1"), nullptr, "3"), PlanName);
 
 std::string Prefix(size_t length)
 {
@@ -54,7 +78,7 @@ std::string Prefix(size_t length)
 
 const std::string kHeader("\x02\x00\x00\x00v0", 6);
 
-TEST_F(StreamCommands, RoundTripsAtChunkBoundaries)
+TEST_P(StreamCommands, RoundTripsAtChunkBoundaries)
 {
     for (const size_t size :
          {size_t(0), size_t(1), size_t(16343), size_t(16344), size_t(16345), size_t(3 * 16344 + 7)}) {
@@ -71,7 +95,7 @@ TEST_F(StreamCommands, RoundTripsAtChunkBoundaries)
     }
 }
 
-TEST_F(StreamCommands, LayoutOfChunksFromAFile)
+TEST_P(StreamCommands, LayoutOfChunksFromAFile)
 {
     EXPECT_EQ(Seal(""), kHeader); // the empty message: the header chunk alone
 
@@ -91,7 +115,7 @@ TEST_F(StreamCommands, LayoutOfChunksFromAFile)
     EXPECT_EQ(Open(again).out, Open(sealed).out);
 }
 
-TEST_F(StreamCommands, PairsThatMayAndMayNotOpen)
+TEST_P(StreamCommands, PairsThatMayAndMayNotOpen)
 {
     // An identity sealing to itself, and a peer file as the receiver.
     EXPECT_EQ(Open(Seal("to me", "alice", "alice"), "alice", "alice").out, "to me");
@@ -111,7 +135,7 @@ TEST_F(StreamCommands, PairsThatMayAndMayNotOpen)
     EXPECT_EQ(r.out, "");
 }
 
-TEST_F(StreamCommands, EarlierChunksStayWhenALaterOneFails)
+TEST_P(StreamCommands, EarlierChunksStayWhenALaterOneFails)
 {
     const std::string message(3 * 16344, 'm');
     std::string sealed = Seal(message);
@@ -123,7 +147,7 @@ TEST_F(StreamCommands, EarlierChunksStayWhenALaterOneFails)
     EXPECT_EQ(r.err, "Error: Failed to unseal chunk\n");
 }
 
-TEST_F(StreamCommands, MalformedStreamsTable)
+TEST_P(StreamCommands, MalformedStreamsTable)
 {
     const std::string body = Seal("x").substr(6); // one valid body chunk
     struct Case {
@@ -162,7 +186,7 @@ TEST_F(StreamCommands, MalformedStreamsTable)
     }
 }
 
-TEST_F(StreamCommands, KeyFailuresTable)
+TEST_P(StreamCommands, KeyFailuresTable)
 {
     ASSERT_EQ(RunTool({"add-peer", "-name", "zero", "-key", std::string(64, '0')}).status, 0);
     struct Case {
@@ -204,7 +228,7 @@ TEST_F(StreamCommands, KeyFailuresTable)
               "Error: Loading identity: read .UserKeys/notes: Is a directory\n");
 }
 
-TEST_F(StreamCommands, ChunkOfAnEmptyPieceOpensToNothing)
+TEST_P(StreamCommands, ChunkOfAnEmptyPieceOpensToNothing)
 {
     sealtool::Entity alice, bob;
     ASSERT_TRUE(sealtool::LoadEntity(".UserKeys/alice", alice));
@@ -221,7 +245,7 @@ TEST_F(StreamCommands, ChunkOfAnEmptyPieceOpensToNothing)
     EXPECT_EQ(r.out, "after");
 }
 
-TEST_F(StreamCommands, ArgumentsAfterTheOptionsAreIgnored)
+TEST_P(StreamCommands, ArgumentsAfterTheOptionsAreIgnored)
 {
     const RunResult r = RunTool({"seal", "-from", "alice", "-to", "bob", "extra"}, "hi");
     ASSERT_EQ(r.status, 0);
