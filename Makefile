@@ -18,9 +18,13 @@ build-asan: deps
 run: build-release
 	scripts/start build/release/sealdesk
 
-# Builds everything under AddressSanitizer and UBSan and runs every test.
+# Builds everything under AddressSanitizer and UBSan and runs every test,
+# then the tool's tests again under ThreadSanitizer.
 test: build-asan
 	ctest --preset asan -j$(JOBS)
+	cmake --preset tsan
+	cmake --build --preset tsan -j$(JOBS) --target tool_unit_tests tool_command_tests
+	ctest --preset tsan -j$(JOBS)
 
 bench:
 	scripts/install-deps --bench
