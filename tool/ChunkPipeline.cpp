@@ -27,6 +27,7 @@ bool ChunkPipeline::Start()
 {
     stopFd_ = UniqueFd(::eventfd(0, EFD_CLOEXEC));
     if (!stopFd_.IsOpen()) return false;
+    threads_.reserve(threadCount_);
     for (unsigned i = 1; i < threadCount_; ++i) {
         try {
             threads_.emplace_back([this] { WorkLoop(); });
@@ -123,34 +124,46 @@ void ChunkPipeline::WorkOnNext(std::unique_lock<std::mutex>& lock)
     track.failure = std::move(result);
 }
 
-// True when the oldest chunk not yet written is finished (or failed), or
-// when every chunk is written and the reader is done: the outcome is known.
+// The chunks finished without failure in a row from the oldest one not yet
+// written.
+size_t ChunkPipeline::FinishedRun() const
+{
+    size_t n = 0;
+    while (written_ + n < claimed_ && n < kSlots) {
+        const Track& track = TrackOf(written_ + n);
+        if (!track.done || !track.failure.IsOk()) break;
+        ++n;
+    }
+    return n;
+}
+
+// True when there is something for the writer: a run of finished chunks
+// that is long enough, or that no chunk read after it will lengthen before
+// long (the reader has nothing more, or it ends in a failure), or else the
+// outcome: a failure as the oldest chunk, or every chunk written at the end.
+// A shorter run waits for the workers, never for input.
 bool ChunkPipeline::CanWrite() const
 {
-    if (written_ < claimed_) return TrackOf(written_).done;
-    return ended_ && written_ == endSeq_;
+    const size_t run = FinishedRun();
+    const uint64_t next = written_ + run;
+    if (next < claimed_ && TrackOf(next).done) return true; // it failed
+    if (run == 0) return ended_ && written_ == endSeq_;
+    return run >= kWriteBatch || next == read_;
 }
 
 void ChunkPipeline::WriteInOrder(std::unique_lock<std::mutex>& lock)
 {
     writing_ = true;
     Slot* run[kSlots];
-    while (!stop_) {
-        size_t n = 0;
-        while (written_ + n < claimed_) {
-            const Track& track = TrackOf(written_ + n);
-            if (!track.done || !track.failure.IsOk()) break;
-            run[n] = &SlotOf(written_ + n);
-            ++n;
-        }
+    while (!stop_ && CanWrite()) {
+        const size_t n = FinishedRun();
         if (n == 0) {
-            if (written_ < claimed_ && TrackOf(written_).done) {
-                Finish(TrackOf(written_).failure); // the first failure in stream order
-            } else if (ended_ && written_ == endSeq_) {
-                Finish(endStatus_);
-            }
-            break; // else the next chunk is still being worked on
+            // The first failure in stream order, or the end.
+            Finish(written_ < claimed_ ? TrackOf(written_).failure : endStatus_);
+            break;
         }
+        for (size_t i = 0; i < n; ++i)
+            run[i] = &SlotOf(written_ + i);
         lock.unlock();
         const Status written = stage_.Emit(run, n);
         lock.lock();

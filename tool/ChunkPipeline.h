@@ -31,6 +31,8 @@ class ChunkPipeline {
 public:
     static constexpr size_t kSlots = 16;
     static constexpr size_t kSlotBytes = kFrameHeader + kMaxChunk;
+    // Finished chunks written in one go unless nothing read waits behind them.
+    static constexpr size_t kWriteBatch = kSlots / 2;
 
     // One chunk on its way: what the reader put in, what the writer takes out.
     struct Slot {
@@ -90,6 +92,7 @@ private:
     void WorkLoop();
     void Read(std::unique_lock<std::mutex>& lock);
     void WorkOnNext(std::unique_lock<std::mutex>& lock);
+    size_t FinishedRun() const;
     bool CanWrite() const;
     void WriteInOrder(std::unique_lock<std::mutex>& lock);
     void Finish(const Status& outcome);

@@ -140,11 +140,14 @@ private:
 // it is whole, the workers open, the writer writes the pieces.
 class OpenStage : public ChunkPipeline::Stage {
 public:
-    OpenStage(ChunkReader& reader, const SharedKey& key, int out) : reader_(reader), key_(key), out_(out) {}
+    OpenStage(ChunkReader& reader, const SharedKey& key, const Io& io)
+        : reader_(reader), key_(key), out_(io.out), regular_(IsRegularFile(io.in))
+    {
+    }
 
     Filled Fill(Slot* const* slots, size_t n, int stopFd) override
     {
-        reader_.SetStopSignal(stopFd);
+        if (!regular_) reader_.SetStopSignal(stopFd); // a regular file never keeps a read waiting
         size_t count = 0;
         // Only the first chunk may wait for input: the ones behind it are
         // taken while they are already buffered.
@@ -176,6 +179,7 @@ private:
     ChunkReader& reader_;
     const SharedKey& key_;
     const int out_;
+    const bool regular_;
 };
 
 } // namespace
@@ -289,7 +293,7 @@ Status OpenStream(const Io& io, const SharedKey& key, const ThreadPlan& plan)
     for (size_t chunks = 0;; ++chunks) {
         if (plan.workers > 1 && chunks == plan.inlineChunks) {
             if (Status st = output.Flush(); !st) return st.Wrap("Writing out message");
-            OpenStage stage(reader, key, io.out);
+            OpenStage stage(reader, key, io);
             ChunkPipeline pipeline(stage, plan.workers);
             if (pipeline.Start()) return pipeline.Run();
         }
