@@ -1,14 +1,18 @@
 // tool_bench: throughput and peak memory of `sealtool seal` and `sealtool open`
-// on a large file, file to file, beside references measured in the same run:
-// age encrypt/decrypt with an X25519 recipient, dd with the sealed format's
+// on a large file, on the machine's own thread plan and on one thread
+// (SEALTOOL_THREADS=1), beside references measured in the same rounds: age
+// encrypt/decrypt with an X25519 recipient, dd with the sealed format's
 // 16344-byte blocks (the read/write pattern without crypto), and libsodium's
-// secretbox over 16344-byte chunks in memory (the crypto without I/O).
+// secretbox over 16344-byte chunks in memory on one core (the crypto without
+// I/O). Twice: file to file, and to /dev/null (the compute path alone; file
+// to file swings with page-cache writeback).
 //
 // Every external program runs as a forked child with standard input and
 // output redirected to files; wall time brackets fork to wait4, and peak
-// resident memory is the child's ru_maxrss from wait4. Outputs are checked
-// (BLAKE2b of every opened or decrypted file against the input, exact size of
-// the sealed file), so a broken tool cannot show a good figure.
+// resident memory is the child's ru_maxrss from wait4. The contenders take
+// turns, one run each a round, and the medians count. Outputs are checked
+// (BLAKE2b of every opened or decrypted file against the input, exact size
+// of the sealed file), so a broken tool cannot show a good figure.
 //
 //   tool_bench [--sealtool PATH] [--size-mib N] [--small-mib N] [--repeats N]
 //              [--memory-mib N] [--dir DIR]
@@ -38,6 +42,8 @@
 #include <unistd.h>
 #include <vector>
 
+extern char** environ;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -60,8 +66,14 @@ struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-[[noreturn]] void Fail(const std::string& what) { throw Failure(what); }
-[[noreturn]] void FailErrno(const std::string& what) { Fail(what + ": " + std::strerror(errno)); }
+[[noreturn]] void Fail(const std::string& what)
+{
+    throw Failure(what);
+}
+[[noreturn]] void FailErrno(const std::string& what)
+{
+    Fail(what + ": " + std::strerror(errno));
+}
 
 void CheckStop()
 {
@@ -208,7 +220,7 @@ Digest MakeRandomFile(const std::string& path, uint64_t size)
 
 uint64_t FileSize(const std::string& path)
 {
-    struct stat sb{};
+    struct stat sb {};
     if (::stat(path.c_str(), &sb) != 0) FailErrno("stat " + path);
     return static_cast<uint64_t>(sb.st_size);
 }
@@ -229,7 +241,8 @@ std::string ReadText(const std::string& path)
 
 std::string Trim(std::string s)
 {
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
+        s.pop_back();
     return s;
 }
 
@@ -250,21 +263,40 @@ std::string FindOnPath(const std::string& name)
 }
 
 struct Run {
-    double wall = 0;  // seconds, fork to wait4
-    double user = 0;  // child CPU seconds in user mode
-    double sys = 0;   // child CPU seconds in the kernel
+    double wall = 0; // seconds, fork to wait4
+    double user = 0; // child CPU seconds in user mode
+    double sys = 0;  // child CPU seconds in the kernel
     long maxrssKiB = 0;
 };
 
+// The child's environment: this one's, less any SEALTOOL_THREADS, plus
+// extra ("NAME=value").
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "SEALTOOL_THREADS=", 17) != 0) env.emplace_back(*e);
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
 // Runs argv[0] (a path) with stdin from in (or /dev/null when empty), stdout
 // to out (created fresh, or /dev/null when empty) and stderr to errLog, in the
-// current directory. Fails unless the child exits with status 0.
+// current directory, with the environment of ChildEnvironment(extraEnv).
+// Fails unless the child exits with status 0.
 Run RunChild(const std::vector<std::string>& argv, const std::string& in, const std::string& out,
-             const std::string& errLog)
+             const std::string& errLog, const std::vector<std::string>& extraEnv = {})
 {
     std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    const std::vector<std::string> envText = ChildEnvironment(extraEnv);
+    std::vector<char*> envp;
+    for (const std::string& e : envText)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
     const char* inPath = in.empty() ? "/dev/null" : in.c_str();
     const char* outPath = out.empty() ? "/dev/null" : out.c_str();
 
@@ -282,7 +314,7 @@ Run RunChild(const std::vector<std::string>& argv, const std::string& in, const 
         ::close(i);
         ::close(o);
         ::close(e);
-        ::execv(args[0], args.data());
+        ::execve(args[0], args.data(), envp.data());
         ::_exit(127);
     }
     int status = 0;
@@ -299,7 +331,8 @@ Run RunChild(const std::vector<std::string>& argv, const std::string& in, const 
     CheckStop();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::string cmd;
-        for (const std::string& a : argv) cmd += (cmd.empty() ? "" : " ") + a;
+        for (const std::string& a : argv)
+            cmd += (cmd.empty() ? "" : " ") + a;
         const std::string why = WIFEXITED(status) ? Format("exit status %d", WEXITSTATUS(status))
                                                   : Format("signal %d", WTERMSIG(status));
         Fail(cmd + " failed (" + why + "): " + Trim(ReadText(errLog)));
@@ -312,8 +345,8 @@ Run RunChild(const std::vector<std::string>& argv, const std::string& in, const 
     return r;
 }
 
-// The runs of one contender. Throughput is from the fastest run; peak memory
-// is the largest of all runs.
+// The runs of one contender. The median run counts; peak memory is the
+// largest of all runs.
 struct Series {
     std::string name;
     std::vector<Run> runs;
@@ -328,20 +361,34 @@ struct Series {
     double medianWall() const
     {
         std::vector<double> w;
-        for (const Run& r : runs) w.push_back(r.wall);
+        for (const Run& r : runs)
+            w.push_back(r.wall);
         std::sort(w.begin(), w.end());
         const size_t n = w.size();
         return n % 2 ? w[n / 2] : (w[n / 2 - 1] + w[n / 2]) / 2;
     }
+    // The run in the middle by wall time (the lower middle one of an even count).
+    const Run& medianRun() const
+    {
+        std::vector<const Run*> sorted;
+        for (const Run& r : runs)
+            sorted.push_back(&r);
+        std::sort(sorted.begin(), sorted.end(), [](const Run* a, const Run* b) { return a->wall < b->wall; });
+        return *sorted[(sorted.size() - 1) / 2];
+    }
     long maxrssKiB() const
     {
         long m = 0;
-        for (const Run& r : runs) m = std::max(m, r.maxrssKiB);
+        for (const Run& r : runs)
+            m = std::max(m, r.maxrssKiB);
         return m;
     }
 };
 
-double MBps(uint64_t bytes, double seconds) { return static_cast<double>(bytes) / 1e6 / seconds; }
+double MBps(uint64_t bytes, double seconds)
+{
+    return static_cast<double>(bytes) / 1e6 / seconds;
+}
 
 struct Options {
     std::string sealtool;
@@ -360,7 +407,8 @@ void Usage(std::FILE* to)
                "                   build directory this program was built in)\n"
                "  --size-mib N     size of the big message in MiB (default 1024)\n"
                "  --small-mib N    size of the small message for the memory goal (default 1)\n"
-               "  --repeats N      runs of each measurement (default 5; fastest counts)\n"
+               "  --repeats N      rounds, one run of each contender a round (default 5;\n"
+               "                   medians count)\n"
                "  --memory-mib N   MiB of the message sealed in memory by libsodium, scaled\n"
                "                   up to the message size (default 256)\n"
                "  --dir DIR        where the temporary directory goes (default $TMPDIR)\n",
@@ -393,12 +441,18 @@ Options ParseArgs(int argc, char** argv)
             std::exit(2);
         }
         const char* v = argv[++i];
-        if (a == "--sealtool") o.sealtool = v;
-        else if (a == "--size-mib") o.sizeMiB = ParseCount(a, v);
-        else if (a == "--small-mib") o.smallMiB = ParseCount(a, v);
-        else if (a == "--memory-mib") o.memoryMiB = ParseCount(a, v);
-        else if (a == "--repeats") o.repeats = static_cast<int>(std::min<uint64_t>(ParseCount(a, v), 100));
-        else if (a == "--dir") o.dir = v;
+        if (a == "--sealtool")
+            o.sealtool = v;
+        else if (a == "--size-mib")
+            o.sizeMiB = ParseCount(a, v);
+        else if (a == "--small-mib")
+            o.smallMiB = ParseCount(a, v);
+        else if (a == "--memory-mib")
+            o.memoryMiB = ParseCount(a, v);
+        else if (a == "--repeats")
+            o.repeats = static_cast<int>(std::min<uint64_t>(ParseCount(a, v), 100));
+        else if (a == "--dir")
+            o.dir = v;
         else {
             Usage(stderr);
             std::exit(2);
@@ -550,23 +604,20 @@ std::string MiBText(long kib)
     return Format("%.1f MiB", static_cast<double>(kib) / 1024.0);
 }
 
-// One table line; the ratio is over the reference's MB/s, which ran over
-// referenceBytes.
-void PrintRow(const Series& s, uint64_t bytes, const Series* reference, uint64_t referenceBytes)
+// One contender's table line: median and best MB/s, the median run's
+// seconds and CPU, peak memory, and speed over the reference's (median
+// runs).
+void PrintRow(const Series& s, uint64_t bytes, const Series* reference)
 {
     if (s.empty()) {
-        std::printf("%-38s %9s\n", s.name.c_str(), "not run");
+        std::printf("%-34s %9s\n", s.name.c_str(), "not run");
         return;
     }
-    const Run& b = s.best();
-    const double mbps = MBps(bytes, b.wall);
+    const Run& m = s.medianRun();
     std::string ratio = "-";
-    if (reference && !reference->empty()) ratio = Format("%.2f", mbps / MBps(referenceBytes, reference->best().wall));
-    const std::string cpu = s.inProcess ? "-" : Format("%.2f", b.user);
-    const std::string sys = s.inProcess ? "-" : Format("%.2f", b.sys);
-    const std::string rss = s.inProcess ? "-" : MiBText(s.maxrssKiB());
-    std::printf("%-38s %9.1f %9.1f %8.3f %7s %7s %10s %7s\n", s.name.c_str(), mbps,
-                MBps(bytes, s.medianWall()), b.wall, cpu.c_str(), sys.c_str(), rss.c_str(),
+    if (reference && !reference->empty()) ratio = Format("%.2f", reference->medianWall() / s.medianWall());
+    std::printf("%-34s %9.1f %9.1f %7.3f %7.2f %7.2f %10s %7s\n", s.name.c_str(), MBps(bytes, s.medianWall()),
+                MBps(bytes, s.best().wall), m.wall, m.user, m.sys, MiBText(s.maxrssKiB()).c_str(),
                 ratio.c_str());
 }
 
@@ -576,17 +627,52 @@ void Goal(const std::string& text, std::optional<bool> met, const std::string& d
 {
     const char* verdict = !met ? "n/a " : (*met ? "PASS" : "MISS");
     if (met && !*met) ++goalsMissed;
-    std::printf("  %s  %-46s %s\n", verdict, text.c_str(), detail.c_str());
+    std::printf("  %s  %-42s %s\n", verdict, text.c_str(), detail.c_str());
 }
 
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int)
+{
+    g_stop = 1;
+}
+
+// One way of measuring the big message: file to file, or to /dev/null.
+struct Mode {
+    std::string name;
+    bool toFile = true;
+    Series sealMt{"sealtool seal", {}};
+    Series sealSt{"sealtool seal, 1 thread", {}};
+    Series ageEnc{"age encrypt (X25519 recipient)", {}};
+    Series openMt{"sealtool open", {}};
+    Series openSt{"sealtool open, 1 thread", {}};
+    Series ageDec{"age decrypt", {}};
+    Series dd{"dd bs=16344 (no crypto)", {}};
+};
+
+// The goal of one direction: at least speedup times age's speed, or within
+// 10 % of dd's time where that is the lower bar (the longer time allowed).
+void SpeedGoal(const char* what, const Series& tool, const Series& age, double speedup, const Series& dd)
+{
+    const double ddBar = dd.medianWall() * 1.10;
+    const std::string text = Format("%s: %.1fx age or 1.1x dd", what, speedup);
+    if (age.empty()) {
+        Goal(text, std::nullopt,
+             Format("age not installed, skipped (median %.3f s; %.2fx dd's time)", tool.medianWall(),
+                    tool.medianWall() / dd.medianWall()));
+        return;
+    }
+    const double ageBar = age.medianWall() / speedup;
+    const double bar = std::max(ageBar, ddBar);
+    Goal(text, tool.medianWall() <= bar,
+         Format("median %.3f s: %.2fx age's speed, %.2fx dd's time; allowed %.3f s", tool.medianWall(),
+                age.medianWall() / tool.medianWall(), tool.medianWall() / dd.medianWall(), bar));
+}
 
 int Main(int argc, char** argv)
 {
     const Options opt = ParseArgs(argc, argv);
     if (sodium_init() < 0) Fail("sodium_init failed");
 
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     ::sigaction(SIGINT, &sa, nullptr);
@@ -614,14 +700,16 @@ int Main(int argc, char** argv)
 
     double loadavg[1] = {0};
     ::getloadavg(loadavg, 1);
-    std::printf("sealtool benchmark: %llu MiB of random message, file to file, all files in one\n"
-                "temporary directory on one disk; %d runs of each, in rounds.\n",
+    std::printf("sealtool benchmark: %llu MiB of random message, file to file and to /dev/null, all files\n"
+                "in one temporary directory on one disk; %d rounds, each contender once a round.\n",
                 static_cast<unsigned long long>(opt.sizeMiB), opt.repeats);
-    std::printf("Page cache: cannot be dropped without privileges, so it is kept warm instead: the input\n"
+    std::printf("sealtool runs on the machine's own thread plan, and on one thread (SEALTOOL_THREADS=1).\n"
+                "Page cache: cannot be dropped without privileges, so it is kept warm instead: the input\n"
                 "is read once before timing, and every file written is synced to disk between runs,\n"
                 "outside the timed span (the timed span includes no fsync). 1-minute load average at\n"
                 "start: %.2f on %ld cores.\n",
                 loadavg[0], ::sysconf(_SC_NPROCESSORS_ONLN));
+    if (!haveAge) std::printf("age: not installed, skipped (scripts/install-deps --bench installs it).\n");
     std::fflush(stdout);
 
     // Keys: two identities in the tool's store (an identity serves as a peer
@@ -644,54 +732,78 @@ int Main(int argc, char** argv)
 
     const std::vector<std::string> sealArgs = {sealtool, "seal", "-from", "alice", "-to", "bob"};
     const std::vector<std::string> openArgs = {sealtool, "open", "-from", "alice", "-to", "bob"};
+    const std::vector<std::string> oneThread = {"SEALTOOL_THREADS=1"};
 
-    Series seal{"sealtool seal", {}};
-    Series open{"sealtool open", {}};
-    Series ageEnc{"age encrypt (X25519 recipient)", {}};
-    Series ageDec{"age decrypt", {}};
-    Series ddSeries{"dd bs=16344 (I/O pattern, no crypto)", {}};
+    Mode modes[2];
+    modes[0].name = "file to file";
+    modes[1].name = "to /dev/null";
+    modes[1].toFile = false;
     Series sealSmall{"sealtool seal, small message", {}};
+    Series sealSmallSt{"sealtool seal, small, 1 thread", {}};
     Series openSmall{"sealtool open, small message", {}};
+    Series openSmallSt{"sealtool open, small, 1 thread", {}};
     InMemory mem;
     mem.bytes = memoryBytes;
 
-    const auto timed = [&](Series& s, const std::vector<std::string>& args, const std::string& in,
+    const auto timed = [&](Series& s, const std::vector<std::string>& args,
+                           const std::vector<std::string>& env, const std::string& in,
                            const std::string& out) {
         if (!out.empty()) Remove(out);
         SettleWrites();
-        s.runs.push_back(RunChild(args, in, out, log));
-        std::fprintf(stderr, "  %-38s run %zu: %.3f s\n", s.name.c_str(), s.runs.size(), s.runs.back().wall);
+        s.runs.push_back(RunChild(args, in, out, log, env));
+        std::fprintf(stderr, "  %-34s run %zu: %.3f s\n", s.name.c_str(), s.runs.size(), s.runs.back().wall);
     };
     const auto expectSame = [&](const std::string& what, const std::string& path, const Digest& want) {
         if (!(HashFile(path) == want)) Fail(what + " did not give back the message");
     };
-
-    for (int rep = 0; rep < opt.repeats; ++rep) {
-        timed(seal, sealArgs, "message", "sealed");
-        if (const uint64_t got = FileSize("sealed"); got != ExpectedSealedSize(bytes)) {
-            Fail(Format("sealtool seal wrote %llu bytes; the format makes %llu",
+    const auto expectSealedSize = [&](const std::string& what, const std::string& path) {
+        if (const uint64_t got = FileSize(path); got != ExpectedSealedSize(bytes)) {
+            Fail(Format("%s wrote %llu bytes; the format makes %llu", what.c_str(),
                         static_cast<unsigned long long>(got),
                         static_cast<unsigned long long>(ExpectedSealedSize(bytes))));
         }
-        timed(open, openArgs, "sealed", "opened");
-        expectSame("sealtool open", "opened", input);
-        Remove("opened");
+    };
 
-        if (haveAge) {
-            timed(ageEnc, {age, "-r", recipient}, "message", "age.sealed");
-            timed(ageDec, {age, "-d", "-i", "age.key"}, "age.sealed", "age.opened");
-            expectSame("age decrypt", "age.opened", input);
-            Remove("age.opened");
+    // The sealed inputs of the open runs, made and checked before timing.
+    RunChild(sealArgs, "message", "sealed", log);
+    expectSealedSize("sealtool seal", "sealed");
+    if (haveAge) RunChild({age, "-r", recipient}, "message", "age.sealed", log);
+
+    for (int rep = 0; rep < opt.repeats; ++rep) {
+        for (Mode& m : modes) {
+            std::fprintf(stderr, "round %d, %s:\n", rep + 1, m.name.c_str());
+            const auto out = [&](const char* name) { return m.toFile ? std::string(name) : std::string(); };
+            timed(m.sealMt, sealArgs, {}, "message", out("sealed.out"));
+            if (m.toFile) expectSealedSize("sealtool seal", "sealed.out");
+            timed(m.sealSt, sealArgs, oneThread, "message", out("sealed.out"));
+            if (m.toFile) expectSealedSize("sealtool seal on one thread", "sealed.out");
+            Remove("sealed.out");
+            timed(m.openMt, openArgs, {}, "sealed", out("opened"));
+            if (m.toFile) expectSame("sealtool open", "opened", input);
+            timed(m.openSt, openArgs, oneThread, "sealed", out("opened"));
+            if (m.toFile) expectSame("sealtool open on one thread", "opened", input);
+            Remove("opened");
+            if (haveAge) {
+                timed(m.ageEnc, {age, "-r", recipient}, {}, "message", out("age.out"));
+                Remove("age.out");
+                timed(m.ageDec, {age, "-d", "-i", "age.key"}, {}, "age.sealed", out("age.opened"));
+                if (m.toFile) expectSame("age decrypt", "age.opened", input);
+                Remove("age.opened");
+            }
+            Remove("dd.out");
+            timed(m.dd,
+                  {dd, "if=message", m.toFile ? "of=dd.out" : "of=/dev/null", "bs=16344", "status=none"}, {},
+                  "", "");
+            if (m.toFile) expectSame("dd", "dd.out", input);
+            Remove("dd.out");
         }
 
-        Remove("dd.out");
-        timed(ddSeries, {dd, "if=message", "of=dd.out", "bs=16344", "status=none"}, "", "");
-        expectSame("dd", "dd.out", input);
-        Remove("dd.out");
-
-        timed(sealSmall, sealArgs, "small", "small.sealed");
-        timed(openSmall, openArgs, "small.sealed", "small.opened");
+        timed(sealSmall, sealArgs, {}, "small", "small.sealed");
+        timed(sealSmallSt, sealArgs, oneThread, "small", "small.sealed");
+        timed(openSmall, openArgs, {}, "small.sealed", "small.opened");
         expectSame("sealtool open (small message)", "small.opened", small);
+        timed(openSmallSt, openArgs, oneThread, "small.sealed", "small.opened");
+        expectSame("sealtool open on one thread (small message)", "small.opened", small);
 
         InMemoryRound(mem, "message");
         std::fprintf(stderr, "  in-memory secretbox over %llu MiB       run %zu: %.3f s\n",
@@ -706,78 +818,57 @@ int Main(int argc, char** argv)
     Series nothing{"true", {}};
     if (!trueProgram.empty()) nothing.runs.push_back(RunChild({trueProgram}, "", "", log));
 
-    std::printf("\nMB/s = 10^6 message bytes per second, from the fastest run (\"best\"), and from the median\n"
-                "run; seconds, user and sys CPU are the fastest run's; peak RSS is the largest ru_maxrss of\n"
-                "all runs (a child that does nothing shows %s). Ratio: MB/s over the age figure of\n"
-                "the same direction. In-memory rows: %llu MiB of the message, no I/O, no child; their\n"
-                "time is scaled to the message size where it is added up below.\n\n",
-                nothing.empty() ? "?" : MiBText(nothing.maxrssKiB()).c_str(),
-                static_cast<unsigned long long>(memoryBytes / kMiB));
-    std::printf("%-38s %9s %9s %8s %7s %7s %10s %7s\n", "contender", "MB/s", "med MB/s", "best s", "user s",
-                "sys s", "peak RSS", "vs age");
-    std::printf("%s\n", std::string(101, '-').c_str());
-    PrintRow(seal, bytes, &ageEnc, bytes);
-    PrintRow(ageEnc, bytes, &ageEnc, bytes);
-    PrintRow(mem.seal, mem.bytes, &ageEnc, bytes);
-    PrintRow(mem.sealRandom, mem.bytes, &ageEnc, bytes);
-    PrintRow(open, bytes, &ageDec, bytes);
-    PrintRow(ageDec, bytes, &ageDec, bytes);
-    PrintRow(mem.open, mem.bytes, &ageDec, bytes);
-    PrintRow(ddSeries, bytes, nullptr, bytes);
-    if (!haveAge) std::printf("(age is not installed: scripts/install-deps --bench installs it)\n");
-
-    // Where sealtool's time goes: the I/O pattern (dd), the crypto (in
-    // memory, scaled to the message size), and the rest is the tool's own.
-    const double ddTime = ddSeries.best().wall;
-    const double scale = static_cast<double>(bytes) / static_cast<double>(mem.bytes);
-    const double sealCrypto = mem.seal.best().wall * scale;
-    const double openCrypto = mem.open.best().wall * scale;
-    const double nonceCost = (mem.sealRandom.best().wall - mem.seal.best().wall) * scale;
-    const auto split = [&](const char* what, const Series& s, double crypto) {
-        const double t = s.best().wall;
-        const double own = t - ddTime - crypto;
-        std::printf("  %-14s %6.3f s = dd pattern %6.3f s + crypto %6.3f s + rest %6.3f s (%4.1f%%)\n", what, t,
-                    ddTime, crypto, own, 100.0 * own / t);
-    };
-    std::printf("\nWhere sealtool's time goes (fastest runs; crypto scaled from the in-memory rows):\n");
-    split("seal", seal, sealCrypto);
-    split("open", open, openCrypto);
-    std::printf("  a getrandom per nonce would cost %.3f s per %llu MiB (%.1f%% of seal)\n", nonceCost,
-                static_cast<unsigned long long>(opt.sizeMiB), 100.0 * nonceCost / seal.best().wall);
-
-    std::printf("\nRatios:\n");
-    const double sealMBps = MBps(bytes, seal.best().wall);
-    const double openMBps = MBps(bytes, open.best().wall);
-    std::printf("  seal / dd bs=16344                 %.2f\n", sealMBps / MBps(bytes, ddTime));
-    std::printf("  open / dd bs=16344                 %.2f\n", openMBps / MBps(bytes, ddTime));
-    std::printf("  seal / in-memory secretbox         %.2f\n", sealMBps / MBps(mem.bytes, mem.seal.best().wall));
-    std::printf("  open / in-memory secretbox_open    %.2f\n", openMBps / MBps(mem.bytes, mem.open.best().wall));
-
-    std::printf("\nGoals:\n");
-    if (haveAge) {
-        // Judged on the fastest runs; the median runs' ratio shows the spread.
-        const double rOpen = openMBps / MBps(bytes, ageDec.best().wall);
-        const double rSeal = sealMBps / MBps(bytes, ageEnc.best().wall);
-        const double mOpen = ageDec.medianWall() / open.medianWall();
-        const double mSeal = ageEnc.medianWall() / seal.medianWall();
-        Goal("open at least as fast as age decrypt", rOpen >= 1.0,
-             Format("ratio %.2f (needs >= 1.00; median runs %.2f)", rOpen, mOpen));
-        Goal("seal at least 0.5 of age encrypt", rSeal >= 0.5,
-             Format("ratio %.2f (needs >= 0.50; median runs %.2f)", rSeal, mSeal));
-    } else {
-        Goal("open at least as fast as age decrypt", std::nullopt, "age not installed");
-        Goal("seal at least 0.5 of age encrypt", std::nullopt, "age not installed");
+    std::printf("\nMB/s = 10^6 message bytes per second of the median run (\"med\") and of the fastest\n"
+                "(\"best\"); seconds, user and sys CPU are the median run's; peak RSS is the largest\n"
+                "ru_maxrss of all runs (a child that does nothing shows %s). vs age: age's median time\n"
+                "over the row's, in the same direction (above 1: faster than age).\n",
+                nothing.empty() ? "?" : MiBText(nothing.maxrssKiB()).c_str());
+    for (const Mode& m : modes) {
+        std::printf("\n%s, %llu MiB\n", m.name.c_str(), static_cast<unsigned long long>(opt.sizeMiB));
+        std::printf("%-34s %9s %9s %7s %7s %7s %10s %7s\n", "contender", "med MB/s", "best MB/s", "med s",
+                    "user s", "sys s", "peak RSS", "vs age");
+        std::printf("%s\n", std::string(97, '-').c_str());
+        PrintRow(m.sealMt, bytes, &m.ageEnc);
+        PrintRow(m.sealSt, bytes, &m.ageEnc);
+        PrintRow(m.ageEnc, bytes, &m.ageEnc);
+        PrintRow(m.openMt, bytes, &m.ageDec);
+        PrintRow(m.openSt, bytes, &m.ageDec);
+        PrintRow(m.ageDec, bytes, &m.ageDec);
+        PrintRow(m.dd, bytes, nullptr);
     }
-    const auto memoryGoal = [&](const char* what, const Series& big, const Series& little) {
-        const long diff = big.maxrssKiB() - little.maxrssKiB();
-        Goal(Format("%s peak RSS: %llu vs %llu MiB within 1 MiB", what,
-                    static_cast<unsigned long long>(opt.smallMiB), static_cast<unsigned long long>(opt.sizeMiB)),
-             std::labs(diff) <= 1024,
+    std::printf("\nsmall message, %llu MiB (for peak memory)\n",
+                static_cast<unsigned long long>(opt.smallMiB));
+    PrintRow(sealSmall, smallBytes, nullptr);
+    PrintRow(sealSmallSt, smallBytes, nullptr);
+    PrintRow(openSmall, smallBytes, nullptr);
+    PrintRow(openSmallSt, smallBytes, nullptr);
+
+    std::printf(
+        "\nlibsodium in memory, one core, %llu MiB, no I/O: seal %.1f MB/s (%.1f with a getrandom per\n"
+        "nonce), open %.1f MB/s (medians).\n",
+        static_cast<unsigned long long>(memoryBytes / kMiB), MBps(mem.bytes, mem.seal.medianWall()),
+        MBps(mem.bytes, mem.sealRandom.medianWall()), MBps(mem.bytes, mem.open.medianWall()));
+
+    std::printf("\nGoals (median runs): seal at least as fast as age encrypt, open at least 1.8 times as fast\n"
+                "as age decrypt, or either within 10 %% of dd's time where that is the lower bar; peak RSS\n"
+                "of the small and the big message within 1 MiB of each other, both under 8 MiB.\n");
+    for (const Mode& m : modes) {
+        SpeedGoal(Format("%s: seal", m.name.c_str()).c_str(), m.sealMt, m.ageEnc, 1.0, m.dd);
+        SpeedGoal(Format("%s: open", m.name.c_str()).c_str(), m.openMt, m.ageDec, 1.8, m.dd);
+    }
+    const auto memoryGoal = [&](const char* what, const Series& bigFile, const Series& bigNull,
+                                const Series& little) {
+        const long big = std::max(bigFile.maxrssKiB(), bigNull.maxrssKiB());
+        const long diff = big - little.maxrssKiB();
+        Goal(Format("%s peak RSS, %llu vs %llu MiB", what,
+                    static_cast<unsigned long long>(opt.smallMiB),
+                    static_cast<unsigned long long>(opt.sizeMiB)),
+             std::labs(diff) <= 1024 && big < 8 * 1024 && little.maxrssKiB() < 8 * 1024,
              Format("%s vs %s, difference %+ld KiB", MiBText(little.maxrssKiB()).c_str(),
-                    MiBText(big.maxrssKiB()).c_str(), diff));
+                    MiBText(big).c_str(), diff));
     };
-    memoryGoal("seal", seal, sealSmall);
-    memoryGoal("open", open, openSmall);
+    memoryGoal("seal", modes[0].sealMt, modes[1].sealMt, sealSmall);
+    memoryGoal("open", modes[0].openMt, modes[1].openMt, openSmall);
     std::printf("%s\n", goalsMissed ? Format("%d goal(s) missed.", goalsMissed).c_str() : "All goals met.");
     ::getloadavg(loadavg, 1);
     std::printf("1-minute load average at the end: %.2f (other work on the machine skews the figures).\n",
