@@ -26,12 +26,15 @@ Status DeriveSharedKey(const uint8_t* publicKey, const uint8_t* secretKey, Share
 
 // Seals a piece of message under key and nonce into content (nonce, tag,
 // ciphertext); returns the content length, kNonceSize + kTagSize + size.
+// The piece may lie where its ciphertext goes (content + 40), and the nonce
+// where it goes (content): sealed in place.
 size_t SealChunk(const SharedKey& key, const uint8_t* nonce, const uint8_t* piece, size_t size,
                  uint8_t* content);
 
 // Opens a body chunk's content into piece (at most kMaxPiece bytes). Fails
 // with "Chunk is too small" or "Failed to unseal chunk"; size is the
-// message bytes written on success.
+// message bytes written on success. The piece may be content + 40, where
+// the ciphertext lies: opened in place.
 Status OpenChunk(const SharedKey& key, const uint8_t* content, size_t contentSize, uint8_t* piece,
                  size_t& size);
 

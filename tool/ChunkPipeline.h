@@ -34,11 +34,12 @@ public:
     // Finished chunks written in one go unless nothing read waits behind them.
     static constexpr size_t kWriteBatch = kSlots / 2;
 
-    // One chunk on its way: what the reader put in, what the writer takes out.
+    // One chunk on its way, worked on in place: the reader puts inSize
+    // bytes in, the writer takes outSize bytes from outBegin on.
     struct Slot {
-        SecretArray<kSlotBytes> in;
-        SecretArray<kSlotBytes> out;
+        SecretArray<kSlotBytes> bytes;
         size_t inSize = 0;
+        size_t outBegin = 0;
         size_t outSize = 0;
     };
 

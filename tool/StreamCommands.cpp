@@ -1,6 +1,7 @@
 // seal and open: the sealed stream between standard input and output.
-// The first few body chunks go through on the calling thread; a longer
-// stream goes on through the chunk pipeline, which writes the same bytes.
+// The first body chunks (about 1 MiB) go through on the calling thread; a
+// longer stream goes on through the chunk pipeline, which writes the same
+// bytes.
 #include <algorithm>
 #include <cerrno>
 #include <memory>
@@ -68,16 +69,20 @@ Status WriteOuts(int fd, Slot* const* slots, size_t n)
 {
     iovec parts[ChunkPipeline::kSlots];
     for (size_t i = 0; i < n; ++i)
-        parts[i] = {slots[i]->out.data(), slots[i]->outSize};
+        parts[i] = {slots[i]->bytes.data() + slots[i]->outBegin, slots[i]->outSize};
     return WriteAllV(fd, parts, static_cast<int>(n), "/dev/stdout");
 }
 
 // seal's chunks in the pipeline: the reader cuts the message where the
 // single thread's reads would (one read a chunk, but for a regular file,
 // which fills every read) and draws each chunk's nonce in stream order;
-// the workers box; the writer writes whole frames.
+// the workers box; the writer writes whole frames. A slot holds the frame
+// as it will be written, the piece of message where its ciphertext goes.
 class SealStage : public ChunkPipeline::Stage {
 public:
+    static constexpr size_t kNonceAt = kFrameHeader;
+    static constexpr size_t kPieceAt = kFrameHeader + kNonceSize + kTagSize;
+
     SealStage(const Io& io, const SharedKey& key, NonceSource& nonces)
         : io_(io), key_(key), nonces_(nonces), regular_(IsRegularFile(io.in))
     {
@@ -92,11 +97,11 @@ public:
             // piece-sized reads would.
             iovec parts[ChunkPipeline::kSlots];
             for (size_t i = 0; i < n; ++i)
-                parts[i] = {slots[i]->in.data(), kMaxPiece};
+                parts[i] = {slots[i]->bytes.data() + kPieceAt, kMaxPiece};
             got = ReadVOnce(io_.in, parts, static_cast<int>(n));
         } else {
             if (!AwaitInput(io_.in, stopFd)) return {0, Filled::Then::Failed, Status::Fail("stopped")};
-            got = ReadOnce(io_.in, slots[0]->in.data(), kMaxPiece);
+            got = ReadOnce(io_.in, slots[0]->bytes.data() + kPieceAt, kMaxPiece);
         }
         if (got == 0) return {0, Filled::Then::End};
         if (got < 0)
@@ -107,8 +112,7 @@ public:
             Slot& slot = *slots[count];
             slot.inSize = std::min(left, kMaxPiece);
             left -= slot.inSize;
-            // The nonce goes where the box will have it.
-            if (Status st = nonces_.Next(slot.out.data() + kFrameHeader); !st) {
+            if (Status st = nonces_.Next(slot.bytes.data() + kNonceAt); !st) {
                 return {count, Filled::Then::Failed, st.Wrap("Creating nonce")};
             }
         }
@@ -117,9 +121,10 @@ public:
 
     Status Work(Slot& slot) const override
     {
-        uint8_t* content = slot.out.data() + kFrameHeader;
-        const size_t size = SealChunk(key_, content, slot.in.data(), slot.inSize, content);
-        WriteFramePrefix(slot.out.data(), size);
+        uint8_t* content = slot.bytes.data() + kNonceAt;
+        const size_t size = SealChunk(key_, content, slot.bytes.data() + kPieceAt, slot.inSize, content);
+        WriteFramePrefix(slot.bytes.data(), size);
+        slot.outBegin = 0;
         slot.outSize = kFrameHeader + size;
         return Status::Ok();
     }
@@ -137,7 +142,8 @@ private:
 };
 
 // open's chunks in the pipeline: the reader hands on each chunk as soon as
-// it is whole, the workers open, the writer writes the pieces.
+// it is whole, the workers open, the writer writes the pieces. A slot holds
+// the chunk's content; its piece of message opens where the ciphertext was.
 class OpenStage : public ChunkPipeline::Stage {
 public:
     OpenStage(ChunkReader& reader, const SharedKey& key, const Io& io)
@@ -153,7 +159,7 @@ public:
         // taken while they are already buffered.
         for (; count < n && (count == 0 || reader_.HasWholeChunkBuffered()); ++count) {
             Status error = Status::Ok();
-            switch (reader_.ReadChunk(slots[count]->in.data(), slots[count]->inSize, error)) {
+            switch (reader_.ReadChunk(slots[count]->bytes.data(), slots[count]->inSize, error)) {
             case ChunkReader::Result::End:
                 return {count, Filled::Then::End};
             case ChunkReader::Result::Failed:
@@ -167,7 +173,9 @@ public:
 
     Status Work(Slot& slot) const override
     {
-        return OpenChunk(key_, slot.in.data(), slot.inSize, slot.out.data(), slot.outSize);
+        slot.outBegin = kNonceSize + kTagSize;
+        return OpenChunk(key_, slot.bytes.data(), slot.inSize, slot.bytes.data() + slot.outBegin,
+                         slot.outSize);
     }
 
     Status Emit(Slot* const* slots, size_t n) override

@@ -16,7 +16,10 @@ struct ThreadPlan {
 
 constexpr unsigned kMaxAutoWorkers = 4;
 constexpr unsigned kMaxForcedWorkers = 16;
-constexpr size_t kInlineChunks = 4;
+// About 1 MiB of message. Starting the workers and touching their ring of
+// chunk buffers costs 1 to 2 ms on a small virtual machine, which the
+// other cores win back only over a few MiB; below this nothing starts.
+constexpr size_t kInlineChunks = 64;
 
 // The plan for a machine with the given number of processors (0: unknown)
 // and the value of SEALTOOL_THREADS (null when unset). The variable is for

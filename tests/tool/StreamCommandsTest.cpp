@@ -22,7 +22,7 @@ namespace {
 
 // Every test runs once on each thread plan the tool can take (the value of
 // SEALTOOL_THREADS): one thread, the machine's own plan (threads after the
-// first few chunks), and three workers from the first chunk on.
+// first MiB or so), and three workers from the first chunk on.
 class StreamCommands : public ScratchDirTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override
