@@ -1,10 +1,11 @@
 // The many-threaded middle of seal and open. The calling thread reads: it
 // fills the slots of a fixed ring with chunks, in stream order. It and the
 // worker threads box or open the chunks, each chunk on its own, in any
-// order. Whichever thread finishes the oldest chunk not yet written takes
-// the writer's part and writes every finished chunk from there on, in
-// order, before it goes back to work; so there is one writer at a time and
-// the output keeps the stream's order whatever the order the work ends in.
+// order. A thread that finds the oldest chunks not yet written finished
+// (half a ring of them, or all that has been read) takes the writer's part
+// and writes them in order, before it goes back to work; so there is one
+// writer at a time, the output keeps the stream's order whatever the order
+// the work ends in, and no finished chunk waits for input.
 //
 // The first failure in stream order ends the run: the chunks before it are
 // written, nothing at or after it is, and the chunks worked on ahead of it

@@ -6,8 +6,8 @@
 namespace sealtool {
 
 struct ThreadPlan {
-    // Threads that box or open chunks; 1 keeps the whole stream on the
-    // calling thread.
+    // Threads that box or open chunks, the calling thread included; 1 keeps
+    // the whole stream on the calling thread.
     unsigned workers = 1;
     // Body chunks the calling thread handles alone before any thread
     // starts, so a short message never pays for starting threads.
@@ -23,10 +23,10 @@ constexpr size_t kInlineChunks = 64;
 
 // The plan for a machine with the given number of processors (0: unknown)
 // and the value of SEALTOOL_THREADS (null when unset). The variable is for
-// tests and benchmarks: "1" keeps everything on one thread; "2" to "16"
-// start that many workers from the first body chunk on. Unset or any other
-// value: min(processors, 4) workers after the first kInlineChunks chunks,
-// and one thread on a single processor.
+// tests and benchmarks: "1" keeps everything on one thread; "2" to "16" put
+// that many threads to work from the first body chunk on. Unset or any
+// other value: min(processors, 4) threads after the first kInlineChunks
+// chunks, and one thread on a single processor.
 ThreadPlan PlanThreads(const char* setting, unsigned processors);
 
 // PlanThreads for this process: its environment and processor count.
