@@ -6,6 +6,8 @@
 #include "flows/ArmourLines.h"
 #include "flows/Base64Codec.h"
 
+#include "ReferenceBase64.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,37 +18,6 @@
 using namespace desk;
 
 namespace {
-
-const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-// The rules as written: pad with "=" to a multiple of four characters,
-// skip what is neither alphabet nor "=", read groups of four; a group cut
-// off at the end reads as if "=" completed it.
-std::string PlainReading(std::string text)
-{
-    if (text.empty()) return {};
-    while (text.size() % 4 != 0)
-        text += '=';
-    std::string kept;
-    for (char c : text)
-        if (c == '=' || kAlphabet.find(c) != std::string::npos) kept += c;
-    std::string bytes;
-    for (std::size_t g = 0; g < kept.size(); g += 4) {
-        std::string group = kept.substr(g, 4);
-        group.resize(4, '=');
-        unsigned v = 0;
-        for (char c : group)
-            v = (v << 6) | (c == '=' ? 0u : static_cast<unsigned>(kAlphabet.find(c)));
-        const std::size_t pad = group.find('=');
-        if (pad == 0 || pad == 1) break;
-        bytes += static_cast<char>(v >> 16);
-        if (pad == 2) break;
-        bytes += static_cast<char>(v >> 8);
-        if (pad == 3) break;
-        bytes += static_cast<char>(v);
-    }
-    return bytes;
-}
 
 std::string Decode(const std::string& text, std::size_t piece)
 {
@@ -82,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // File mode reads the bytes as they are.
     for (const std::string& text :
          {raw, std::string(saved.constData(), static_cast<std::size_t>(saved.size()))}) {
-        const std::string expected = PlainReading(text);
+        const std::string expected = base64ref::ReferenceDecode(text);
         for (auto kernels : {detail::Base64Kernels::Portable, detail::Base64Kernels::Avx2}) {
             if (!detail::SelectBase64Kernels(kernels)) continue;
             const std::string bytes = Decode(text, piece);

@@ -102,7 +102,7 @@ void FlushDirectory(const QString& dir)
     int error = InjectedFault(Step::FlushDirectory, dir);
     if (!error) {
         UniqueFd fd(fileio::OpenFile(dir, O_RDONLY | O_DIRECTORY));
-        if (!fd.IsValid() || ::fsync(fd.Get()) != 0) error = errno;
+        if (!fd.IsOpen() || ::fsync(fd.Get()) != 0) error = errno;
     }
     if (error)
         throw DeskError(QStringLiteral("Unable to flush folder \"%1\": %2").arg(dir, qt_error_string(error)));
@@ -155,7 +155,7 @@ void ScrubAndRemove(const QString& path)
 SecureBytes ReadWhole(const QString& path, FileFacts* facts)
 {
     UniqueFd fd(fileio::OpenFile(path, O_RDONLY | O_NOFOLLOW));
-    if (!fd.IsValid()) throw FileError("open", path, errno);
+    if (!fd.IsOpen()) throw FileError("open", path, errno);
     struct stat st;
     if (::fstat(fd.Get(), &st) != 0) throw FileError("read", path, errno);
     if (!S_ISREG(st.st_mode)) throw FileError("read", path, QStringLiteral("Not a regular file"));

@@ -1,5 +1,7 @@
 #include "dialogs/ParamsDialog.h"
 
+#include "dialogs/DialogControls.h"
+
 #include "flows/MainSettings.h"
 #include "flows/ParamsSettings.h"
 #include "flows/SettingsStore.h"
@@ -21,18 +23,6 @@ namespace {
 
 constexpr int kRowTops[kKeyBoxCount] = {23, 50, 77, 104, 131};
 const char* const kTitleLabelNames[kKeyBoxCount] = {"Label3", "Label9", "Label10", "Label11", "Label12"};
-
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, const QFont& font,
-                  const QColor& color)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setFont(font);
-    SetTextColor(label, color);
-    label->adjustSize();
-    label->move(x, y);
-    return label;
-}
 
 QPushButton* MakeSmallButton(QWidget* parent, const char* name, int x, int y)
 {

@@ -32,7 +32,7 @@ class Source {
 public:
     explicit Source(const QString& path) : path_(path), fd_(fileio::OpenFile(path, O_RDONLY))
     {
-        if (!fd_.IsValid()) throw FileError("open", path_, errno);
+        if (!fd_.IsOpen()) throw FileError("open", path_, errno);
         struct stat st {};
         if (::fstat(fd_.Get(), &st) != 0) throw FileError("read", path_, errno);
         if (S_ISDIR(st.st_mode)) throw FileError("open", path_, EISDIR);
@@ -76,7 +76,7 @@ class Target {
 public:
     explicit Target(const QString& path) : path_(path), fd_(fileio::CreateOrTruncate(path))
     {
-        if (!fd_.IsValid()) throw FileError("create", path_, errno);
+        if (!fd_.IsOpen()) throw FileError("create", path_, errno);
     }
 
     void Write(const char* data, std::size_t size)

@@ -19,7 +19,7 @@ public:
     UniqueFd& operator=(const UniqueFd&) = delete;
 
     int Get() const { return fd_; }
-    bool IsValid() const { return fd_ >= 0; }
+    bool IsOpen() const { return fd_ >= 0; }
     // Closes now; returns the errno of a failed close (0 when it worked).
     int Close();
 

@@ -29,7 +29,7 @@ detail::ScrubPassHook& PassHook()
 void OverwritePass(const QString& path, qint64 size, const std::vector<char>& block)
 {
     UniqueFd fd(fileio::CreateOrTruncate(path));
-    if (!fd.IsValid()) throw FileError("create", path, errno);
+    if (!fd.IsOpen()) throw FileError("create", path, errno);
     for (qint64 left = size; left > 0;) {
         const auto chunk = static_cast<std::size_t>(std::min(left, kBlockSize));
         if (const int error = fileio::WriteAll(fd.Get(), block.data(), chunk))
@@ -58,7 +58,7 @@ void ScrubFile(const QString& path, int passes)
         if (PassHook()) PassHook()(path, pass);
     }
     UniqueFd fd(fileio::CreateOrTruncate(path));
-    if (!fd.IsValid()) throw FileError("create", path, errno);
+    if (!fd.IsOpen()) throw FileError("create", path, errno);
     if (const int error = fd.Close()) throw FileError("write", path, error);
 }
 

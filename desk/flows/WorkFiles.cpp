@@ -40,7 +40,7 @@ ssize_t ReadSome(int fd, char* buffer, std::size_t size)
 QByteArray ReadWorkFile(const QString& path)
 {
     UniqueFd fd(fileio::OpenFile(path, O_RDONLY));
-    if (!fd.IsValid()) throw FileError("open", path, errno);
+    if (!fd.IsOpen()) throw FileError("open", path, errno);
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0) throw FileError("read", path, errno);
     if (S_ISDIR(st.st_mode)) throw FileError("open", path, EISDIR);
@@ -62,7 +62,7 @@ QByteArray ReadWorkFile(const QString& path)
 void WriteWorkFile(const QString& path, const QByteArray& bytes)
 {
     UniqueFd fd(fileio::CreateOrTruncate(path));
-    if (!fd.IsValid()) throw FileError("create", path, errno);
+    if (!fd.IsOpen()) throw FileError("create", path, errno);
     if (const int error =
             fileio::WriteAll(fd.Get(), bytes.constData(), static_cast<std::size_t>(bytes.size())))
         throw FileError("write", path, error);
@@ -72,7 +72,7 @@ void WriteWorkFile(const QString& path, const QByteArray& bytes)
 bool WriteCommandFile(const QString& path, const QString& line)
 {
     UniqueFd fd(fileio::CreateOrTruncate(path));
-    if (!fd.IsValid()) return false;
+    if (!fd.IsOpen()) return false;
     const QByteArray bytes = line.toUtf8();
     if (fileio::WriteAll(fd.Get(), bytes.constData(), static_cast<std::size_t>(bytes.size())) != 0)
         return false;
@@ -83,7 +83,7 @@ qint64 WorkFileSize(const QString& path)
 {
     // O_NONBLOCK: a named pipe in place of a work file must not hang the window.
     UniqueFd fd(fileio::OpenFile(path, O_RDONLY | O_NONBLOCK));
-    if (!fd.IsValid()) return -1;
+    if (!fd.IsOpen()) return -1;
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
     return static_cast<qint64>(st.st_size);
@@ -92,7 +92,7 @@ qint64 WorkFileSize(const QString& path)
 void CopyWorkFile(const QString& from, const QString& to, const ByteProgress& progress)
 {
     UniqueFd source(fileio::OpenFile(from, O_RDONLY));
-    if (!source.IsValid()) throw FileError("open", from, errno);
+    if (!source.IsOpen()) throw FileError("open", from, errno);
     struct stat sourceStat {};
     if (::fstat(source.Get(), &sourceStat) != 0) throw FileError("read", from, errno);
     if (S_ISDIR(sourceStat.st_mode)) throw FileError("open", from, EISDIR);
@@ -106,7 +106,7 @@ void CopyWorkFile(const QString& from, const QString& to, const ByteProgress& pr
         return;
 
     UniqueFd target(fileio::CreateOrTruncate(to));
-    if (!target.IsValid()) throw FileError("create", to, errno);
+    if (!target.IsOpen()) throw FileError("create", to, errno);
 
     qint64 done = 0;
     // Between regular files the kernel copies without a trip through this

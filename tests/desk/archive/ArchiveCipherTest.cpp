@@ -14,11 +14,6 @@ namespace {
 using namespace desk;
 using namespace archivetest;
 
-SecretText Secret(const QByteArray& utf8)
-{
-    return SecretText::FromUtf8(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-}
-
 class ArchiveCipherTest : public KeyDirTest {
 protected:
     QString Zip() const { return KeyPath(QStringLiteral("archive.zip")); }

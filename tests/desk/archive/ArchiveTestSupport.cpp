@@ -107,6 +107,17 @@ QByteArray RunOracle(const QStringList& args, const QByteArray& input)
 
 } // namespace
 
+desk::SecretText Secret(const QByteArray& utf8)
+{
+    return desk::SecretText::FromUtf8(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+}
+
+QStringList Sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
 QByteArray ReadBytes(const QString& path)
 {
     QFile file(path);

@@ -6,6 +6,8 @@
 // root (where mode 0400 does not stop a write).
 #pragma once
 
+#include "flows/SecretText.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QMap>
@@ -29,6 +31,9 @@ bool Exists(const QString& path);   // any kind of entry, links not followed
 QStringList Names(const QString& dir);
 // Deterministic bytes of a given length from a seed.
 QByteArray Pattern(int seed, int length);
+// A password as the prompt hands it over.
+desk::SecretText Secret(const QByteArray& utf8);
+QStringList Sorted(QStringList names);
 
 // Independent reading and writing of archive.asc: SHA-256 and Twofish from
 // Botan, CBC and its partial-block rule written out here.

@@ -18,11 +18,6 @@ using namespace archivetest;
 using desktest::ScriptedFlowUi;
 using Steps = KeyDirectorySteps;
 
-SecretText Secret(const QByteArray& utf8)
-{
-    return SecretText::FromUtf8(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-}
-
 const QString kOkCancel = QStringLiteral("buttons:OK|Cancel");
 const QString kStartPrompt = QStringLiteral("password:C*Enter password or Cancel.");
 const QString kClosePrompt = QStringLiteral("password:C*Enter password in box or Cancel.");

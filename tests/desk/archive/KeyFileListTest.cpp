@@ -24,17 +24,6 @@ namespace {
 using namespace desk;
 using namespace archivetest;
 
-SecretText Secret(const QByteArray& utf8)
-{
-    return SecretText::FromUtf8(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-}
-
-QStringList Sorted(QStringList names)
-{
-    names.sort();
-    return names;
-}
-
 class KeyFileListTest : public KeyDirTest {
 protected:
     // Beside the keys: a hidden file, a folder with a file, links to a key,

@@ -20,11 +20,6 @@ namespace {
 using namespace desk;
 using namespace archivetest;
 
-SecretText Secret(const QByteArray& utf8)
-{
-    return SecretText::FromUtf8(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-}
-
 void SetTime(const QString& path, std::time_t when)
 {
     const struct timespec times[2] = {{when, 0}, {when, 0}};

@@ -23,11 +23,6 @@ namespace {
 using namespace desk;
 using namespace archivetest;
 
-SecretText Secret(const QByteArray& utf8)
-{
-    return SecretText::FromUtf8(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-}
-
 enum class Sequence { Seal, Unseal };
 
 class SealFaultTest : public KeyDirTest, public ::testing::WithParamInterface<Sequence> {
