@@ -10,7 +10,8 @@
 // Every external program runs as a forked child with standard input and
 // output redirected to files; wall time brackets fork to wait4, and peak
 // resident memory is the child's ru_maxrss from wait4. The contenders take
-// turns, one run each a round, and the medians count. Outputs are checked
+// turns, one run each a round, a different one first each round, and the
+// medians count. Outputs are checked
 // (BLAKE2b of every opened or decrypted file against the input, exact size
 // of the sealed file), so a broken tool cannot show a good figure.
 //
@@ -30,6 +31,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sodium.h>
 #include <stdexcept>
@@ -773,29 +775,53 @@ int Main(int argc, char** argv)
         for (Mode& m : modes) {
             std::fprintf(stderr, "round %d, %s:\n", rep + 1, m.name.c_str());
             const auto out = [&](const char* name) { return m.toFile ? std::string(name) : std::string(); };
-            timed(m.sealMt, sealArgs, {}, "message", out("sealed.out"));
-            if (m.toFile) expectSealedSize("sealtool seal", "sealed.out");
-            timed(m.sealSt, sealArgs, oneThread, "message", out("sealed.out"));
-            if (m.toFile) expectSealedSize("sealtool seal on one thread", "sealed.out");
-            Remove("sealed.out");
-            timed(m.openMt, openArgs, {}, "sealed", out("opened"));
-            if (m.toFile) expectSame("sealtool open", "opened", input);
-            timed(m.openSt, openArgs, oneThread, "sealed", out("opened"));
-            if (m.toFile) expectSame("sealtool open on one thread", "opened", input);
-            Remove("opened");
+            // Each contender's run, its check, and its output gone again.
+            std::vector<std::function<void()>> steps = {
+                [&] {
+                    timed(m.sealMt, sealArgs, {}, "message", out("sealed.out"));
+                    if (m.toFile) expectSealedSize("sealtool seal", "sealed.out");
+                    Remove("sealed.out");
+                },
+                [&] {
+                    timed(m.sealSt, sealArgs, oneThread, "message", out("sealed.out"));
+                    if (m.toFile) expectSealedSize("sealtool seal on one thread", "sealed.out");
+                    Remove("sealed.out");
+                },
+                [&] {
+                    timed(m.openMt, openArgs, {}, "sealed", out("opened"));
+                    if (m.toFile) expectSame("sealtool open", "opened", input);
+                    Remove("opened");
+                },
+                [&] {
+                    timed(m.openSt, openArgs, oneThread, "sealed", out("opened"));
+                    if (m.toFile) expectSame("sealtool open on one thread", "opened", input);
+                    Remove("opened");
+                },
+                [&] {
+                    timed(m.dd,
+                          {dd, "if=message", m.toFile ? "of=dd.out" : "of=/dev/null", "bs=16344",
+                           "status=none"},
+                          {}, "", "");
+                    if (m.toFile) expectSame("dd", "dd.out", input);
+                    Remove("dd.out");
+                },
+            };
             if (haveAge) {
-                timed(m.ageEnc, {age, "-r", recipient}, {}, "message", out("age.out"));
-                Remove("age.out");
-                timed(m.ageDec, {age, "-d", "-i", "age.key"}, {}, "age.sealed", out("age.opened"));
-                if (m.toFile) expectSame("age decrypt", "age.opened", input);
-                Remove("age.opened");
+                steps.push_back([&] {
+                    timed(m.ageEnc, {age, "-r", recipient}, {}, "message", out("age.out"));
+                    Remove("age.out");
+                });
+                steps.push_back([&] {
+                    timed(m.ageDec, {age, "-d", "-i", "age.key"}, {}, "age.sealed", out("age.opened"));
+                    if (m.toFile) expectSame("age decrypt", "age.opened", input);
+                    Remove("age.opened");
+                });
             }
-            Remove("dd.out");
-            timed(m.dd,
-                  {dd, "if=message", m.toFile ? "of=dd.out" : "of=/dev/null", "bs=16344", "status=none"}, {},
-                  "", "");
-            if (m.toFile) expectSame("dd", "dd.out", input);
-            Remove("dd.out");
+            // A different contender goes first each round, so whatever the
+            // first run after the last round's files went away pays falls on
+            // each in turn.
+            for (size_t i = 0; i < steps.size(); ++i)
+                steps[(i + static_cast<size_t>(rep)) % steps.size()]();
         }
 
         timed(sealSmall, sealArgs, {}, "small", "small.sealed");
@@ -849,9 +875,10 @@ int Main(int argc, char** argv)
         static_cast<unsigned long long>(memoryBytes / kMiB), MBps(mem.bytes, mem.seal.medianWall()),
         MBps(mem.bytes, mem.sealRandom.medianWall()), MBps(mem.bytes, mem.open.medianWall()));
 
-    std::printf("\nGoals (median runs): seal at least as fast as age encrypt, open at least 1.8 times as fast\n"
-                "as age decrypt, or either within 10 %% of dd's time where that is the lower bar; peak RSS\n"
-                "of the small and the big message within 1 MiB of each other, both under 8 MiB.\n");
+    std::printf(
+        "\nGoals (median runs): seal at least as fast as age encrypt, open at least 1.8 times as fast\n"
+        "as age decrypt, or either within 10 %% of dd's time where that is the lower bar; peak RSS\n"
+        "of the small and the big message within 1 MiB of each other, both under 8 MiB.\n");
     for (const Mode& m : modes) {
         SpeedGoal(Format("%s: seal", m.name.c_str()).c_str(), m.sealMt, m.ageEnc, 1.0, m.dd);
         SpeedGoal(Format("%s: open", m.name.c_str()).c_str(), m.openMt, m.ageDec, 1.8, m.dd);
@@ -860,8 +887,7 @@ int Main(int argc, char** argv)
                                 const Series& little) {
         const long big = std::max(bigFile.maxrssKiB(), bigNull.maxrssKiB());
         const long diff = big - little.maxrssKiB();
-        Goal(Format("%s peak RSS, %llu vs %llu MiB", what,
-                    static_cast<unsigned long long>(opt.smallMiB),
+        Goal(Format("%s peak RSS, %llu vs %llu MiB", what, static_cast<unsigned long long>(opt.smallMiB),
                     static_cast<unsigned long long>(opt.sizeMiB)),
              std::labs(diff) <= 1024 && big < 8 * 1024 && little.maxrssKiB() < 8 * 1024,
              Format("%s vs %s, difference %+ld KiB", MiBText(little.maxrssKiB()).c_str(),
