@@ -18,9 +18,10 @@ build-asan: deps
 run: build-release
 	scripts/start build/release/sealdesk
 
-# Builds everything under AddressSanitizer and UBSan and runs every test,
-# then the tool's tests again under ThreadSanitizer.
+# Checks the format, builds everything under AddressSanitizer and UBSan and
+# runs every test, then the tool's tests again under ThreadSanitizer.
 test: build-asan
+	scripts/format --check
 	ctest --preset asan -j$(JOBS)
 	cmake --preset tsan
 	cmake --build --preset tsan -j$(JOBS) --target tool_unit_tests tool_command_tests

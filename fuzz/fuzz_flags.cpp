@@ -17,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         flags.AddText("from", "self", "from");
         flags.AddText("to", "", "to");
         break;
-    case 1: flags.AddSwitch("only-key", false, "only key"); break;
+    case 1:
+        flags.AddSwitch("only-key", false, "only key");
+        break;
     default:
         flags.AddText("name", "self", "name");
         flags.AddText("key", "", "key");
@@ -25,8 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     std::vector<std::string> args(1);
     for (size_t i = 1; i < size; ++i) {
-        if (data[i] == 0) args.emplace_back();
-        else args.back() += static_cast<char>(data[i]);
+        if (data[i] == 0)
+            args.emplace_back();
+        else
+            args.back() += static_cast<char>(data[i]);
     }
     const FlagSet::Outcome outcome = flags.Parse(args);
     if (outcome == FlagSet::Outcome::Error && flags.Message().empty()) __builtin_trap();

@@ -58,12 +58,15 @@ FlagSet::Outcome FlagSet::Parse(const std::vector<std::string>& args)
     size_t index = 0;
     for (;;) {
         switch (ParseOne(args, index)) {
-        case Step::More: continue;
+        case Step::More:
+            continue;
         case Step::Done:
             rest_.assign(args.begin() + static_cast<std::ptrdiff_t>(index), args.end());
             return Outcome::Parsed;
-        case Step::Help: return Outcome::Help;
-        case Step::Error: return Outcome::Error;
+        case Step::Help:
+            return Outcome::Help;
+        case Step::Error:
+            return Outcome::Error;
         }
     }
 }
@@ -107,8 +110,8 @@ FlagSet::Step FlagSet::ParseOne(const std::vector<std::string>& args, size_t& in
         if (!hasValue) {
             opt.on = true;
         } else if (!ParseBool(value, opt.on)) {
-            message_ = "invalid boolean value " + Quote(value) + " for -" + name +
-                       ": parsing " + Quote(value) + ": invalid syntax";
+            message_ = "invalid boolean value " + Quote(value) + " for -" + name + ": parsing " +
+                       Quote(value) + ": invalid syntax";
             return Step::Error;
         }
         return Step::More;

@@ -32,8 +32,8 @@ Status HexDecode(std::string_view text, std::vector<uint8_t>& out)
     // A bad digit is reported before an odd length, wherever it stands.
     for (size_t i = 0; i < text.size(); ++i) {
         if (DigitValue(text[i]) < 0) {
-            return Status::Fail("invalid hexadecimal digit " + Quote(text.substr(i, 1)) +
-                                " at offset " + std::to_string(i));
+            return Status::Fail("invalid hexadecimal digit " + Quote(text.substr(i, 1)) + " at offset " +
+                                std::to_string(i));
         }
     }
     if (text.size() % 2 != 0) return Status::Fail("odd length hexadecimal string");

@@ -40,13 +40,14 @@ size_t DecodeRune(std::string_view s, size_t i, uint32_t& rune)
 bool IsPrintableRune(uint32_t r)
 {
     if (r < 0x80) return r >= 0x20 && r < 0x7F;
-    struct Range { uint32_t lo, hi; };
+    struct Range {
+        uint32_t lo, hi;
+    };
     static constexpr Range kHidden[] = {
-        {0x80, 0xA0},     {0xAD, 0xAD},     {0x600, 0x605},   {0x61C, 0x61C},
-        {0x6DD, 0x6DD},   {0x70F, 0x70F},   {0x1680, 0x1680}, {0x180E, 0x180E},
-        {0x2000, 0x200F}, {0x2028, 0x202F}, {0x205F, 0x206F}, {0x3000, 0x3000},
-        {0xE000, 0xF8FF}, {0xFDD0, 0xFDEF}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB},
-        {0xFFFE, 0xFFFF}, {0xF0000, 0x10FFFF},
+        {0x80, 0xA0},     {0xAD, 0xAD},     {0x600, 0x605},      {0x61C, 0x61C},   {0x6DD, 0x6DD},
+        {0x70F, 0x70F},   {0x1680, 0x1680}, {0x180E, 0x180E},    {0x2000, 0x200F}, {0x2028, 0x202F},
+        {0x205F, 0x206F}, {0x3000, 0x3000}, {0xE000, 0xF8FF},    {0xFDD0, 0xFDEF}, {0xFEFF, 0xFEFF},
+        {0xFFF9, 0xFFFB}, {0xFFFE, 0xFFFF}, {0xF0000, 0x10FFFF},
     };
     for (const auto& range : kHidden) {
         if (r >= range.lo && r <= range.hi) return false;
@@ -83,17 +84,34 @@ std::string Quote(std::string_view s)
             out.append(s.substr(i, len));
         } else {
             switch (r) {
-            case '\a': out += "\\a"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\v': out += "\\v"; break;
+            case '\a':
+                out += "\\a";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\v':
+                out += "\\v";
+                break;
             default:
-                if (r < 0x80) AppendEscape(out, "\\x%02x", r);
-                else if (r < 0x10000) AppendEscape(out, "\\u%04x", r);
-                else AppendEscape(out, "\\U%08x", r);
+                if (r < 0x80)
+                    AppendEscape(out, "\\x%02x", r);
+                else if (r < 0x10000)
+                    AppendEscape(out, "\\u%04x", r);
+                else
+                    AppendEscape(out, "\\U%08x", r);
             }
         }
         i += len;

@@ -46,7 +46,8 @@ int main(int argc, char** argv)
     // Two identities and a peer, and a sealed message from ann to bob.
     const std::string path = "PATH=" + cdir + ":" + std::getenv("PATH");
     for (const char* name : {"ann", "bob"}) {
-        Must(bench::SpawnWait({cdir + "sealtool", "new-identity", "-name", name}, cdir, {path}) == 0, "identity");
+        Must(bench::SpawnWait({cdir + "sealtool", "new-identity", "-name", name}, cdir, {path}) == 0,
+             "identity");
     }
     desk::WriteWorkFile(dir + "MessageOut.txt", QByteArray(2000, 'm'));
     Must(desk::WriteCommandFile(dir + "System/xseal.bat", *desk::SealCommandLine("ann", "bob")), "xseal.bat");
@@ -57,9 +58,8 @@ int main(int argc, char** argv)
     const double shellList = bench::MedianMs(kRuns, [&] {
         bench::SpawnWait({"/bin/sh", "System/xlist.bat"}, cdir, {path});
     });
-    const double snapshot = bench::MedianMs(kRuns, [&] {
-        Must(desk::TakeKeyListSnapshot().size() == 3, "snapshot of two identities");
-    });
+    const double snapshot = bench::MedianMs(
+        kRuns, [&] { Must(desk::TakeKeyListSnapshot().size() == 3, "snapshot of two identities"); });
     desk::WriteCommandFile(dir + "System/xreceive.bat", receive);
     const double shellOpen = bench::MedianMs(kRuns, [&] {
         bench::SpawnWait({"/bin/sh", "System/xreceive.bat"}, cdir, {path});

@@ -8,11 +8,12 @@ namespace {
 
 class Dispatch : public ScratchDirTest {};
 
-const std::string kSealListing = "Usage of seal:\n"
-                                 "  -from string\n"
-                                 "    \tBox is authenticated as coming from this identity (default \"self\")\n"
-                                 "  -to string\n"
-                                 "    \tBox can only be opened by this peer\n";
+const std::string kSealListing =
+    "Usage of seal:\n"
+    "  -from string\n"
+    "    \tBox is authenticated as coming from this identity (default \"self\")\n"
+    "  -to string\n"
+    "    \tBox can only be opened by this peer\n";
 
 TEST_F(Dispatch, CommandWordTable)
 {
@@ -29,13 +30,16 @@ TEST_F(Dispatch, CommandWordTable)
         {{"help", "more", "-x"}, 0, kUsage},
         {{"seal", "-x"}, 2, "flag provided but not defined: -x\n" + kSealListing},
         {{"seal", "-help"}, 2, kSealListing},
-        {{"open", "-help"}, 2,
+        {{"open", "-help"},
+         2,
          "Usage of open:\n  -from string\n    \tBox originates from this peer\n  -to string\n"
          "    \tBox is intended to be received by this identity. (default \"self\")\n"},
-        {{"new-identity", "-name"}, 2,
+        {{"new-identity", "-name"},
+         2,
          "flag needs an argument: -name\nUsage of new-identity:\n  -name string\n"
          "    \tName of identity to create. (default \"self\")\n"},
-        {{"add-peer", "-h"}, 2,
+        {{"add-peer", "-h"},
+         2,
          "Usage of add-peer:\n  -key string\n    \tPublic key of peer\n  -name string\n"
          "    \tName of peer to add (default \"self\")\n"},
         {{"seal", "-to="}, 1, kUsage + "Error: -to required\n"},

@@ -81,9 +81,16 @@ TEST(FlagSet, SwitchTable)
         {{"-only-key"}, true, true, {}, ""},
         {{"--only-key", "false"}, true, true, {"false"}, ""}, // a switch never takes the next argument
         {{"bob", "-only-key"}, true, false, {"bob", "-only-key"}, ""},
-        {{"-only-key=yes"}, false, false, {},
+        {{"-only-key=yes"},
+         false,
+         false,
+         {},
          "invalid boolean value \"yes\" for -only-key: parsing \"yes\": invalid syntax"},
-        {{"-only-key="}, false, false, {}, "invalid boolean value \"\" for -only-key: parsing \"\": invalid syntax"},
+        {{"-only-key="},
+         false,
+         false,
+         {},
+         "invalid boolean value \"\" for -only-key: parsing \"\": invalid syntax"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -115,10 +122,9 @@ TEST(FlagSet, ListingIsSortedWithTypesAndTextDefaults)
               "    \tBox is authenticated as coming from this identity (default \"self\")\n"
               "  -to string\n"
               "    \tBox can only be opened by this peer\n");
-    EXPECT_EQ(ListFlags().Listing(),
-              "Usage of list:\n"
-              "  -only-key\n"
-              "    \tOnly show public key (for scripts)\n");
+    EXPECT_EQ(ListFlags().Listing(), "Usage of list:\n"
+                                     "  -only-key\n"
+                                     "    \tOnly show public key (for scripts)\n");
 }
 
 } // namespace

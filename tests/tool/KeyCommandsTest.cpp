@@ -27,7 +27,8 @@ mode_t ModeOf(const std::string& path)
 std::string Line(const std::string& text, size_t n)
 {
     size_t start = 0;
-    for (size_t i = 0; i < n; ++i) start = text.find('\n', start) + 1;
+    for (size_t i = 0; i < n; ++i)
+        start = text.find('\n', start) + 1;
     return text.substr(start, text.find('\n', start) - start);
 }
 
@@ -51,7 +52,8 @@ TEST_F(KeyCommands, NewIdentityWritesTheThreeBlocksOnce)
     size_t len = 0;
     const std::string b64 = Line(file, 4);
     ASSERT_EQ(sodium_base642bin(secret, 32, b64.data(), b64.size(), nullptr, &len, nullptr,
-                                sodium_base64_VARIANT_ORIGINAL), 0);
+                                sodium_base64_VARIANT_ORIGINAL),
+              0);
     crypto_scalarmult_curve25519_base(expected, secret);
     r = RunTool({"list", "-only-key"});
     EXPECT_EQ(r.out, sealtool::HexEncode(expected, 32) + "\n");
@@ -79,9 +81,12 @@ TEST_F(KeyCommands, AddPeerTable)
         {{"-key", kBobHex + "00"}, 1, "Error: Public key has wrong length\n"},
         {{"-key", kBobHex.substr(0, 63)}, 1, "Error: odd length hexadecimal string\n"},
         {{"-key", "zz"}, 1, "Error: invalid hexadecimal digit \"z\" at offset 0\n"},
-        {{"-name", "bob.smith", "-key", kBobHex}, 1,
+        {{"-name", "bob.smith", "-key", kBobHex},
+         1,
          "Error: Invalid name \"bob.smith\"; must have form [a-zA-Z0-9-_]+\n"},
-        {{"-name", "../x", "-key", kBobHex}, 1, "Error: Invalid name \"../x\"; must have form [a-zA-Z0-9-_]+\n"},
+        {{"-name", "../x", "-key", kBobHex},
+         1,
+         "Error: Invalid name \"../x\"; must have form [a-zA-Z0-9-_]+\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -133,11 +138,10 @@ TEST_F(KeyCommands, ListLayout)
     const std::string pad(7, ' ');
     const std::string identityKey = Line(r.out, 2).substr(23);
     ASSERT_EQ(identityKey.size(), 64u);
-    EXPECT_EQ(r.out, "NAME" + pad + "  KIND      PUBLIC KEY" + std::string(54, ' ') + "\n" +
-                         "bo" + std::string(9, ' ') + "  peer      " + kBobHex + "\n" +
-                         "a_long_name  identity  " + identityKey + "\n" +
-                         "notes.txt    none      " + std::string(64, ' ') + "\n" +
-                         "bo" + std::string(9, ' ') + "  peer      " + kBobHex + "\n");
+    EXPECT_EQ(r.out, "NAME" + pad + "  KIND      PUBLIC KEY" + std::string(54, ' ') + "\n" + "bo" +
+                         std::string(9, ' ') + "  peer      " + kBobHex + "\n" + "a_long_name  identity  " +
+                         identityKey + "\n" + "notes.txt    none      " + std::string(64, ' ') + "\n" + "bo" +
+                         std::string(9, ' ') + "  peer      " + kBobHex + "\n");
     // In every row the key stands where "PUBLIC KEY" stands in the heading.
     const size_t keyColumn = Line(r.out, 0).find("PUBLIC KEY");
     EXPECT_EQ(Line(r.out, 1).find(kBobHex), keyColumn);

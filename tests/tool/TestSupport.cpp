@@ -49,7 +49,10 @@ std::string FromHex(const std::string& hex)
     return out;
 }
 
-std::string DataFile(const std::string& name) { return std::string(TOOL_TEST_DATA) + "/" + name; }
+std::string DataFile(const std::string& name)
+{
+    return std::string(TOOL_TEST_DATA) + "/" + name;
+}
 
 std::map<std::string, std::string> ReadVectors(const std::string& path)
 {
@@ -69,7 +72,9 @@ namespace {
 int MemFile(const std::string& content)
 {
     const int fd = ::memfd_create("test", MFD_CLOEXEC);
-    if (!content.empty()) EXPECT_EQ(::write(fd, content.data(), content.size()), ssize_t(content.size()));
+    if (!content.empty()) {
+        EXPECT_EQ(::write(fd, content.data(), content.size()), ssize_t(content.size()));
+    }
     ::lseek(fd, 0, SEEK_SET);
     return fd;
 }
@@ -79,7 +84,8 @@ std::string Drain(int fd)
     ::lseek(fd, 0, SEEK_SET);
     std::string out;
     char buf[65536];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<size_t>(n));
     ::close(fd);
     return out;
 }
@@ -99,8 +105,7 @@ RunResult RunTool(const std::vector<std::string>& args, const std::string& input
     return r;
 }
 
-RunResult RunBinary(const std::vector<std::string>& args, const std::string& input,
-                    const std::string& dir)
+RunResult RunBinary(const std::vector<std::string>& args, const std::string& input, const std::string& dir)
 {
     const int in = MemFile(input), out = MemFile(""), err = MemFile("");
     const pid_t pid = ::fork();
@@ -108,7 +113,8 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& inp
         ::dup2(in, 0), ::dup2(out, 1), ::dup2(err, 2);
         if (::chdir(dir.c_str()) != 0) ::_exit(127);
         std::vector<char*> argv{const_cast<char*>(SEALTOOL_PATH_OR_EMPTY)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         ::execv(argv[0], argv.data());
         ::_exit(127);

@@ -28,8 +28,7 @@ struct RunResult {
 RunResult RunTool(const std::vector<std::string>& args, const std::string& input = "");
 
 // Runs the built sealtool binary in dir, standard input from a file holding input.
-RunResult RunBinary(const std::vector<std::string>& args, const std::string& input,
-                    const std::string& dir);
+RunResult RunBinary(const std::vector<std::string>& args, const std::string& input, const std::string& dir);
 
 // Gives each test a fresh working directory and returns to the old one after.
 class ScratchDirTest : public ::testing::Test {

@@ -283,7 +283,8 @@ void CleanEndWindowTest::dialogsOpenCentredOnTheDesktop()
     // The frame the platform draws counts (the offscreen platform draws one
     // of 2 px). The key list, as wide as the offscreen screen, would not fit
     // with its frame: the X11 test places it.
-    QList<QDialog*> dialogs{&fixture.Windows().NewIdentity(), &fixture.Windows().AddPeer(), &fixture.Params()};
+    QList<QDialog*> dialogs{&fixture.Windows().NewIdentity(), &fixture.Windows().AddPeer(),
+                            &fixture.Params()};
     for (QDialog* dialog : dialogs) {
         // Moved away while shown, it opens centred again the next time.
         for (int showing = 0; showing < 2; ++showing) {
