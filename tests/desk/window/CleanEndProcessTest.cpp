@@ -10,6 +10,7 @@
 // rename can replace a folder and no file can be created inside a plain
 // file, whoever asks.
 #include "DeskTestSupport.h"
+#include "ProcessTestSupport.h"
 
 #include "flows/ProgramDir.h"
 #include "msgbox/MessageBox.h"
@@ -31,8 +32,10 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+using desktest::CatchesSignal;
 using desktest::Child;
 using desktest::ModalAnswerer;
+using desktest::ReadAll;
 
 namespace {
 
@@ -43,32 +46,12 @@ const QStringList kScrubbed = {
     "System/xreceive.bat",   "System/xseal.bat",
 };
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 void Write(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write test file");
-}
-
-// True once the process catches the signal (its handlers are installed).
-bool CatchesSignal(qint64 pid, int signal)
-{
-    const QByteArray status = ReadAll(QStringLiteral("/proc/%1/status").arg(pid));
-    for (const QByteArray& line : status.split('\n')) {
-        if (line.startsWith("SigCgt:")) {
-            bool ok = false;
-            const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
-            return ok && (mask & (1ULL << (signal - 1))) != 0;
-        }
-    }
-    return false;
 }
 
 // A program directory of its own holding a copy of the built sealdesk,

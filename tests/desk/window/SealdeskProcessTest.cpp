@@ -2,6 +2,8 @@
 // another folder and ended the way a session end ends it (SIGTERM, SIGHUP,
 // SIGINT): it makes its folder the working directory, runs the whole close
 // and exits with status 0.
+#include "ProcessTestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,13 +15,10 @@
 #include <csignal>
 #include <sys/types.h>
 
-namespace {
+using desktest::CatchesSignal;
+using desktest::ReadAll;
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
+namespace {
 
 void Write(const QString& path, const QByteArray& bytes)
 {
@@ -27,20 +26,6 @@ void Write(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
-}
-
-// True once the process catches the signal (its handler is installed).
-bool CatchesSignal(qint64 pid, int signal)
-{
-    const QByteArray status = ReadAll(QStringLiteral("/proc/%1/status").arg(pid));
-    for (const QByteArray& line : status.split('\n')) {
-        if (line.startsWith("SigCgt:")) {
-            bool ok = false;
-            const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
-            return ok && (mask & (1ULL << (signal - 1))) != 0;
-        }
-    }
-    return false;
 }
 
 } // namespace
