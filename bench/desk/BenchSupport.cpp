@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,8 +27,8 @@ double MedianMs(int n, const std::function<void()>& fn)
     return times[times.size() / 2];
 }
 
-int SpawnWait(const std::vector<std::string>& argv, const std::string& dir,
-              const std::vector<std::string>& extraEnv)
+Finished SpawnTimed(const std::vector<std::string>& argv, const std::string& dir,
+                    const std::vector<std::string>& extraEnv)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
@@ -47,12 +48,24 @@ int SpawnWait(const std::vector<std::string>& argv, const std::string& dir,
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     pid_t pid = 0;
+    const auto start = std::chrono::steady_clock::now();
     const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error(std::string("cannot start ") + argv[0] + ": " + std::strerror(rc));
     int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Finished finished;
+    finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    finished.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    finished.maxrssKiB = usage.ru_maxrss;
+    return finished;
+}
+
+int SpawnWait(const std::vector<std::string>& argv, const std::string& dir,
+              const std::vector<std::string>& extraEnv)
+{
+    return SpawnTimed(argv, dir, extraEnv).status;
 }
 
 } // namespace bench

@@ -41,14 +41,9 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -176,28 +171,9 @@ struct Timed {
 
 Timed Spawn(const std::vector<std::string>& argv, const std::string& dir)
 {
-    std::vector<char*> args;
-    std::vector<std::string> copy = argv;
-    for (auto& a : copy)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    pid_t pid = 0;
-    const auto start = Clock::now();
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    Must(rc == 0, std::string("cannot start ") + argv[0]);
-    int status = 0;
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
-    Timed t;
-    t.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    t.maxrssKiB = ru.ru_maxrss;
-    Must(WIFEXITED(status) && WEXITSTATUS(status) == 0, "failed: " + argv.back());
-    return t;
+    const bench::Finished finished = bench::SpawnTimed(argv, dir);
+    Must(finished.status == 0, "failed: " + argv.back());
+    return {finished.ms, finished.maxrssKiB};
 }
 
 std::string Sha256Of(const QString& path)
