@@ -1,11 +1,11 @@
 // sealdesk: the windowed front end. Prepares the process (display platform,
 // program directory as working directory, pause scale), creates the windows
 // in their fixed order and runs the event loop.
-#include "DeskWindows.h"
-#include "flows/DeskError.h"
-#include "flows/Pauses.h"
-#include "flows/ProgramDir.h"
+#include "base/DeskError.h"
+#include "base/Pauses.h"
+#include "base/ProgramDir.h"
 #include "platform/SessionEnd.h"
+#include "start/DeskWindows.h"
 #include "widgets/ScreenCentre.h"
 #include "window/MainWindow.h"
 

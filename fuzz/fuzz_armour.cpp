@@ -3,8 +3,8 @@
 // in pieces. Never a crash; no marker line survives the filter; the bytes
 // are those of a plain reading of the rules, the same with either kernel
 // set, and never more than 3/4 of the text.
-#include "flows/ArmourLines.h"
-#include "flows/Base64Codec.h"
+#include "armour/ArmourLines.h"
+#include "armour/Base64Codec.h"
 
 #include "ReferenceBase64.h"
 

@@ -3,9 +3,9 @@
 // block of exactly its length so that a read past its end is caught. The
 // first bytes pick the lines clicked before each command; the question of
 // Delete Key is always answered "Cancel", so nothing is ever deleted.
-#include "flows/FlowUi.h"
+#include "base/FlowUi.h"
 #include "flows/KeyListCommands.h"
-#include "flows/ListingLookups.h"
+#include "keys/ListingLookups.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,7 +22,7 @@ public:
     void SetButtons(const QString&, const QString&) override {}
     int Notice(const QString&) override { return kFirstButton; }
     int Ask(const QString&) override { return kSecondButton; }
-    int AskPassword(const QString&, desk::SecretText&) override { return kSecondButton; }
+    int AskPassword(const QString&, desk::SecretBytes&) override { return kSecondButton; }
     void MaskPasswordField() override {}
     void ReportError(const QString&) override {}
     QString ChooseFileToOpen() override { return {}; }

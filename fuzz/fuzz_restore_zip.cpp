@@ -4,9 +4,9 @@
 // The directory lives on /dev/shm when there is one, so flushes are cheap.
 #include "archive/KeyFileList.h"
 #include "archive/KeyZip.h"
-#include "archive/SecureBytes.h"
+#include "base/SecretBytes.h"
 
-#include "flows/DeskError.h"
+#include "base/DeskError.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    desk::SecureBytes zip(size);
+    desk::SecretBytes zip(size);
     if (size) std::memcpy(zip.data(), data, size);
     bool restored = true;
     try {

@@ -28,7 +28,7 @@ int main(int argc, char** argv)
         file.write(contents[shape]);
         file.close();
         files << name;
-        const desk::SecureBytes zip = desk::BuildKeyZip(files, QStringLiteral("seed"));
+        const desk::SecretBytes zip = desk::BuildKeyZip(files, QStringLiteral("seed"));
         QFile seed(QStringLiteral("%1/seed-%2").arg(QString::fromLocal8Bit(argv[1])).arg(shape));
         if (!seed.open(QIODevice::WriteOnly)) return 1;
         seed.write(reinterpret_cast<const char*>(zip.data()), static_cast<qint64>(zip.size()));

@@ -5,13 +5,13 @@
 // beside each other.
 //   archive_bench [--files N] [--runs N]
 #include "archive/ArchiveCipher.h"
-#include "archive/DurableFiles.h"
 #include "archive/KeyArchive.h"
 #include "archive/KeyDirectorySeal.h"
 #include "archive/KeyFileList.h"
 #include "archive/KeyZip.h"
+#include "base/DurableFiles.h"
 
-#include "flows/SecretText.h"
+#include "base/SecretBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     }
     QTemporaryDir tmp;
     const QString keyDir = tmp.path() + QStringLiteral("/.UserKeys/");
-    const SecretText password = SecretText::FromUtf8(kPassword, sizeof kPassword - 1);
+    const SecretBytes password = SecretBytes::FromUtf8(kPassword, sizeof kPassword - 1);
 
     int flushes = 0;
     durable::detail::SetFaultHook([&](durable::Step step, const QString&) {

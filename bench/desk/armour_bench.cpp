@@ -3,16 +3,17 @@
 //  - encode: sealed bytes to one line of text (base64 -w 0 >/dev/null);
 //  - decode: armour lines with CR LF to bytes (base64 -d >/dev/null, fed
 //    the same lines with LF, which it needs);
-//  - the file steps EncodeBase64File + BreakBase64Lines, both in one pass
-//    (EncodeBase64FileAndLines, as the encrypt flow writes them), and
-//    DecodeBase64File.
+//  - on files: the plain two steps of the tests' reference (encode, then
+//    cut into lines), the one pass of ArmourEncoder that the encrypt flow
+//    uses, and DecodeBase64File.
 // Figures in MB/s of input (10^6 bytes a second), medians of 5 runs; the
 // portable kernels are shown beside the wide ones.
 //   armour_bench [--size-mib N]   (default 256)
+#include "ArmourReference.h"
 #include "BenchSupport.h"
 
-#include "flows/ArmourFiles.h"
-#include "flows/Base64Codec.h"
+#include "armour/ArmourFiles.h"
+#include "armour/Base64Codec.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -137,12 +138,12 @@ int main(int argc, char** argv)
     const double decode = DecodeInMemory(crlf);
 
     const double fileEncode = MBps(size, bench::MedianMs(kRuns, [&] {
-                                       desk::EncodeBase64File(dir + "sealed.bin", dir + "Out0.txt");
-                                       desk::BreakBase64Lines(dir + "Out0.txt", dir + "Out64.txt");
+                                       desktest::EncodeBase64File(dir + "sealed.bin", dir + "Out0.txt");
+                                       desktest::BreakBase64Lines(dir + "Out0.txt", dir + "Out64.txt");
                                    }));
     const double fileOnePass =
         MBps(size, bench::MedianMs(kRuns, [&] {
-                 desk::EncodeBase64FileAndLines(dir + "sealed.bin", dir + "Out0.txt", dir + "Out64.txt");
+                 desk::ArmourEncoder(dir + "sealed.bin", dir + "Out0.txt", dir + "Out64.txt").Finish();
              }));
     const double fileDecode = MBps(static_cast<std::size_t>(crlf.size()), bench::MedianMs(kRuns, [&] {
                                        desk::DecodeBase64File(dir + "armour-crlf.txt", dir + "SealIn.txt");

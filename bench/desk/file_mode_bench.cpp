@@ -17,15 +17,15 @@
 //   file_mode_bench [--sizes-mib 1,1024] [--runs N] [--dir DIR]
 #include "BenchSupport.h"
 
-#include "flows/CommandLines.h"
+#include "base/FlowUi.h"
+#include "base/Pauses.h"
+#include "base/ProgramDir.h"
+#include "base/SecretBytes.h"
+#include "base/WorkFiles.h"
 #include "flows/DecryptFlow.h"
 #include "flows/EncryptFlow.h"
-#include "flows/FlowUi.h"
-#include "flows/KeyListSnapshot.h"
-#include "flows/Pauses.h"
-#include "flows/ProgramDir.h"
-#include "flows/SecretText.h"
-#include "flows/WorkFiles.h"
+#include "keys/CommandLines.h"
+#include "keys/KeyListSnapshot.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -89,7 +89,7 @@ public:
         shown << text;
         return kFirstButton;
     }
-    int AskPassword(const QString&, desk::SecretText&) override { return kSecondButton; }
+    int AskPassword(const QString&, desk::SecretBytes&) override { return kSecondButton; }
     void MaskPasswordField() override {}
     void ReportError(const QString& text) override { shown << text; }
     QString ChooseFileToOpen() override { return Next(); }

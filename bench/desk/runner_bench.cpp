@@ -9,11 +9,11 @@
 #include <cstdio>
 
 #include "BenchSupport.h"
-#include "flows/CommandLines.h"
-#include "flows/KeyListSnapshot.h"
-#include "flows/ProgramDir.h"
-#include "flows/Runner.h"
-#include "flows/WorkFiles.h"
+#include "base/ProgramDir.h"
+#include "base/Runner.h"
+#include "base/WorkFiles.h"
+#include "keys/CommandLines.h"
+#include "keys/KeyListSnapshot.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "TextPeerProcess.h"
 #include "XvfbServer.h"
 
-#include "DeskWindows.h"
-#include "flows/Pauses.h"
-#include "flows/ProgramDir.h"
+#include "base/Pauses.h"
+#include "base/ProgramDir.h"
+#include "start/DeskWindows.h"
 #include "window/MainWindow.h"
 
 #include <QApplication>

@@ -1,11 +1,10 @@
 #include "archive/ArchiveCipher.h"
 
-#include "archive/DurableFiles.h"
-#include "archive/SecureBytes.h"
+#include "base/DeskError.h"
+#include "base/DurableFiles.h"
+#include "base/SecretBytes.h"
 #include "cipher/Sha256.h"
 #include "cipher/Twofish.h"
-#include "flows/DeskError.h"
-#include "flows/SecretText.h"
 
 #include <sodium.h>
 
@@ -28,13 +27,7 @@ constexpr std::size_t kDigestSize = 32;
 std::size_t ReadFull(int fd, std::uint8_t* buffer, std::size_t size, const QString& path)
 {
     std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, buffer + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw FileError("read", path, errno);
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+    if (const int error = fileio::ReadFull(fd, buffer, size, &done)) throw FileError("read", path, error);
     return done;
 }
 
@@ -53,12 +46,12 @@ int CreateOutput(const QString& path)
 
 // Keys the cipher from the password and leaves the encrypted verification
 // block in block; the cipher is reset to IV0 for the data.
-void StartCipher(const SecretText& password, cipher::TTwofish& twofish, SecureBytes& block)
+void StartCipher(const SecretBytes& password, cipher::TTwofish& twofish, SecretBytes& block)
 {
     std::memset(block.data(), kVerificationFill, kVerificationSize);
     cipher::TSha256 hash;
     hash.Init();
-    hash.UpdateString(std::string_view(password.data(), password.size()));
+    hash.Update(password.data(), password.size());
     hash.Final(block.data()); // D, the first 32 bytes
     twofish.Init(block.data(), 8 * kDigestSize);
     twofish.EncryptCbc(block.data(), block.data(), kVerificationSize);
@@ -67,16 +60,16 @@ void StartCipher(const SecretText& password, cipher::TTwofish& twofish, SecureBy
 
 } // namespace
 
-void EncryptArchiveFile(const SecretText& password, const QString& input, const QString& output)
+void EncryptArchiveFile(const SecretBytes& password, const QString& input, const QString& output)
 {
     UniqueFd in(OpenInput(input));
     UniqueFd out(CreateOutput(output));
     cipher::TTwofish twofish;
-    SecureBytes block(kVerificationSize);
+    SecretBytes block(kVerificationSize);
     StartCipher(password, twofish, block);
     durable::Write(out.Get(), block.data(), block.size(), output);
 
-    SecureBytes piece(kArchivePieceSize);
+    SecretBytes piece(kArchivePieceSize);
     for (;;) {
         const std::size_t n = ReadFull(in.Get(), piece.data(), piece.size(), input);
         twofish.EncryptCbc(piece.data(), piece.data(), n);
@@ -88,13 +81,13 @@ void EncryptArchiveFile(const SecretText& password, const QString& input, const 
     durable::Close(out, output);
 }
 
-Decrypted DecryptArchiveFile(const SecretText& password, const QString& input, const QString& output)
+Decrypted DecryptArchiveFile(const SecretBytes& password, const QString& input, const QString& output)
 {
     UniqueFd in(OpenInput(input));
     cipher::TTwofish twofish;
-    SecureBytes expected(kVerificationSize);
+    SecretBytes expected(kVerificationSize);
     StartCipher(password, twofish, expected);
-    SecureBytes found(kVerificationSize);
+    SecretBytes found(kVerificationSize);
     const std::size_t n = ReadFull(in.Get(), found.data(), found.size(), input);
     if (n != kVerificationSize || sodium_memcmp(found.data(), expected.data(), kVerificationSize) != 0) {
         twofish.Wipe();
@@ -102,7 +95,7 @@ Decrypted DecryptArchiveFile(const SecretText& password, const QString& input, c
     }
 
     UniqueFd out(CreateOutput(output));
-    SecureBytes piece(kArchivePieceSize);
+    SecretBytes piece(kArchivePieceSize);
     for (;;) {
         const std::size_t got = ReadFull(in.Get(), piece.data(), piece.size(), input);
         twofish.DecryptCbc(piece.data(), piece.data(), got);

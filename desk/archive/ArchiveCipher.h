@@ -20,7 +20,7 @@
 
 namespace desk {
 
-class SecretText;
+class SecretBytes;
 
 // The fill byte of the verification block (after the 32 bytes of D). Fixed
 // for good: changing it would make every existing archive read as sealed
@@ -36,12 +36,12 @@ enum class Decrypted { Done, WrongPassword };
 // Writes the verification block and the encrypted input into output, a new
 // file (mode 0600; an existing file of that name is replaced) whose data is
 // flushed to disk before it is closed. Throws DeskError naming the file.
-void EncryptArchiveFile(const SecretText& password, const QString& input, const QString& output);
+void EncryptArchiveFile(const SecretBytes& password, const QString& input, const QString& output);
 
 // Checks the verification block of input; when it matches, decrypts the rest
 // into output (a new file, mode 0600, replacing an existing one). A wrong
 // password, or an input shorter than 64 bytes, creates no output and
 // returns WrongPassword. Throws DeskError naming the file on a file failure.
-Decrypted DecryptArchiveFile(const SecretText& password, const QString& input, const QString& output);
+Decrypted DecryptArchiveFile(const SecretBytes& password, const QString& input, const QString& output);
 
 } // namespace desk

@@ -1,10 +1,10 @@
 #include "archive/KeyArchive.h"
 
-#include "archive/DurableFiles.h"
 #include "archive/KeyFileList.h"
 #include "archive/KeyZip.h"
-#include "flows/DeskError.h"
-#include "flows/ProgramDir.h"
+#include "base/DeskError.h"
+#include "base/DurableFiles.h"
+#include "base/ProgramDir.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,28 +47,28 @@ void KeyArchive::ListKeyFiles()
 void KeyArchive::ArchiveKeyFiles()
 {
     ListKeyFiles();
-    const SecureBytes zip = BuildKeyZip(keyFiles_, ZipPath());
+    const SecretBytes zip = BuildKeyZip(keyFiles_, ZipPath());
     if (durable::Exists(ZipPath())) durable::ScrubAndRemove(ZipPath());
     durable::UniqueFd fd(durable::CreateNew(ZipPath(), 0600));
     durable::Write(fd.Get(), zip.data(), zip.size(), ZipPath());
     durable::Close(fd, ZipPath());
 }
 
-void KeyArchive::EncryptKeyArchive(const SecretText& password)
+void KeyArchive::EncryptKeyArchive(const SecretBytes& password)
 {
     EncryptArchiveFile(password, ZipPath(), AscPartPath());
     durable::Rename(AscPartPath(), AscPath());
     durable::FlushDirectory(keyDir_);
 }
 
-Decrypted KeyArchive::DecryptKeyArchive(const SecretText& password)
+Decrypted KeyArchive::DecryptKeyArchive(const SecretBytes& password)
 {
     return DecryptArchiveFile(password, AscPath(), ZipPath());
 }
 
 void KeyArchive::ExtractKeyArchive()
 {
-    const SecureBytes zip = durable::ReadWhole(ZipPath());
+    const SecretBytes zip = durable::ReadWhole(ZipPath());
     RestoreKeyZip(zip, keyDir_, AscPath());
 }
 

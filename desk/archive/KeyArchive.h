@@ -11,7 +11,7 @@
 
 namespace desk {
 
-class SecretText;
+class SecretBytes;
 
 class KeyArchive {
 public:
@@ -40,10 +40,10 @@ public:
     // Seals archive.zip into archive.asc: written under a hidden temporary
     // name, flushed to disk, renamed to archive.asc and the folder flushed,
     // so archive.asc is either the old state or complete. Throws DeskError.
-    void EncryptKeyArchive(const SecretText& password);
+    void EncryptKeyArchive(const SecretBytes& password);
     // Decrypts archive.asc into archive.zip. A wrong password leaves
     // archive.asc as it is and creates no archive.zip. Throws DeskError.
-    Decrypted DecryptKeyArchive(const SecretText& password);
+    Decrypted DecryptKeyArchive(const SecretBytes& password);
     // Restores the entries of archive.zip into the key directory by base
     // name (see RestoreKeyZip). Throws DeskError.
     void ExtractKeyArchive();

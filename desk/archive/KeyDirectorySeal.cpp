@@ -1,8 +1,8 @@
 #include "archive/KeyDirectorySeal.h"
 
-#include "archive/DurableFiles.h"
 #include "archive/KeyArchive.h"
-#include "flows/DeskError.h"
+#include "base/DeskError.h"
+#include "base/DurableFiles.h"
 
 namespace desk {
 
@@ -29,7 +29,7 @@ void RemoveInto(const QString& path, QStringList& failures)
 
 } // namespace
 
-QStringList SealKeyDirectory(KeyArchive& archive, const SecretText& password)
+QStringList SealKeyDirectory(KeyArchive& archive, const SecretBytes& password)
 {
     archive.RemoveLeftovers();
     if (durable::Exists(archive.AscPath()))
@@ -56,7 +56,7 @@ QStringList SealKeyDirectory(KeyArchive& archive, const SecretText& password)
     return archive.DeleteKeyFiles();
 }
 
-Unsealed UnsealKeyDirectory(KeyArchive& archive, const SecretText& password)
+Unsealed UnsealKeyDirectory(KeyArchive& archive, const SecretBytes& password)
 {
     archive.RemoveLeftovers();
     Unsealed result;

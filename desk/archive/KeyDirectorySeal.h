@@ -31,7 +31,7 @@
 namespace desk {
 
 class KeyArchive;
-class SecretText;
+class SecretBytes;
 
 // Seals the key directory. Throws DeskError when archive.asc could not be
 // completed; then no key file has been touched. An archive.asc that is
@@ -39,7 +39,7 @@ class SecretText;
 // never replaced: the sealing is refused. Once archive.asc is complete the
 // directory is sealed; a plain file that cannot be scrubbed or removed
 // after that does not stop the others, and the error texts are returned.
-QStringList SealKeyDirectory(KeyArchive& archive, const SecretText& password);
+QStringList SealKeyDirectory(KeyArchive& archive, const SecretBytes& password);
 
 struct Unsealed {
     Decrypted decrypted = Decrypted::Done;
@@ -50,6 +50,6 @@ struct Unsealed {
 
 // Unseals the key directory. Throws DeskError when the keys could not all be
 // restored (a damaged archive, a file failure); archive.asc is then kept.
-Unsealed UnsealKeyDirectory(KeyArchive& archive, const SecretText& password);
+Unsealed UnsealKeyDirectory(KeyArchive& archive, const SecretBytes& password);
 
 } // namespace desk

@@ -1,6 +1,6 @@
 #include "archive/KeyFileList.h"
 
-#include "flows/DeskError.h"
+#include "base/DeskError.h"
 
 #include <QFile>
 

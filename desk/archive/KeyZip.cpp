@@ -1,8 +1,8 @@
 #include "archive/KeyZip.h"
 
-#include "archive/DurableFiles.h"
 #include "archive/KeyFileList.h"
-#include "flows/DeskError.h"
+#include "base/DeskError.h"
+#include "base/DurableFiles.h"
 
 #include <zip.h>
 
@@ -58,18 +58,18 @@ DeskError Damaged(const QString& archiveName, const QString& reason)
 }
 
 // The whole content of a source the library has written into.
-SecureBytes ReadSource(zip_source_t* source, const QString& zipPath)
+SecretBytes ReadSource(zip_source_t* source, const QString& zipPath)
 {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_source_stat(source, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
         throw ZipWriteError(zipPath, ErrorText(zip_source_error(source)));
     if (st.size == 0) {
-        SecureBytes empty(sizeof kEmptyZip);
+        SecretBytes empty(sizeof kEmptyZip);
         std::memcpy(empty.data(), kEmptyZip, sizeof kEmptyZip);
         return empty;
     }
-    SecureBytes bytes(static_cast<std::size_t>(st.size));
+    SecretBytes bytes(static_cast<std::size_t>(st.size));
     if (zip_source_open(source) != 0) throw ZipWriteError(zipPath, ErrorText(zip_source_error(source)));
     const zip_int64_t n = zip_source_read(source, bytes.data(), bytes.size());
     zip_source_close(source);
@@ -102,7 +102,7 @@ durable::FileFacts EntryFacts(zip_t* za, zip_uint64_t index)
     return facts;
 }
 
-void WritePart(zip_t* za, const Restore& entry, const QString& archiveName, SecureBytes& piece)
+void WritePart(zip_t* za, const Restore& entry, const QString& archiveName, SecretBytes& piece)
 {
     durable::UniqueFd fd(durable::CreateNew(entry.part, 0600));
     ZipFilePtr file(zip_fopen_index(za, entry.index, 0));
@@ -121,7 +121,7 @@ void WritePart(zip_t* za, const Restore& entry, const QString& archiveName, Secu
 
 } // namespace
 
-SecureBytes BuildKeyZip(const QStringList& files, const QString& zipPath)
+SecretBytes BuildKeyZip(const QStringList& files, const QString& zipPath)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -133,13 +133,13 @@ SecureBytes BuildKeyZip(const QStringList& files, const QString& zipPath)
     zip_source_keep(out.get());
 
     // The entries' data must live until the archive is written.
-    std::vector<SecureBytes> contents;
+    std::vector<SecretBytes> contents;
     contents.reserve(static_cast<std::size_t>(files.size()));
     for (const QString& file : files) {
         if (file.trimmed().isEmpty()) continue;
         durable::FileFacts facts;
         contents.push_back(durable::ReadWhole(file, &facts));
-        const SecureBytes& data = contents.back();
+        const SecretBytes& data = contents.back();
         zip_source_t* source = zip_source_buffer(za.get(), data.data(), data.size(), 0);
         if (!source) throw ZipWriteError(zipPath, ArchiveError(za.get()));
         const QByteArray name = file.toUtf8();
@@ -166,7 +166,7 @@ QString EntryBaseName(const QString& entryName)
     return entryName.mid(cut + 1);
 }
 
-void RestoreKeyZip(const SecureBytes& zip, const QString& keyDir, const QString& archiveName)
+void RestoreKeyZip(const SecretBytes& zip, const QString& keyDir, const QString& archiveName)
 {
     // The library takes no bytes at all for an empty archive; a ZIP has at
     // least its end record, and nothing is what a cut-off file leaves.
@@ -198,7 +198,7 @@ void RestoreKeyZip(const SecureBytes& zip, const QString& keyDir, const QString&
 
     std::size_t renamed = 0;
     try {
-        SecureBytes piece(kCopyPiece);
+        SecretBytes piece(kCopyPiece);
         for (const Restore& entry : entries)
             WritePart(za.get(), entry, archiveName, piece);
         for (; renamed < entries.size(); ++renamed)

@@ -4,7 +4,7 @@
 // and its Unix mode kept in the entry.
 #pragma once
 
-#include "archive/SecureBytes.h"
+#include "base/SecretBytes.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,7 +13,7 @@ namespace desk {
 
 // The ZIP of the files, in memory, in the order given. Throws DeskError
 // naming a file that cannot be read, or zipPath on a ZIP failure.
-SecureBytes BuildKeyZip(const QStringList& files, const QString& zipPath);
+SecretBytes BuildKeyZip(const QStringList& files, const QString& zipPath);
 
 // The name an entry restores to: the text after its last "/" or "\", so
 // archives made on other systems restore too. Where the entry was recorded
@@ -30,6 +30,6 @@ QString EntryBaseName(const QString& entryName);
 // DeskError naming archiveName, and so does a file failure (naming the
 // file); the temporaries are then scrubbed and removed, and before the
 // renames nothing in keyDir has changed.
-void RestoreKeyZip(const SecureBytes& zip, const QString& keyDir, const QString& archiveName);
+void RestoreKeyZip(const SecretBytes& zip, const QString& keyDir, const QString& archiveName);
 
 } // namespace desk

@@ -2,7 +2,7 @@
 
 #include "dialogs/DialogControls.h"
 #include "flows/KeyListCommands.h"
-#include "flows/MainSettings.h"
+#include "settings/MainSettings.h"
 #include "widgets/ErrorReport.h"
 #include "widgets/Looks.h"
 

@@ -2,9 +2,9 @@
 
 #include "dialogs/DialogControls.h"
 
-#include "flows/MainSettings.h"
-#include "flows/ParamsSettings.h"
-#include "flows/SettingsStore.h"
+#include "base/SettingsStore.h"
+#include "settings/MainSettings.h"
+#include "settings/ParamsSettings.h"
 #include "widgets/ClickLabel.h"
 #include "widgets/ErrorReport.h"
 #include "widgets/Looks.h"

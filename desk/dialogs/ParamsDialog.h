@@ -6,7 +6,7 @@
 #pragma once
 
 #include "dialogs/CustomColours.h"
-#include "flows/KeyBoxFiles.h"
+#include "settings/KeyBoxFiles.h"
 
 #include <QDialog>
 #include <array>

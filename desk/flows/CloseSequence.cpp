@@ -1,7 +1,7 @@
 #include "flows/CloseSequence.h"
 
-#include "flows/DeskError.h"
-#include "flows/FlowUi.h"
+#include "base/DeskError.h"
+#include "base/FlowUi.h"
 
 #include <QStringList>
 

@@ -1,18 +1,18 @@
 #include "flows/DecryptFlow.h"
 
-#include "flows/ArmourFiles.h"
-#include "flows/ArmourLines.h"
-#include "flows/CommandLines.h"
-#include "flows/DeskError.h"
-#include "flows/FlowUi.h"
-#include "flows/KeyListSnapshot.h"
-#include "flows/Pauses.h"
-#include "flows/ProgramDir.h"
-#include "flows/Runner.h"
-#include "flows/ScrubFile.h"
+#include "armour/ArmourFiles.h"
+#include "armour/ArmourLines.h"
+#include "base/DeskError.h"
+#include "base/FlowUi.h"
+#include "base/Pauses.h"
+#include "base/ProgramDir.h"
+#include "base/Runner.h"
+#include "base/ScrubFile.h"
+#include "base/WorkFileNames.h"
+#include "base/WorkFiles.h"
 #include "flows/StepProgress.h"
-#include "flows/WorkFileNames.h"
-#include "flows/WorkFiles.h"
+#include "keys/CommandLines.h"
+#include "keys/KeyListSnapshot.h"
 
 #include <sodium.h>
 
@@ -171,7 +171,7 @@ bool DecryptFlow::TakeChosenFile()
 void DecryptFlow::DecodeInput()
 {
     StepProgress progress(ui_, kDecoding, false);
-    DecodeMessageInput(progress.Callback());
+    DecodeBase64File(ProgramPath(workfile::kMessageIn), ProgramPath(workfile::kSealIn), progress.Callback());
     progress.Finish();
 }
 

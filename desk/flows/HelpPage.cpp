@@ -1,8 +1,8 @@
 #include "flows/HelpPage.h"
 
-#include "flows/FlowUi.h"
-#include "flows/ProgramDir.h"
-#include "flows/Runner.h"
+#include "base/FlowUi.h"
+#include "base/ProgramDir.h"
+#include "base/Runner.h"
 
 namespace desk {
 

@@ -1,9 +1,9 @@
 #include "flows/KeyListCommands.h"
 
-#include "flows/CommandLines.h"
-#include "flows/DeleteKeyFile.h"
-#include "flows/FlowUi.h"
-#include "flows/ListingLookups.h"
+#include "base/FlowUi.h"
+#include "keys/CommandLines.h"
+#include "keys/DeleteKeyFile.h"
+#include "keys/ListingLookups.h"
 
 namespace desk {
 

@@ -1,11 +1,11 @@
 #include "flows/NewIdentityFlow.h"
 
-#include "flows/CommandLines.h"
-#include "flows/FlowUi.h"
-#include "flows/KeyListSnapshot.h"
-#include "flows/ProgramDir.h"
-#include "flows/Runner.h"
-#include "flows/WorkFiles.h"
+#include "base/FlowUi.h"
+#include "base/ProgramDir.h"
+#include "base/Runner.h"
+#include "base/WorkFiles.h"
+#include "keys/CommandLines.h"
+#include "keys/KeyListSnapshot.h"
 
 namespace desk {
 

@@ -1,6 +1,6 @@
 #include "flows/StepProgress.h"
 
-#include "flows/FlowUi.h"
+#include "base/FlowUi.h"
 
 #include <algorithm>
 

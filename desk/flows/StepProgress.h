@@ -6,7 +6,7 @@
 // window stays closed to user input (FlowUi::ShowProgress).
 #pragma once
 
-#include "flows/ByteProgress.h"
+#include "base/ByteProgress.h"
 
 #include <QElapsedTimer>
 #include <QString>

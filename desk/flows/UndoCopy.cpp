@@ -1,6 +1,6 @@
 #include "flows/UndoCopy.h"
 
-#include "flows/FlowUi.h"
+#include "base/FlowUi.h"
 
 namespace desk {
 

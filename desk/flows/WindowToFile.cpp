@@ -1,9 +1,9 @@
 #include "flows/WindowToFile.h"
 
-#include "flows/ArmourLines.h"
-#include "flows/FlowUi.h"
-#include "flows/Pauses.h"
-#include "flows/WorkFiles.h"
+#include "armour/ArmourLines.h"
+#include "base/FlowUi.h"
+#include "base/Pauses.h"
+#include "base/WorkFiles.h"
 
 namespace desk {
 

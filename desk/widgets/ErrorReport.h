@@ -5,7 +5,7 @@
 // event loop.
 #pragma once
 
-#include "flows/DeskError.h"
+#include "base/DeskError.h"
 
 #include <QString>
 #include <exception>

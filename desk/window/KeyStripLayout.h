@@ -3,7 +3,7 @@
 // hidden box leaves no gap.
 #pragma once
 
-#include "flows/KeyBoxFiles.h"
+#include "settings/KeyBoxFiles.h"
 
 #include <array>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "flows/CloseSequence.h"
-#include "flows/MainSettings.h"
+#include "settings/MainSettings.h"
 #include "window/KeyStripLayout.h"
 
 #include <QWidget>

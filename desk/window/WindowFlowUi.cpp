@@ -1,8 +1,8 @@
 #include "window/WindowFlowUi.h"
 
+#include "base/ProgramDir.h"
+#include "base/SecretBytes.h"
 #include "dialogs/ParamsDialog.h"
-#include "flows/ProgramDir.h"
-#include "flows/SecretText.h"
 #include "msgbox/MessageBox.h"
 #include "widgets/ErrorReport.h"
 #include "window/WorkArea.h"
@@ -68,11 +68,11 @@ int WindowFlowUi::Ask(const QString& text)
     return Show(MessageBox::kQuestion, text, answer);
 }
 
-int WindowFlowUi::AskPassword(const QString& text, SecretText& typed)
+int WindowFlowUi::AskPassword(const QString& text, SecretBytes& typed)
 {
     QString answer;
     const int code = Show(MessageBox::kPassword, text, answer);
-    typed = SecretText::Take(answer);
+    typed = SecretBytes::Take(answer);
     return code;
 }
 

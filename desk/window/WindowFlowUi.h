@@ -4,7 +4,7 @@
 // hands it to its flows (MainWindow::Ui()).
 #pragma once
 
-#include "flows/FlowUi.h"
+#include "base/FlowUi.h"
 
 class QLabel;
 class QPushButton;
@@ -36,7 +36,7 @@ public:
     void SetButtons(const QString& first, const QString& second = QString()) override;
     int Notice(const QString& text) override;
     int Ask(const QString& text) override;
-    int AskPassword(const QString& text, SecretText& typed) override;
+    int AskPassword(const QString& text, SecretBytes& typed) override;
     void MaskPasswordField() override;
     void ReportError(const QString& text) override;
 

@@ -3,7 +3,7 @@
 // minimising and showing the main window.
 #pragma once
 
-#include "flows/TransferWindow.h"
+#include "transfer/TransferWindow.h"
 
 class QWidget;
 

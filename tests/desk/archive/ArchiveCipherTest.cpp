@@ -2,8 +2,8 @@
 // (Botan's SHA-256 and Twofish, CBC written out in the test).
 #include "archive/ArchiveCipher.h"
 
-#include "flows/DeskError.h"
-#include "flows/SecretText.h"
+#include "base/DeskError.h"
+#include "base/SecretBytes.h"
 
 #include "ArchiveTestSupport.h"
 

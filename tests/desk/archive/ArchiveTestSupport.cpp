@@ -1,7 +1,7 @@
 #include "ArchiveTestSupport.h"
 
 #include "archive/ArchiveCipher.h"
-#include "flows/ProgramDir.h"
+#include "base/ProgramDir.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,9 +107,9 @@ QByteArray RunOracle(const QStringList& args, const QByteArray& input)
 
 } // namespace
 
-desk::SecretText Secret(const QByteArray& utf8)
+desk::SecretBytes Secret(const QByteArray& utf8)
 {
-    return desk::SecretText::FromUtf8(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    return desk::SecretBytes::FromUtf8(utf8.constData(), static_cast<std::size_t>(utf8.size()));
 }
 
 QStringList Sorted(QStringList names)

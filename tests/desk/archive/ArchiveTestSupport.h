@@ -6,7 +6,7 @@
 // root (where mode 0400 does not stop a write).
 #pragma once
 
-#include "flows/SecretText.h"
+#include "base/SecretBytes.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -32,7 +32,7 @@ QStringList Names(const QString& dir);
 // Deterministic bytes of a given length from a seed.
 QByteArray Pattern(int seed, int length);
 // A password as the prompt hands it over.
-desk::SecretText Secret(const QByteArray& utf8);
+desk::SecretBytes Secret(const QByteArray& utf8);
 QStringList Sorted(QStringList names);
 
 // Independent reading and writing of archive.asc: SHA-256 and Twofish from

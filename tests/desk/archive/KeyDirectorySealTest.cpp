@@ -3,11 +3,11 @@
 // already there, read-only key files (run as an ordinary user when the
 // suite runs as root), and plain files that fail after sealing.
 #include "archive/KeyDirectorySeal.h"
-#include "archive/DurableFiles.h"
 #include "archive/KeyArchive.h"
+#include "base/DurableFiles.h"
 
-#include "flows/DeskError.h"
-#include "flows/SecretText.h"
+#include "base/DeskError.h"
+#include "base/SecretBytes.h"
 
 #include "ArchiveTestSupport.h"
 

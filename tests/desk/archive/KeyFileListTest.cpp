@@ -6,8 +6,8 @@
 #include "archive/KeyDirectorySeal.h"
 #include "archive/KeyZip.h"
 
-#include "flows/DeskError.h"
-#include "flows/SecretText.h"
+#include "base/DeskError.h"
+#include "base/SecretBytes.h"
 
 #include "ArchiveTestSupport.h"
 

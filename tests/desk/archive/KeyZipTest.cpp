@@ -5,8 +5,8 @@
 #include "archive/KeyArchive.h"
 #include "archive/KeyDirectorySeal.h"
 
-#include "flows/DeskError.h"
-#include "flows/SecretText.h"
+#include "base/DeskError.h"
+#include "base/SecretBytes.h"
 
 #include "ArchiveTestSupport.h"
 

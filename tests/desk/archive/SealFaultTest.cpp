@@ -3,13 +3,13 @@
 // its passes) of sealing and of unsealing. After each, the next start with
 // the password must find every key: either in plain form, or restored from
 // archive.asc.
-#include "archive/DurableFiles.h"
 #include "archive/KeyArchive.h"
 #include "archive/KeyDirectorySeal.h"
+#include "base/DurableFiles.h"
 
-#include "flows/DeskError.h"
-#include "flows/ScrubFile.h"
-#include "flows/SecretText.h"
+#include "base/DeskError.h"
+#include "base/ScrubFile.h"
+#include "base/SecretBytes.h"
 
 #include "ArchiveTestSupport.h"
 

@@ -7,8 +7,8 @@
 #include "archive/KeyArchive.h"
 #include "archive/KeyDirectorySeal.h"
 
-#include "flows/DeskError.h"
-#include "flows/SecretText.h"
+#include "base/DeskError.h"
+#include "base/SecretBytes.h"
 
 #include <QString>
 
@@ -23,7 +23,7 @@ int main(int argc, char** argv)
         return 3;
     }
     desk::KeyArchive archive(QString::fromLocal8Bit(argv[1]));
-    const desk::SecretText password = desk::SecretText::FromUtf8(argv[3], std::strlen(argv[3]));
+    const desk::SecretBytes password = desk::SecretBytes::FromUtf8(argv[3], std::strlen(argv[3]));
     const bool seal = std::strcmp(argv[2], "seal") == 0;
 
     std::fputs("ready\n", stdout);

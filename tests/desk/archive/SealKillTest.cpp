@@ -7,8 +7,8 @@
 #include "archive/KeyArchive.h"
 #include "archive/KeyDirectorySeal.h"
 
-#include "flows/DeskError.h"
-#include "flows/SecretText.h"
+#include "base/DeskError.h"
+#include "base/SecretBytes.h"
 
 #include "ArchiveTestSupport.h"
 
@@ -35,9 +35,9 @@ using namespace archivetest;
 constexpr const char* kPassword = "kill test";
 constexpr int kKeyFiles = 40;
 
-SecretText Secret(const char* text)
+SecretBytes Secret(const char* text)
 {
-    return SecretText::FromUtf8(text, std::strlen(text));
+    return SecretBytes::FromUtf8(text, std::strlen(text));
 }
 
 long EnvNumber(const char* name, long fallback)

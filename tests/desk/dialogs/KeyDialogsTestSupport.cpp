@@ -1,6 +1,6 @@
 #include "KeyDialogsTestSupport.h"
 
-#include "flows/ListingLookups.h"
+#include "keys/ListingLookups.h"
 
 #include <QFile>
 #include <QLabel>

@@ -4,7 +4,7 @@
 // name is selected or the deletion fails.
 #include "KeyDialogsTestSupport.h"
 
-#include "flows/ListingLookups.h"
+#include "keys/ListingLookups.h"
 
 #include <QAction>
 #include <QClipboard>

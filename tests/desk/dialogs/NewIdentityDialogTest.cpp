@@ -4,7 +4,7 @@
 // the listing, and the copy button.
 #include "KeyDialogsTestSupport.h"
 
-#include "flows/CommandLines.h"
+#include "keys/CommandLines.h"
 
 #include <QClipboard>
 #include <QDir>

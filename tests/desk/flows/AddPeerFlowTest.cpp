@@ -1,6 +1,6 @@
 #include "flows/AddPeerFlow.h"
 
-#include "flows/KeyListSnapshot.h"
+#include "keys/KeyListSnapshot.h"
 
 #include "KeyStoreTestSupport.h"
 

@@ -2,7 +2,7 @@
 // user started and one the session's end started: which steps run, what is
 // reported and asked, and whether the window may close.
 #include "flows/CloseSequence.h"
-#include "flows/DeskError.h"
+#include "base/DeskError.h"
 
 #include "ScriptedFlowUi.h"
 

@@ -1,5 +1,5 @@
 #include "flows/DecryptFlow.h"
-#include "flows/ArmourLines.h"
+#include "armour/ArmourLines.h"
 #include "flows/EncryptFlow.h"
 
 #include "FlowsTestSupport.h"

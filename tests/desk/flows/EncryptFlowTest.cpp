@@ -1,7 +1,7 @@
 #include "flows/EncryptFlow.h"
 #include "flows/DecryptFlow.h"
-#include "flows/KeyLine.h"
 #include "flows/StepProgress.h"
+#include "keys/KeyLine.h"
 
 #include "FlowsTestSupport.h"
 #include "TwoProgramDirs.h"

@@ -3,7 +3,7 @@
 // not start) leads to a notice with the page's path; one that cannot be
 // started at all is an error.
 #include "flows/HelpPage.h"
-#include "flows/DeskError.h"
+#include "base/DeskError.h"
 
 #include "FlowsTestSupport.h"
 #include "ScriptedFlowUi.h"

@@ -1,8 +1,8 @@
 #include "flows/KeyListCommands.h"
 
-#include "flows/DeskError.h"
-#include "flows/FlowUi.h"
-#include "flows/KeyListSnapshot.h"
+#include "base/DeskError.h"
+#include "base/FlowUi.h"
+#include "keys/KeyListSnapshot.h"
 
 #include "KeyStoreTestSupport.h"
 

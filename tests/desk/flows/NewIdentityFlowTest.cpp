@@ -1,7 +1,7 @@
 #include "flows/NewIdentityFlow.h"
 
-#include "flows/CommandLines.h"
-#include "flows/KeyListSnapshot.h"
+#include "keys/CommandLines.h"
+#include "keys/KeyListSnapshot.h"
 
 #include "KeyStoreTestSupport.h"
 

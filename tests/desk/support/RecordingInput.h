@@ -4,8 +4,8 @@
 // across seams can be checked.
 #pragma once
 
-#include "flows/TransferWindow.h"
 #include "platform/SimulatedInput.h"
+#include "transfer/TransferWindow.h"
 
 #include <QCursor>
 #include <QPoint>

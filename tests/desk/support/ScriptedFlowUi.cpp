@@ -1,6 +1,6 @@
 #include "ScriptedFlowUi.h"
 
-#include "flows/SecretText.h"
+#include "base/SecretBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -46,12 +46,12 @@ int ScriptedFlowUi::Ask(const QString& text)
     return NextAnswer(text);
 }
 
-int ScriptedFlowUi::AskPassword(const QString& text, desk::SecretText& typed)
+int ScriptedFlowUi::AskPassword(const QString& text, desk::SecretBytes& typed)
 {
     log << QStringLiteral("password:") + text;
     QString entered = passwords.empty() ? QString() : passwords.front();
     if (!passwords.empty()) passwords.pop_front();
-    typed = desk::SecretText::Take(entered);
+    typed = desk::SecretBytes::Take(entered);
     return NextAnswer(text);
 }
 

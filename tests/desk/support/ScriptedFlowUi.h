@@ -4,7 +4,7 @@
 // the prompt is then answered with the second button / cancelled.
 #pragma once
 
-#include "flows/FlowUi.h"
+#include "base/FlowUi.h"
 
 #include <QString>
 #include <QStringList>
@@ -45,7 +45,7 @@ public:
     void SetButtons(const QString& first, const QString& second = QString()) override;
     int Notice(const QString& text) override;
     int Ask(const QString& text) override;
-    int AskPassword(const QString& text, desk::SecretText& typed) override;
+    int AskPassword(const QString& text, desk::SecretBytes& typed) override;
     void MaskPasswordField() override;
     void ReportError(const QString& text) override;
     QString ChooseFileToOpen() override;

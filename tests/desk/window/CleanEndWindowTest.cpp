@@ -5,13 +5,13 @@
 // opened, and the dialogs centred on the desktop.
 #include "DeskTestSupport.h"
 
+#include "base/ProgramDir.h"
 #include "dialogs/AddPeerDialog.h"
 #include "dialogs/KeyListDialog.h"
 #include "dialogs/NewIdentityDialog.h"
 #include "dialogs/ParamsDialog.h"
 #include "flows/CloseSequence.h"
 #include "flows/HelpPage.h"
-#include "flows/ProgramDir.h"
 #include "msgbox/MessageBox.h"
 #include "widgets/ScreenCentre.h"
 #include "window/KeyBox.h"

@@ -5,14 +5,14 @@
 // user alice and B's user bob have exchanged public keys.
 #include "DeskTestSupport.h"
 
+#include "base/FlowUi.h"
+#include "base/Pauses.h"
+#include "base/ProgramDir.h"
+#include "base/Runner.h"
+#include "base/WorkFiles.h"
 #include "dialogs/ParamsDialog.h"
-#include "flows/CommandLines.h"
-#include "flows/FlowUi.h"
-#include "flows/KeyListSnapshot.h"
-#include "flows/Pauses.h"
-#include "flows/ProgramDir.h"
-#include "flows/Runner.h"
-#include "flows/WorkFiles.h"
+#include "keys/CommandLines.h"
+#include "keys/KeyListSnapshot.h"
 #include "msgbox/MessageBox.h"
 #include "window/KeyBox.h"
 

@@ -8,7 +8,7 @@
 
 #include "archive/KeyArchive.h"
 #include "archive/KeyDirectorySeal.h"
-#include "flows/SecretText.h"
+#include "base/SecretBytes.h"
 #include "msgbox/MessageBox.h"
 
 #include <QAction>
@@ -34,9 +34,9 @@ struct EndedAtOnce {};
 const QByteArray kAliceKey = "-----BEGIN BOX SECRET KEY-----\nalice\n-----END BOX SECRET KEY-----\n";
 const QByteArray kBox1 = "alice/bob\r\n";
 
-desk::SecretText Secret(const char* text)
+desk::SecretBytes Secret(const char* text)
 {
-    return desk::SecretText::FromUtf8(text, std::strlen(text));
+    return desk::SecretBytes::FromUtf8(text, std::strlen(text));
 }
 
 QStringList KeyDirNames(const ProgramDirFixture& fixture)

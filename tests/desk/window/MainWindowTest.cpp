@@ -3,10 +3,10 @@
 // with their files, and restarts in the same program directory.
 #include "DeskTestSupport.h"
 
+#include "base/DeskError.h"
+#include "base/ProgramDir.h"
+#include "base/ScrubFile.h"
 #include "dialogs/KeyListDialog.h"
-#include "flows/DeskError.h"
-#include "flows/ProgramDir.h"
-#include "flows/ScrubFile.h"
 #include "msgbox/MessageBox.h"
 #include "platform/SingleInstance.h"
 #include "widgets/ClickLabel.h"

@@ -7,7 +7,7 @@
 #include "PointerDriver.h"
 #include "TextPeerProcess.h"
 
-#include "flows/Pauses.h"
+#include "base/Pauses.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>

@@ -4,10 +4,10 @@
 // "Encase result".
 #include "DeskTestSupport.h"
 
+#include "base/FlowUi.h"
+#include "base/ProgramDir.h"
+#include "base/SecretBytes.h"
 #include "dialogs/ParamsDialog.h"
-#include "flows/FlowUi.h"
-#include "flows/ProgramDir.h"
-#include "flows/SecretText.h"
 #include "msgbox/MessageBox.h"
 
 #include <QCheckBox>
@@ -148,7 +148,7 @@ void WindowFlowUiTest::messageBoxShowings()
 
     if (buttons.size() == 2) ui.SetButtons(buttons[0], buttons[1]);
     MessageBox::SetNextAnswer(code, typed);
-    desk::SecretText password;
+    desk::SecretBytes password;
     int answer = -1;
     if (call == "notice")
         answer = ui.Notice(text);
@@ -166,7 +166,9 @@ void WindowFlowUiTest::messageBoxShowings()
     // The box was asked once: its answer is taken.
     QCOMPARE(fixture.Box().MsgBxResult(), 0);
     if (call == "password") {
-        QCOMPARE(QString::fromUtf8(password.data(), qsizetype(password.size())), typed);
+        QCOMPARE(
+            QString::fromUtf8(reinterpret_cast<const char*>(password.data()), qsizetype(password.size())),
+            typed);
         QVERIFY(Child<QLineEdit>(box, "MsgBxMaskEdit1")->text().isEmpty());
     }
 }

@@ -1,0 +1,50 @@
+// The armour's file steps: sealed bytes to one line of base64 and that
+// line cut into lines of 64 characters (in one pass), and armoured text
+// back to sealed bytes. Each streams in pieces, so memory stays flat for files of any size,
+// and produces exactly these bytes:
+// - one line: the base64 text with no line break and no line end (empty
+//   for no bytes);
+// - lines: each full 64 characters followed by CR LF, then the remaining
+//   1 to 63 characters with no line end (none when the text is a multiple
+//   of 64 long);
+// - back: the lenient reading of LenientBase64Decoder (Base64Codec.h).
+// Files are created or truncated (0600 when new); a file that cannot be
+// opened, read or written throws DeskError naming it.
+#pragma once
+
+#include "base/ByteProgress.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace desk {
+
+// The one-line text and the lines written from sealed bytes that may still
+// be growing while the tool writes them: whole pieces are encoded as they
+// arrive, the rest once the writer has ended. The files end up exactly as
+// described above, however the bytes arrived.
+class ArmourEncoder {
+public:
+    // Opens the sealed bytes and creates (or truncates) both targets.
+    ArmourEncoder(const QString& from, const QString& textTo, const QString& linesTo);
+    ~ArmourEncoder();
+    ArmourEncoder(const ArmourEncoder&) = delete;
+    ArmourEncoder& operator=(const ArmourEncoder&) = delete;
+
+    // Encodes whole pieces that the source holds now (a few at most, so a
+    // caller that polls stays responsive).
+    void EncodeArrived();
+    // Encodes the rest, to the source's end, and closes the files.
+    void Finish(const ByteProgress& progress = {});
+
+private:
+    struct Files;
+    void EncodePiece(std::size_t size);
+    std::unique_ptr<Files> files_;
+};
+
+// Armoured text back to sealed bytes, by the lenient reading.
+void DecodeBase64File(const QString& from, const QString& to, const ByteProgress& progress = {});
+
+} // namespace desk

@@ -1,0 +1,52 @@
+#include "armour/ArmourLines.h"
+
+namespace desk {
+
+QStringList TextLines(const QString& text)
+{
+    return text.split(u'\n');
+}
+
+QString JoinLines(const QStringList& lines)
+{
+    return lines.join(u'\n');
+}
+
+bool IsMarkerLine(const QString& line)
+{
+    for (const QString* marker : {&kBeginMarker, &kEndMarker, &kBeginMarkerVariant, &kEndMarkerVariant})
+        if (line.contains(*marker, Qt::CaseSensitive)) return true;
+    return false;
+}
+
+void RemoveMarkerLines(QStringList& lines)
+{
+    lines.removeIf(IsMarkerLine);
+}
+
+QStringList AddQuotePrefix(const QStringList& lines)
+{
+    QStringList quoted;
+    quoted.reserve(lines.size());
+    for (const QString& line : lines) {
+        if (line.isEmpty())
+            quoted << line;
+        else if (line.startsWith(u'>'))
+            quoted << u'>' + line;
+        else
+            quoted << QStringLiteral("> ") + line;
+    }
+    return quoted;
+}
+
+QString DecryptKeysLine(const QString& identity, const QString& peer)
+{
+    return QStringLiteral("--- Decrypt keys: ") + identity + u'/' + peer + QStringLiteral(" ---");
+}
+
+void RemoveDecryptKeysLines(QStringList& lines)
+{
+    lines.removeIf([](const QString& line) { return line.contains(QStringLiteral("--- Decrypt keys:")); });
+}
+
+} // namespace desk

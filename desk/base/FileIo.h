@@ -1,0 +1,46 @@
+// The POSIX file layer of the front end: an owning descriptor, creation
+// with mode 0600, and the read and write loops every file step uses.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <sys/types.h>
+
+namespace desk::fileio {
+
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd();
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int Get() const { return fd_; }
+    bool IsOpen() const { return fd_ >= 0; }
+    // Closes now; returns the errno of a failed close (0 when it worked).
+    int Close();
+
+private:
+    int fd_ = -1;
+};
+
+// open(2) with O_CLOEXEC, retried on EINTR; -1 and errno on failure.
+int OpenFile(const QString& path, int flags);
+// Creates or truncates for writing. A new file gets mode 0600 (the umask can
+// only narrow it); an existing file keeps its mode.
+int CreateOrTruncate(const QString& path);
+
+// The one read loop and the one write loop of the front end's files. Each
+// survives short transfers and EINTR.
+// read(2) once, retried on EINTR; the bytes read, 0 at the end, -1 and errno.
+ssize_t ReadSome(int fd, void* buffer, std::size_t size);
+// Fills the buffer unless the file ends first; *got receives the bytes
+// read. Returns 0 or the errno of the failure.
+int ReadFull(int fd, void* buffer, std::size_t size, std::size_t* got);
+// Writes all size bytes; returns 0 or the errno of the failure.
+int WriteAll(int fd, const void* data, std::size_t size);
+
+} // namespace desk::fileio

@@ -1,0 +1,69 @@
+// What a flow asks of the window: the message box, the file choosers, the
+// status panel and the work area. The main window implements it over its
+// widgets and the message box; tests answer it from a script. Everything
+// runs on the user-interface thread and returns when done.
+#pragma once
+
+#include <QString>
+
+namespace desk {
+
+class SecretBytes;
+
+class FlowUi {
+public:
+    // Answers of the message box: the first button, or any other ending
+    // (right button, Esc, closed by the window system).
+    static constexpr int kFirstButton = 1;
+    static constexpr int kSecondButton = 2;
+
+    virtual ~FlowUi() = default;
+
+    // ---- message box: captions, then one showing; the result is the answer.
+    // Captions of the next showings, kept until a button is clicked; without
+    // captions set the box shows "OK" (and "Cancel").
+    virtual void SetButtons(const QString& first, const QString& second = QString()) = 0;
+    // A notice with one button. Texts beginning "C*" are centred.
+    virtual int Notice(const QString& text) = 0;
+    // A question with two buttons.
+    virtual int Ask(const QString& text) = 0;
+    // A password prompt; typed receives what the field held (the field is
+    // emptied).
+    virtual int AskPassword(const QString& text, SecretBytes& typed) = 0;
+    // Masks the password field for the next prompt (its "Show" box checked,
+    // then unchecked).
+    virtual void MaskPasswordField() = 0;
+    // The error report of a failed step (a file that cannot be read or
+    // written): a critical box with the text, which names the file.
+    virtual void ReportError(const QString& text) = 0;
+
+    // ---- file choosers: initial folder the program directory, default
+    // extension "*.*", no filter. Empty when cancelled.
+    virtual QString ChooseFileToOpen() = 0;
+    virtual QString ChooseFileToSave() = 0;
+
+    // ---- status panel (MessagePanal1), painted before the window blocks.
+    virtual void ShowStatus(const QString& caption) = 0;
+    // The caption with the share done (0 to 100) of a long step.
+    virtual void ShowProgress(const QString& caption, int percent) = 0;
+    virtual void HideStatus() = 0;
+    // Lets the window process its pending events, user input excepted.
+    virtual void ProcessPendingEvents() = 0;
+
+    // ---- work area (Memo1)
+    virtual QString WorkAreaText() const = 0;
+    virtual void SetWorkAreaText(const QString& text) = 0;
+    virtual void FocusWorkArea() = 0;
+    // Caret to a character position (clamped to the end of the text).
+    virtual void SetWorkAreaCaret(int position) = 0;
+
+    // ---- file mode (the File button); every switch goes through its
+    // handler, which also recolours the button and moves the caret.
+    virtual bool FileMode() const = 0;
+    virtual void SwitchFileModeOff() = 0;
+
+    // ---- parameters: enclose an encrypted result in marker lines.
+    virtual bool EncaseResult() const = 0;
+};
+
+} // namespace desk

@@ -1,0 +1,101 @@
+#include "base/Runner.h"
+
+#include "base/DeskError.h"
+#include "base/ProgramDir.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+
+namespace desk {
+
+namespace {
+
+// The program directory without its trailing "/", as a PATH entry.
+QString ProgramDirEntry()
+{
+    QString dir = ProgramDir();
+    if (dir.size() > 1 && dir.endsWith(u'/')) dir.chop(1);
+    return dir;
+}
+
+QStringList SearchPath(const QProcessEnvironment& env)
+{
+    QStringList dirs{ProgramDirEntry()};
+    dirs += env.value(QStringLiteral("PATH")).split(u':', Qt::SkipEmptyParts);
+    return dirs;
+}
+
+[[noreturn]] void ThrowCannotStart(const QString& program, const QString& reason)
+{
+    throw DeskError(QStringLiteral("Unable to start \"%1\": %2").arg(program, reason));
+}
+
+} // namespace
+
+int RunHidden(const QString& program, const QString& argument, const RunPoll& poll)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QStringList searchPath = SearchPath(env);
+    env.insert(QStringLiteral("PATH"), searchPath.join(u':'));
+
+    QProcess process;
+    QStringList arguments;
+    const bool commandFile = program.endsWith(QStringLiteral(".bat"), Qt::CaseInsensitive);
+    if (commandFile) {
+        process.setProgram(QStringLiteral("/bin/sh"));
+        arguments << program;
+        // The command line's redirections create the work files (sealed
+        // bytes, opened message, listing): owner-only from the start.
+        process.setChildProcessModifier([] { ::umask(077); });
+    } else if (program.contains(u'/')) {
+        process.setProgram(program);
+    } else {
+        // QProcess would search the parent's PATH; the program directory
+        // comes first here, as it does for the command files.
+        const QString found = QStandardPaths::findExecutable(program, searchPath);
+        if (found.isEmpty())
+            ThrowCannotStart(program, QStringLiteral("not found in the program directory or PATH"));
+        process.setProgram(found);
+    }
+    if (!argument.isEmpty()) arguments << argument;
+    process.setArguments(arguments);
+    process.setWorkingDirectory(ProgramDir());
+    process.setProcessEnvironment(env);
+    process.setStandardInputFile(QProcess::nullDevice());
+    // Command lines redirect their own output; whatever else the child says
+    // goes where sealdesk's own output goes.
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+
+    process.start();
+    if (!process.waitForStarted(-1)) ThrowCannotStart(program, process.errorString());
+    // Blocks the calling (UI) thread until the child ends; no events run
+    // but the caller's poll.
+    if (poll) {
+        while (!process.waitForFinished(kRunPollMs) && process.state() != QProcess::NotRunning)
+            poll();
+    } else {
+        process.waitForFinished(-1);
+    }
+    if (process.exitStatus() != QProcess::NormalExit) return -1;
+    return process.exitCode();
+}
+
+int RunKeyList()
+{
+    return RunHidden(ProgramPath(QStringLiteral("System/xlist.bat")));
+}
+
+int RunSeal(const RunPoll& poll)
+{
+    return RunHidden(ProgramPath(QStringLiteral("System/xseal.bat")), QString(), poll);
+}
+
+int RunReceive(const RunPoll& poll)
+{
+    return RunHidden(ProgramPath(QStringLiteral("System/xreceive.bat")), QString(), poll);
+}
+
+} // namespace desk

@@ -1,0 +1,44 @@
+#include "keys/DeleteKeyFile.h"
+
+#include "base/DeskError.h"
+#include "base/ProgramDir.h"
+#include "base/ScrubFile.h"
+#include "keys/CommandLines.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace desk {
+
+namespace {
+
+constexpr int kScrubPasses = 3;
+constexpr mode_t kOwnerReadWrite = 0600;
+
+} // namespace
+
+QString KeyFilePath(const QString& name)
+{
+    return ProgramPath(QStringLiteral(".UserKeys/") + name);
+}
+
+void DeleteKeyFile(const QString& name)
+{
+    const QString path = KeyFilePath(name);
+    if (!IsKeyName(name)) throw FileError("delete", path, QStringLiteral("not a key name"));
+    const QByteArray native = QFile::encodeName(path);
+
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0) throw FileError("delete", path, errno);
+    if (!S_ISREG(st.st_mode)) throw FileError("delete", path, QStringLiteral("not a regular file"));
+    if (::chmod(native.constData(), kOwnerReadWrite) != 0) throw FileError("change the mode of", path, errno);
+
+    ScrubFile(path, kScrubPasses);
+    if (::unlink(native.constData()) != 0) throw FileError("delete", path, errno);
+}
+
+} // namespace desk

@@ -1,0 +1,15 @@
+#include "keys/KeyListSnapshot.h"
+
+#include "base/ProgramDir.h"
+#include "base/Runner.h"
+#include "base/WorkFiles.h"
+
+namespace desk {
+
+QStringList TakeKeyListSnapshot()
+{
+    RunKeyList();
+    return ReadLines(ProgramPath(QStringLiteral("ListKeys.txt")));
+}
+
+} // namespace desk

@@ -1,0 +1,89 @@
+#include "keys/ListingLookups.h"
+
+namespace desk {
+
+namespace {
+
+constexpr qsizetype kPublicKeyChars = 64;
+constexpr qsizetype kIdentityKeyMaxChars = 100;
+// "identity" and the two spaces that follow it in the listing.
+constexpr qsizetype kIdentitySkip = 8 + 2;
+// The two spaces between the NAME field and the KIND field.
+constexpr qsizetype kFieldGap = 2;
+
+} // namespace
+
+QString NameOfLine(const QString& line)
+{
+    const qsizetype space = line.indexOf(u' ');
+    return space < 0 ? QString() : line.left(space);
+}
+
+bool IsIdentityLine(const QString& line)
+{
+    return line.contains(QStringLiteral("identity"), Qt::CaseSensitive);
+}
+
+bool IsPeerLine(const QString& line)
+{
+    return line.contains(QStringLiteral("peer"), Qt::CaseSensitive);
+}
+
+QString PublicKeyOfLine(const QStringList& lines, int index)
+{
+    if (lines.isEmpty() || index < 0 || index >= lines.size()) return QString();
+    const qsizetype column = lines.first().indexOf(QStringLiteral("PUBLIC KEY"));
+    if (column < 0) return QString();
+    const QString& line = lines.at(index);
+    if (line.size() < column + kPublicKeyChars) return QString();
+    return line.mid(column, kPublicKeyChars);
+}
+
+QString IdentityPublicKeyOfLine(const QString& line)
+{
+    const qsizetype at = line.indexOf(QStringLiteral("identity"));
+    if (at < 0) return QString();
+    return line.mid(at + kIdentitySkip, kIdentityKeyMaxChars);
+}
+
+QString WholeNameOfLine(const QStringList& lines, int index)
+{
+    if (lines.isEmpty() || index < 0 || index >= lines.size()) return QString();
+    const qsizetype kindColumn = lines.first().indexOf(QStringLiteral("KIND"));
+    if (kindColumn < kFieldGap) return QString();
+    const QString& line = lines.at(index);
+    const QString name = NameOfLine(line);
+    const qsizetype fieldEnd = kindColumn - kFieldGap;
+    if (name.isEmpty() || name.size() > fieldEnd || line.size() < kindColumn) return QString();
+    for (qsizetype i = name.size(); i < kindColumn; ++i)
+        if (line.at(i) != u' ') return QString();
+    return name;
+}
+
+QString FoldAsciiCase(const QString& text)
+{
+    QString folded = text;
+    for (QChar& c : folded)
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
+    return folded;
+}
+
+bool ListsNameFolded(const QStringList& lines, const QString& name)
+{
+    if (name.isEmpty()) return false;
+    const QString folded = FoldAsciiCase(name);
+    for (const QString& line : lines)
+        if (FoldAsciiCase(NameOfLine(line)) == folded) return true;
+    return false;
+}
+
+bool ListsKeyFolded(const QStringList& lines, const QString& key)
+{
+    if (key.isEmpty()) return false;
+    const QString folded = FoldAsciiCase(key);
+    for (int i = 0; i < lines.size(); ++i)
+        if (FoldAsciiCase(PublicKeyOfLine(lines, i)) == folded) return true;
+    return false;
+}
+
+} // namespace desk

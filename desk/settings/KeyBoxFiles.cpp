@@ -1,0 +1,67 @@
+#include "settings/KeyBoxFiles.h"
+
+#include "base/DeskError.h"
+#include "base/ProgramDir.h"
+#include "base/WorkFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace desk {
+
+namespace {
+
+void EnsureKeyDirectory(const QString& dir)
+{
+    if (QFileInfo(dir).isDir()) return;
+    const QByteArray native = QFile::encodeName(dir);
+    if (::mkdir(native.constData(), 0700) != 0 && !QFileInfo(dir).isDir())
+        throw DeskError(QStringLiteral("Unable to create folder \"%1\": %2")
+                            .arg(dir, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+} // namespace
+
+QString KeyBoxFilePath(int index)
+{
+    return ProgramPath(QStringLiteral(".UserKeys/UserPeer%1.txt").arg(index + 1));
+}
+
+QStringList KeyBoxLines(const QString& plainText)
+{
+    if (plainText.isEmpty()) return {};
+    QStringList lines = plainText.split(QLatin1Char('\n'));
+    if (lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+QStringList ReadKeyBoxFile(const QString& path)
+{
+    if (!QFileInfo::exists(path)) return {};
+    return ReadLines(path);
+}
+
+void WriteKeyBoxFile(const QString& path, const QStringList& lines)
+{
+    EnsureKeyDirectory(QFileInfo(path).absolutePath());
+
+    const bool existed = QFileInfo::exists(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) throw FileError("write", path, file.errorString());
+    if (!existed) file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    QByteArray bytes;
+    for (const QString& line : lines) {
+        bytes += line.toUtf8();
+        bytes += "\r\n";
+    }
+    if (file.write(bytes) != bytes.size()) throw FileError("write", path, file.errorString());
+    if (!file.commit()) throw FileError("write", path, file.errorString());
+}
+
+} // namespace desk

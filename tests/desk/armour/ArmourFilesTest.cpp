@@ -1,0 +1,241 @@
+#include "armour/ArmourFiles.h"
+#include "armour/ArmourLines.h"
+#include "base/DeskError.h"
+#include "base/Runner.h"
+#include "base/WorkFiles.h"
+#include "keys/CommandLines.h"
+
+#include "ArmourReference.h"
+#include "FlowsTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+#include <random>
+
+namespace {
+
+using namespace desk;
+using namespace flowstest;
+
+class ArmourFilesTest : public ProgramDirTest {
+protected:
+    // The encrypt flow's armour steps on its work files.
+    void Armour(const ByteProgress& progress = {})
+    {
+        ArmourEncoder(Path("sealout.txt"), Path("EncodeMessageOut0.txt"), Path("EncodeMessageOut64.txt"))
+            .Finish(progress);
+    }
+    // The decrypt flow's decoding of its work file.
+    void Decode(const ByteProgress& progress = {})
+    {
+        DecodeBase64File(Path("MessageIn.txt"), Path("SealIn.txt"), progress);
+    }
+};
+
+QByteArray RandomBytes(qsizetype n, unsigned seed)
+{
+    std::mt19937 random(seed);
+    QByteArray bytes(n, Qt::Uninitialized);
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    return bytes;
+}
+
+// The armour file as the rules describe it, built without the code under test.
+QByteArray ExpectedLines(const QByteArray& text)
+{
+    QByteArray lines;
+    qsizetype at = 0;
+    for (; text.size() - at >= 64; at += 64)
+        lines += text.mid(at, 64) + "\r\n";
+    return lines + text.mid(at);
+}
+
+TEST_F(ArmourFilesTest, ArmourOfRealSealedMessages)
+{
+    // Message length, sealed length, the armour file.
+    InstallTool();
+    CreateIdentity(QStringLiteral("alice"));
+    ASSERT_TRUE(WriteCommandFile(Path("System/xseal.bat"),
+                                 SealCommandLine(QStringLiteral("alice"), QStringLiteral("alice")).value()));
+    struct Row {
+        int message;
+        int sealed;
+        int lineLengths[3];
+    };
+    const Row table[] = {
+        {0, 6, {8, -1, -1}},   // "AgAAAHYw", no line end
+        {1, 51, {64, 4, -1}},  // 68 characters without "="
+        {46, 96, {64, 64, 0}}, // 128 characters: two ended lines, 132 bytes
+    };
+    for (const Row& row : table) {
+        WriteBytes(Path("MessageOut.txt"), QByteArray(row.message, 'm'));
+        ASSERT_EQ(RunSeal(), 0);
+        ASSERT_EQ(ReadBytes(Path("sealout.txt")).size(), row.sealed);
+        Armour();
+
+        const QByteArray text = ReadBytes(Path("EncodeMessageOut0.txt"));
+        EXPECT_EQ(text, ReadBytes(Path("sealout.txt")).toBase64()) << row.message;
+        const QByteArray lines = ReadBytes(Path("EncodeMessageOut64.txt"));
+        EXPECT_EQ(lines, ExpectedLines(text)) << row.message;
+        QByteArray expected;
+        qsizetype at = 0;
+        for (int length : row.lineLengths) {
+            if (length < 0) break;
+            expected += text.mid(at, length);
+            if (length == 64) expected += "\r\n";
+            at += length;
+        }
+        EXPECT_EQ(lines, expected) << row.message;
+    }
+    EXPECT_EQ(ReadBytes(Path("EncodeMessageOut64.txt")).size(), 132);
+    WriteBytes(Path("MessageOut.txt"), "");
+    ASSERT_EQ(RunSeal(), 0);
+    Armour();
+    EXPECT_EQ(ReadBytes(Path("EncodeMessageOut64.txt")), QByteArray("AgAAAHYw"));
+    EXPECT_EQ(ModeOf(Path("EncodeMessageOut0.txt")), 0600u);
+    EXPECT_EQ(ModeOf(Path("EncodeMessageOut64.txt")), 0600u);
+}
+
+TEST_F(ArmourFilesTest, LinesOfSixtyFourCharacters)
+{
+    // Sealed bytes -> characters of base64 -> the lines file.
+    const std::pair<int, QByteArray> table[] = {
+        {0, ""},
+        {3, "AAAA"},
+        {45, QByteArray(60, 'A')},
+        {48, QByteArray(64, 'A') + "\r\n"},
+        {51, QByteArray(64, 'A') + "\r\nAAAA"},
+        {96, QByteArray(64, 'A') + "\r\n" + QByteArray(64, 'A') + "\r\n"},
+        {99, QByteArray(64, 'A') + "\r\n" + QByteArray(64, 'A') + "\r\nAAAA"},
+    };
+    for (const auto& [bytes, lines] : table) {
+        WriteBytes(Path("sealout.txt"), QByteArray(bytes, '\0'));
+        Armour();
+        EXPECT_EQ(ReadBytes(Path("EncodeMessageOut64.txt")), lines) << bytes;
+        // The plain reference cuts the same lines.
+        desktest::BreakBase64Lines(Path("EncodeMessageOut0.txt"), Path("reference.txt"));
+        EXPECT_EQ(ReadBytes(Path("reference.txt")), lines) << bytes;
+    }
+}
+
+TEST_F(ArmourFilesTest, EmptySealedOutputGivesEmptyArmour)
+{
+    WriteBytes(Path("sealout.txt"), "");
+    WriteBytes(Path("EncodeMessageOut64.txt"), "old armour");
+    Armour();
+    EXPECT_EQ(ReadBytes(Path("EncodeMessageOut0.txt")), QByteArray());
+    EXPECT_EQ(ReadBytes(Path("EncodeMessageOut64.txt")), QByteArray());
+}
+
+// Sealed bytes of many sizes (across the steps' pieces of about a mebibyte)
+// armoured, then framed, quoted and given CR LF line ends as a mail
+// program might, and decoded: the same bytes.
+TEST_F(ArmourFilesTest, ArmourDecodesBackHoweverItIsFramedOrQuoted)
+{
+    std::mt19937 random(5);
+    std::vector<qsizetype> sizes = {0, 1, 2, 3, 47, 48, 49, 786432, 786433, 3 * 1024 * 1024 + 17};
+    for (int k = 0; k < 12; ++k)
+        sizes.push_back(static_cast<qsizetype>(random() % 5000));
+    for (qsizetype size : sizes) {
+        const QByteArray sealed = RandomBytes(size, static_cast<unsigned>(size));
+        WriteBytes(Path("sealout.txt"), sealed);
+        Armour();
+        const QByteArray armour = ReadBytes(Path("EncodeMessageOut64.txt"));
+        ASSERT_EQ(armour, ExpectedLines(sealed.toBase64())) << size;
+        ASSERT_EQ(ReadBytes(Path("EncodeMessageOut0.txt")), sealed.toBase64()) << size;
+        // The one pass leaves what the plain two steps leave.
+        desktest::EncodeBase64File(Path("sealout.txt"), Path("reference0.txt"));
+        desktest::BreakBase64Lines(Path("reference0.txt"), Path("reference64.txt"));
+        ASSERT_EQ(ReadBytes(Path("reference64.txt")), armour) << size;
+        if (size > 100000) {
+            // Large ones: the bare armour file, decoded as file mode does.
+            CopyWorkFile(Path("EncodeMessageOut64.txt"), Path("MessageIn.txt"));
+            Decode();
+            ASSERT_EQ(ReadBytes(Path("SealIn.txt")), sealed) << size;
+            continue;
+        }
+        QStringList lines = QString::fromLatin1(armour).split(QStringLiteral("\r\n"));
+        const QString& begin = random() % 2 ? kBeginMarker : kBeginMarkerVariant;
+        const QString& end = random() % 2 ? kEndMarker : kEndMarkerVariant;
+        lines.prepend(begin);
+        lines.append(end);
+        for (int quotes = random() % 3; quotes > 0; --quotes)
+            lines = AddQuotePrefix(lines);
+        // The decrypt flow's path in message mode: markers out, saving rule.
+        RemoveMarkerLines(lines);
+        SaveLines(Path("MessageIn.txt"), lines);
+        Decode();
+        ASSERT_EQ(ReadBytes(Path("SealIn.txt")), sealed) << size;
+    }
+}
+
+TEST_F(ArmourFilesTest, EncodesSealedBytesWhileTheyGrow)
+{
+    // The tool writes in bursts; pieces are encoded as they arrive.
+    const QByteArray sealed = RandomBytes(5 * 786432 + 1000, 9);
+    WriteBytes(Path("sealout.txt"), "");
+    ArmourEncoder encoder(Path("sealout.txt"), Path("EncodeMessageOut0.txt"), Path("EncodeMessageOut64.txt"));
+    QFile growing(Path("sealout.txt"));
+    ASSERT_TRUE(growing.open(QIODevice::Append));
+    for (const qsizetype cut :
+         {qsizetype(1000), qsizetype(786432 * 2 + 5), qsizetype(786432 * 4), sealed.size()}) {
+        ASSERT_EQ(growing.write(sealed.mid(growing.size(), cut - growing.size())), cut - growing.size());
+        growing.flush();
+        encoder.EncodeArrived();
+        // Only whole pieces so far: whole lines, each ended by CR LF.
+        const QByteArray lines = ReadBytes(Path("EncodeMessageOut64.txt"));
+        EXPECT_TRUE(lines.isEmpty() || lines.endsWith("\r\n")) << cut;
+    }
+    growing.close();
+    encoder.Finish();
+    EXPECT_EQ(ReadBytes(Path("EncodeMessageOut0.txt")), sealed.toBase64());
+    EXPECT_EQ(ReadBytes(Path("EncodeMessageOut64.txt")), ExpectedLines(sealed.toBase64()));
+}
+
+TEST_F(ArmourFilesTest, DecodingStopsWhereTheDataEnds)
+{
+    // "=" ends the data; a large tail after it is not read.
+    QByteArray text = QByteArray("Zm9vYg==\r\n") + QByteArray(3 * 1024 * 1024, 'A');
+    WriteBytes(Path("MessageIn.txt"), text);
+    qint64 last = -1;
+    qint64 total = -1;
+    Decode([&](qint64 done, qint64 all) {
+        last = done;
+        total = all;
+    });
+    EXPECT_EQ(ReadBytes(Path("SealIn.txt")), QByteArray("foob"));
+    EXPECT_EQ(total, text.size());
+    EXPECT_EQ(last, text.size());
+}
+
+TEST_F(ArmourFilesTest, ProgressRunsToTheWhole)
+{
+    const QByteArray sealed = RandomBytes(2 * 1024 * 1024 + 5, 1);
+    WriteBytes(Path("sealout.txt"), sealed);
+    std::vector<qint64> seen;
+    Armour([&](qint64 done, qint64 total) {
+        EXPECT_EQ(total, sealed.size());
+        seen.push_back(done);
+    });
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), sealed.size());
+}
+
+TEST_F(ArmourFilesTest, MissingInputNamesTheFile)
+{
+    for (const std::function<void()>& step :
+         {std::function<void()>([this] { Armour(); }), std::function<void()>([this] { Decode(); })}) {
+        try {
+            step();
+            ADD_FAILURE() << "no DeskError";
+        } catch (const DeskError& e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Unable to open file \"") + dir_)) << e.what();
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,85 @@
+#include "base/Runner.h"
+#include "base/DeskError.h"
+
+#include "FlowsTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+using namespace desk;
+using namespace flowstest;
+
+using RunnerTest = ProgramDirTest;
+
+void WriteScript(const QString& path, const QByteArray& text)
+{
+    WriteBytes(path, text);
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+TEST_F(RunnerTest, CommandFileRunsInTheProgramDirWithItsArgument)
+{
+    WriteBytes(Path("System/probe.bat"), "pwd >cwd.txt; printf '%s' \"$1\" >arg.txt; cat >stdin.txt; exit 3");
+    EXPECT_EQ(RunHidden(Path("System/probe.bat"), QStringLiteral("two words")), 3);
+
+    EXPECT_EQ(QDir(QString::fromUtf8(ReadBytes(Path("cwd.txt")).trimmed())).canonicalPath(),
+              QDir(dir_).canonicalPath());
+    EXPECT_EQ(ReadBytes(Path("arg.txt")), QByteArray("two words"));
+    // Standard input is /dev/null: the child reads end of file, never waits.
+    EXPECT_EQ(ReadBytes(Path("stdin.txt")), QByteArray());
+    // What the command line's redirections create is owner-only.
+    for (const char* name : {"cwd.txt", "arg.txt", "stdin.txt"})
+        EXPECT_EQ(ModeOf(Path(name)), 0600u) << name;
+}
+
+TEST_F(RunnerTest, BareProgramNamesAreFoundInTheProgramDirFirst)
+{
+    WriteScript(Path("Helper.exe"), "#!/bin/sh\nprintf '%s' \"$1\" >helper.txt\n");
+    EXPECT_EQ(RunHidden(QStringLiteral("Helper.exe"), Path("Help/Help.html")), 0);
+    EXPECT_EQ(ReadBytes(Path("helper.txt")), Path("Help/Help.html").toUtf8());
+}
+
+TEST_F(RunnerTest, ProgramThatCannotStartThrows)
+{
+    WriteBytes(Path("NotExecutable.exe"), "#!/bin/sh\n");
+    for (const QString& program : {QStringLiteral("NoSuchProgram.exe"), Path("NotExecutable.exe")}) {
+        try {
+            RunHidden(program);
+            ADD_FAILURE() << "no DeskError for " << program.toStdString();
+        } catch (const DeskError& e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Unable to start \"") + program + u'"'))
+                << e.what();
+        }
+    }
+}
+
+TEST_F(RunnerTest, KeyListRunsSealtoolExeThroughXlist)
+{
+    InstallTool();
+    ASSERT_TRUE(QDir().mkpath(Path(".UserKeys")));
+    EXPECT_EQ(RunKeyList(), 0);
+    // An empty store lists the heading alone: NAME field 4 wide.
+    EXPECT_EQ(ReadBytes(Path("ListKeys.txt")),
+              QByteArray("NAME  KIND      PUBLIC KEY") + QByteArray(54, ' ') + '\n');
+    EXPECT_EQ(ModeOf(Path("ListKeys.txt")), 0600u);
+}
+
+TEST_F(RunnerTest, PollRunsWhileTheChildRunsAndItsStatusComesBack)
+{
+    WriteBytes(Path("System/slow.bat"), "sleep 0.45; exit 4");
+    int polls = 0;
+    EXPECT_EQ(RunHidden(Path("System/slow.bat"), QString(), [&] { ++polls; }), 4);
+    // Now and then, not in a busy loop.
+    EXPECT_GE(polls, 2);
+    EXPECT_LE(polls, 0.45 * 1000 / kRunPollMs + 2);
+    // The tool's own status comes back through the command file.
+    InstallTool();
+    WriteBytes(Path("System/xseal.bat"),
+               "sealtool.exe seal -from nobody -to nobody <MessageOut.txt >sealout.txt");
+    WriteBytes(Path("MessageOut.txt"), "x");
+    EXPECT_EQ(RunSeal([] {}), 1);
+}
+
+} // namespace

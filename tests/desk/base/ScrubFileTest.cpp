@@ -1,0 +1,101 @@
+#include "base/ScrubFile.h"
+
+#include "base/DeskError.h"
+
+#include "FlowsTestSupport.h"
+
+#include <QFile>
+
+#include <vector>
+
+namespace {
+
+using namespace desk;
+using namespace flowstest;
+
+// Records what the file holds after each overwrite pass.
+class ScrubFileTest : public ProgramDirTest {
+protected:
+    void SetUp() override
+    {
+        ProgramDirTest::SetUp();
+        detail::SetScrubPassHook([this](const QString& path, int pass) {
+            passes_.push_back(pass);
+            seen_.push_back(ReadBytes(path));
+        });
+    }
+    void TearDown() override
+    {
+        detail::SetScrubPassHook({});
+        ProgramDirTest::TearDown();
+    }
+
+    std::vector<int> passes_;
+    std::vector<QByteArray> seen_;
+};
+
+TEST_F(ScrubFileTest, EachPassOverwritesTheWholeLengthThenTheFileIsEmpty)
+{
+    // 10 bytes, and one that spans several write blocks with a remainder.
+    for (const int size : {10, 3 * 64 * 1024 + 17}) {
+        passes_.clear();
+        seen_.clear();
+        WriteBytes(Path("MessageOut.txt"), QByteArray(size, 'm'));
+        ScrubFile(Path("MessageOut.txt"), 3);
+        EXPECT_EQ(passes_, (std::vector<int>{1, 2, 3}));
+        for (const QByteArray& bytes : seen_)
+            EXPECT_EQ(bytes, QByteArray(size, '\xff'));
+        EXPECT_TRUE(QFile::exists(Path("MessageOut.txt")));
+        EXPECT_EQ(QFile(Path("MessageOut.txt")).size(), 0);
+    }
+}
+
+TEST_F(ScrubFileTest, MissingFileIsCreatedEmptyAndOwnerOnly)
+{
+    ScopedUmask open(0);
+    ScrubFile(Path("SealIn.txt"), 3);
+    EXPECT_EQ(seen_, std::vector<QByteArray>(3));
+    EXPECT_TRUE(QFile::exists(Path("SealIn.txt")));
+    EXPECT_EQ(QFile(Path("SealIn.txt")).size(), 0);
+    EXPECT_EQ(ModeOf(Path("SealIn.txt")), 0600u);
+}
+
+TEST_F(ScrubFileTest, EmptyFileAndZeroPasses)
+{
+    WriteBytes(Path("ListKeys.txt"), "");
+    ScrubFile(Path("ListKeys.txt"), 3);
+    EXPECT_EQ(seen_, std::vector<QByteArray>(3));
+
+    // Passes 0 (or below) writes nothing and only truncates.
+    seen_.clear();
+    WriteBytes(Path("ListKeys.txt"), "NAME  KIND");
+    ScrubFile(Path("ListKeys.txt"), 0);
+    ScrubFile(Path("ListKeys.txt"), -2);
+    EXPECT_TRUE(seen_.empty());
+    EXPECT_EQ(QFile(Path("ListKeys.txt")).size(), 0);
+}
+
+TEST_F(ScrubFileTest, ExistingFileKeepsItsMode)
+{
+    WriteBytes(Path("Message.txt"), "opened message");
+    ASSERT_TRUE(
+        QFile::setPermissions(Path("Message.txt"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    ScrubFile(Path("Message.txt"), 3);
+    EXPECT_EQ(ModeOf(Path("Message.txt")), 0640u);
+    EXPECT_EQ(QFile(Path("Message.txt")).size(), 0);
+}
+
+TEST_F(ScrubFileTest, MissingFolderThrowsNamingTheFile)
+{
+    const QString path = Path("Missing/EncodeMessageOut0.txt");
+    try {
+        ScrubFile(path, 3);
+        FAIL() << "no DeskError";
+    } catch (const DeskError& e) {
+        EXPECT_TRUE(e.Message().contains(path)) << e.what();
+        EXPECT_TRUE(e.Message().contains(qt_error_string(ENOENT))) << e.what();
+    }
+    EXPECT_TRUE(seen_.empty());
+}
+
+} // namespace

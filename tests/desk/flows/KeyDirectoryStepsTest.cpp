@@ -1,0 +1,193 @@
+// The key directory's start-up and close steps through the scripted UI
+// seam: the unclean-end check, the password prompt loop, the close-time
+// sealing with the remembered or a new password, the blank-password loop
+// and the cancelled prompts.
+#include "flows/KeyDirectorySteps.h"
+#include "archive/KeyDirectorySeal.h"
+
+#include "base/DeskError.h"
+#include "base/SecretBytes.h"
+
+#include "ArchiveTestSupport.h"
+#include "ScriptedFlowUi.h"
+
+namespace {
+
+using namespace desk;
+using namespace archivetest;
+using desktest::ScriptedFlowUi;
+using Steps = KeyDirectorySteps;
+
+const QString kOkCancel = QStringLiteral("buttons:OK|Cancel");
+const QString kStartPrompt = QStringLiteral("password:C*Enter password or Cancel.");
+const QString kClosePrompt = QStringLiteral("password:C*Enter password in box or Cancel.");
+
+class KeyDirectoryStepsTest : public KeyDirTest {
+protected:
+    void SetUp() override
+    {
+        KeyDirTest::SetUp();
+        keys_ = WriteKeySet(3);
+    }
+    void SealWith(const QByteArray& password)
+    {
+        KeyArchive archive(keyDir_);
+        ASSERT_TRUE(SealKeyDirectory(archive, Secret(password)).isEmpty());
+    }
+    // The directory is sealed under password: a fresh run opens it.
+    void ExpectSealedUnder(const QByteArray& password)
+    {
+        EXPECT_EQ(Names(keyDir_), QStringList{"archive.asc"});
+        KeyArchive archive(keyDir_);
+        EXPECT_EQ(UnsealKeyDirectory(archive, Secret(password)).decrypted, Decrypted::Done);
+        ExpectKeys(keys_);
+    }
+
+    QMap<QString, QByteArray> keys_;
+    ScriptedFlowUi ui_;
+};
+
+TEST_F(KeyDirectoryStepsTest, CheckedWithoutArchiveIsAnUncleanEnd)
+{
+    Steps steps(ui_);
+    EXPECT_EQ(steps.AtStartUp(true), Steps::StartUp::UncheckSaveAndEndAtOnce);
+    // The notice alone, no captions set before it, each "\r" a line break.
+    EXPECT_EQ(ui_.log, QStringList{QStringLiteral("notice:") + Steps::kUncleanEndText});
+    EXPECT_EQ(Steps::kUncleanEndText.count(QLatin1Char('\r')), 3);
+    ExpectKeys(keys_);
+}
+
+TEST_F(KeyDirectoryStepsTest, UncheckedStartAsksNothing)
+{
+    SealWith("pw");
+    Steps steps(ui_);
+    EXPECT_EQ(steps.AtStartUp(false), Steps::StartUp::Continue);
+    EXPECT_TRUE(ui_.log.isEmpty());
+    EXPECT_EQ(Names(keyDir_), QStringList{"archive.asc"});
+}
+
+TEST_F(KeyDirectoryStepsTest, CancelAtThePromptEndsAtOnceAndStaysSealed)
+{
+    SealWith("pw");
+    const QByteArray sealed = ReadBytes(KeyPath("archive.asc"));
+    ui_.passwords = {QStringLiteral("pw")};
+    ui_.answers = {FlowUi::kSecondButton};
+    Steps steps(ui_);
+    EXPECT_EQ(steps.AtStartUp(true), Steps::StartUp::EndAtOnce);
+    EXPECT_EQ(ui_.log, (QStringList{kOkCancel, kStartPrompt}));
+    EXPECT_FALSE(steps.RemembersPassword());
+    EXPECT_EQ(Names(keyDir_), QStringList{"archive.asc"});
+    EXPECT_EQ(ReadBytes(KeyPath("archive.asc")), sealed);
+}
+
+TEST_F(KeyDirectoryStepsTest, WrongThenRightPasswordUnsealsAndTheCloseResealsWithoutAsking)
+{
+    SealWith("  right  ");
+    ui_.passwords = {QStringLiteral("right"), QStringLiteral("  right  ")};
+    ui_.answers = {FlowUi::kFirstButton, FlowUi::kFirstButton, FlowUi::kFirstButton};
+    Steps steps(ui_);
+    EXPECT_EQ(steps.AtStartUp(true), Steps::StartUp::Continue);
+    EXPECT_EQ(ui_.log,
+              (QStringList{kOkCancel, kStartPrompt, "buttons:Retry|Cancel",
+                           QStringLiteral("ask:") + Steps::kInvalidPasswordText, kOkCancel, kStartPrompt}));
+    ExpectKeys(keys_);
+    EXPECT_EQ(Names(keyDir_), keys_.keys());
+    EXPECT_TRUE(steps.RemembersPassword());
+
+    ui_.log.clear();
+    EXPECT_EQ(steps.AtClose(true), Steps::Close::Done);
+    EXPECT_TRUE(ui_.log.isEmpty());
+    ExpectSealedUnder("  right  ");
+}
+
+TEST_F(KeyDirectoryStepsTest, WrongPasswordThenCancelEndsAtOnce)
+{
+    SealWith("pw");
+    ui_.passwords = {QStringLiteral("nope")};
+    ui_.answers = {FlowUi::kFirstButton, FlowUi::kSecondButton};
+    Steps steps(ui_);
+    EXPECT_EQ(steps.AtStartUp(true), Steps::StartUp::EndAtOnce);
+    EXPECT_FALSE(steps.RemembersPassword());
+    EXPECT_EQ(Names(keyDir_), QStringList{"archive.asc"});
+}
+
+TEST_F(KeyDirectoryStepsTest, DamagedArchiveIsReportedAndTheRunEndsSealed)
+{
+    const QByteArray damaged = OracleEncrypt("pw", Pattern(1, 300));
+    WriteBytes(KeyPath("archive.asc"), damaged);
+    ui_.passwords = {QStringLiteral("pw")};
+    ui_.answers = {FlowUi::kFirstButton};
+    Steps steps(ui_);
+    EXPECT_EQ(steps.AtStartUp(true), Steps::StartUp::EndAtOnce);
+    ASSERT_EQ(ui_.log.size(), 3);
+    EXPECT_TRUE(ui_.log[2].startsWith(QLatin1String("error:"))) << ui_.log[2].toStdString();
+    EXPECT_TRUE(ui_.log[2].contains(KeyPath("archive.asc")));
+    EXPECT_EQ(ReadBytes(KeyPath("archive.asc")), damaged);
+    EXPECT_FALSE(steps.RemembersPassword());
+}
+
+TEST_F(KeyDirectoryStepsTest, CheckedInAPlainRunTheCloseAsksUntilAPasswordIsGiven)
+{
+    Steps steps(ui_);
+    EXPECT_EQ(steps.AtStartUp(false), Steps::StartUp::Continue);
+    ui_.passwords = {QStringLiteral("   "), QStringLiteral("\t \r"), QStringLiteral("secret")};
+    ui_.answers = {FlowUi::kFirstButton, FlowUi::kFirstButton, FlowUi::kFirstButton};
+    EXPECT_EQ(steps.AtClose(true), Steps::Close::Done);
+    const QStringList prompt{QStringLiteral("mask-password"), kOkCancel, kClosePrompt};
+    EXPECT_EQ(ui_.log, prompt + prompt + prompt);
+    ExpectSealedUnder("secret");
+}
+
+TEST_F(KeyDirectoryStepsTest, TogglingForgetsThePasswordSoTheCloseAsksForANewOne)
+{
+    SealWith("first");
+    ui_.passwords = {QStringLiteral("first")};
+    ui_.answers = {FlowUi::kFirstButton};
+    Steps steps(ui_);
+    ASSERT_EQ(steps.AtStartUp(true), Steps::StartUp::Continue);
+    steps.ForgetPassword(); // unchecked
+    steps.ForgetPassword(); // and checked again
+    EXPECT_FALSE(steps.RemembersPassword());
+    ui_.log.clear();
+    ui_.passwords = {QStringLiteral("second")};
+    ui_.answers = {FlowUi::kFirstButton};
+    EXPECT_EQ(steps.AtClose(true), Steps::Close::Done);
+    EXPECT_EQ(ui_.log, (QStringList{"mask-password", kOkCancel, kClosePrompt}));
+    ExpectSealedUnder("second");
+}
+
+TEST_F(KeyDirectoryStepsTest, CancelAtTheCloseUnchecksAndKeepsTheKeysPlain)
+{
+    Steps steps(ui_);
+    ui_.passwords = {QStringLiteral("typed")};
+    ui_.answers = {FlowUi::kSecondButton};
+    EXPECT_EQ(steps.AtClose(true), Steps::Close::Uncheck);
+    EXPECT_EQ(ui_.log, (QStringList{"mask-password", kOkCancel, kClosePrompt,
+                                    QStringLiteral("notice:") + Steps::kNotEncryptedText}));
+    EXPECT_FALSE(steps.RemembersPassword());
+    ExpectKeys(keys_);
+    EXPECT_EQ(Names(keyDir_), keys_.keys());
+}
+
+TEST_F(KeyDirectoryStepsTest, UncheckedCloseDoesNothing)
+{
+    Steps steps(ui_);
+    EXPECT_EQ(steps.AtClose(false), Steps::Close::Done);
+    EXPECT_TRUE(ui_.log.isEmpty());
+    EXPECT_EQ(Names(keyDir_), keys_.keys());
+}
+
+TEST_F(KeyDirectoryStepsTest, FailedSealingThrowsKeepsThePlainKeysAndThePassword)
+{
+    // An archive this run never opened is there: it is not replaced.
+    WriteBytes(KeyPath("archive.asc"), "someone else's archive");
+    Steps steps(ui_);
+    ui_.passwords = {QStringLiteral("pw")};
+    ui_.answers = {FlowUi::kFirstButton};
+    EXPECT_THROW(steps.AtClose(true), DeskError);
+    EXPECT_TRUE(steps.RemembersPassword());
+    ExpectKeys(keys_);
+    EXPECT_EQ(ReadBytes(KeyPath("archive.asc")), "someone else's archive");
+}
+
+} // namespace

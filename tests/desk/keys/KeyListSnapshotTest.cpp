@@ -1,0 +1,171 @@
+#include "keys/KeyListSnapshot.h"
+#include "base/DeskError.h"
+#include "base/Runner.h"
+#include "base/WorkFiles.h"
+#include "keys/CommandLines.h"
+
+#include "FlowsTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <map>
+
+namespace {
+
+using namespace desk;
+using namespace flowstest;
+
+const QString kHeading = QStringLiteral("NAME   KIND      PUBLIC KEY") + QString(54, u' ');
+const QString kKeyA = QString(64, u'a');
+const QString kKeyB = QStringLiteral("0123456789abcdef").repeated(4);
+
+TEST(KeyListLookups, ReadTheListingLayout)
+{
+    const QStringList snapshot = {
+        kHeading,
+        QStringLiteral("alice  identity  ") + kKeyA,
+        QStringLiteral("bob    peer      ") + kKeyB,
+        QStringLiteral("junk   none      ") + QString(64, u' '),
+        QStringLiteral("short  peer      abc"),
+        QStringLiteral("nospace"),
+    };
+    EXPECT_EQ(NameOfLine(snapshot[0]), QStringLiteral("NAME"));
+    EXPECT_EQ(NameOfLine(snapshot[1]), QStringLiteral("alice"));
+    EXPECT_EQ(NameOfLine(snapshot[2]), QStringLiteral("bob"));
+    EXPECT_EQ(NameOfLine(snapshot[5]), QString());
+    EXPECT_EQ(NameOfLine(QString()), QString());
+
+    EXPECT_TRUE(IsIdentityLine(snapshot[1]));
+    EXPECT_FALSE(IsPeerLine(snapshot[1]));
+    EXPECT_TRUE(IsPeerLine(snapshot[2]));
+    EXPECT_FALSE(IsIdentityLine(snapshot[2]));
+    EXPECT_FALSE(IsIdentityLine(snapshot[0]));
+    EXPECT_FALSE(IsPeerLine(snapshot[0]));
+    EXPECT_FALSE(IsPeerLine(QStringLiteral("x  Peer")));
+
+    EXPECT_EQ(PublicKeyOfLine(snapshot, 1), kKeyA);
+    EXPECT_EQ(PublicKeyOfLine(snapshot, 2), kKeyB);
+    // A short line, an index outside the snapshot, a heading without the
+    // column: no key rather than a piece of one.
+    EXPECT_EQ(PublicKeyOfLine(snapshot, 4), QString());
+    EXPECT_EQ(PublicKeyOfLine(snapshot, 6), QString());
+    EXPECT_EQ(PublicKeyOfLine(snapshot, -1), QString());
+    EXPECT_EQ(PublicKeyOfLine({QStringLiteral("NAME KIND"), snapshot[1]}, 1), QString());
+    EXPECT_EQ(PublicKeyOfLine({}, 0), QString());
+
+    EXPECT_EQ(IdentityPublicKeyOfLine(snapshot[1]), kKeyA);
+    EXPECT_EQ(IdentityPublicKeyOfLine(QStringLiteral("x  identity  ") + QString(120, u'f')),
+              QString(100, u'f'));
+    EXPECT_EQ(IdentityPublicKeyOfLine(snapshot[2]), QString());
+}
+
+class KeyListSnapshotTest : public ProgramDirTest {
+protected:
+    void SetUp() override
+    {
+        ProgramDirTest::SetUp();
+        InstallTool();
+    }
+
+    // name -> line of the snapshot
+    static std::map<QString, QString> ByName(const QStringList& snapshot)
+    {
+        std::map<QString, QString> rows;
+        for (qsizetype i = 1; i < snapshot.size(); ++i)
+            rows[NameOfLine(snapshot[i])] = snapshot[i];
+        return rows;
+    }
+};
+
+TEST_F(KeyListSnapshotTest, LookupsOnARealListing)
+{
+    CreateIdentity(QStringLiteral("alice"));
+    CreateIdentity(QStringLiteral("carol_the_second"));
+    CreateIdentity(QStringLiteral("x"));
+    QStringList snapshot = TakeKeyListSnapshot();
+    ASSERT_EQ(snapshot.size(), 4);
+    const QString carolKey = IdentityPublicKeyOfLine(ByName(snapshot)[QStringLiteral("carol_the_second")]);
+    ASSERT_TRUE(IsPublicKeyHex(carolKey)) << carolKey.toStdString();
+    AddPeer(QStringLiteral("bob"), carolKey.toUpper());
+
+    snapshot = TakeKeyListSnapshot();
+    ASSERT_EQ(snapshot.size(), 5);
+    EXPECT_EQ(NameOfLine(snapshot[0]), QStringLiteral("NAME"));
+    const auto rows = ByName(snapshot);
+    EXPECT_EQ(rows.size(), 4u);
+    for (const char* identity : {"alice", "carol_the_second", "x"}) {
+        ASSERT_EQ(rows.count(identity), 1u) << identity;
+        EXPECT_TRUE(IsIdentityLine(rows.at(identity))) << identity;
+        EXPECT_FALSE(IsPeerLine(rows.at(identity))) << identity;
+    }
+    ASSERT_EQ(rows.count("bob"), 1u);
+    EXPECT_TRUE(IsPeerLine(rows.at("bob")));
+    EXPECT_FALSE(IsIdentityLine(rows.at("bob")));
+
+    // Both key lookups agree on every identity, and the peer holds the key it
+    // was given (listed in lower case).
+    for (qsizetype i = 1; i < snapshot.size(); ++i) {
+        const QString key = PublicKeyOfLine(snapshot, static_cast<int>(i));
+        EXPECT_TRUE(IsPublicKeyHex(key) && key == key.toLower()) << snapshot[i].toStdString();
+        if (IsIdentityLine(snapshot[i])) {
+            EXPECT_EQ(IdentityPublicKeyOfLine(snapshot[i]), key);
+        }
+        if (NameOfLine(snapshot[i]) == QStringLiteral("bob")) {
+            EXPECT_EQ(key, carolKey);
+        }
+    }
+}
+
+TEST_F(KeyListSnapshotTest, SealAndOpenThroughTheCommandFiles)
+{
+    CreateIdentity(QStringLiteral("alice"));
+    CreateIdentity(QStringLiteral("carol"));
+    const QStringList snapshot = TakeKeyListSnapshot();
+    // bob is a peer holding alice's own public key, so alice can open what
+    // she sealed to bob.
+    AddPeer(QStringLiteral("bob"), IdentityPublicKeyOfLine(ByName(snapshot)[QStringLiteral("alice")]));
+
+    const QByteArray message("Meet at noon.\r\nBring the \xff key.\n");
+    WriteWorkFile(Path("MessageOut.txt"), message);
+    ASSERT_TRUE(WriteCommandFile(Path("System/xseal.bat"), *SealCommandLine("alice", "bob")));
+    RunSeal();
+    const QByteArray sealed = ReadWorkFile(Path("sealout.txt"));
+    ASSERT_FALSE(sealed.isEmpty());
+    EXPECT_EQ(ModeOf(Path("sealout.txt")), 0600u);
+    WriteWorkFile(Path("SealIn.txt"), sealed);
+
+    // The wrong pair fails, which shows only as an empty Message.txt.
+    ASSERT_TRUE(WriteCommandFile(Path("System/xreceive.bat"), *ReceiveCommandLine("bob", "carol")));
+    RunReceive();
+    EXPECT_EQ(WorkFileSize(Path("Message.txt")), 0);
+
+    ASSERT_TRUE(WriteCommandFile(Path("System/xreceive.bat"), *ReceiveCommandLine("bob", "alice")));
+    RunReceive();
+    EXPECT_EQ(ReadWorkFile(Path("Message.txt")), message);
+    EXPECT_EQ(ModeOf(Path("Message.txt")), 0600u);
+}
+
+TEST_F(KeyListSnapshotTest, EmptyStoreGivesTheHeadingAlone)
+{
+    ASSERT_TRUE(QDir().mkpath(Path(".UserKeys")));
+    const QStringList snapshot = TakeKeyListSnapshot();
+    ASSERT_EQ(snapshot.size(), 1);
+    EXPECT_EQ(NameOfLine(snapshot[0]), QStringLiteral("NAME"));
+    EXPECT_FALSE(IsIdentityLine(snapshot[0]));
+    EXPECT_FALSE(IsPeerLine(snapshot[0]));
+}
+
+TEST_F(KeyListSnapshotTest, NoListingEndsWithAnErrorNamingListKeys)
+{
+    // Without xlist.bat nothing writes ListKeys.txt; reading it fails.
+    ASSERT_TRUE(QFile::remove(Path("System/xlist.bat")));
+    try {
+        TakeKeyListSnapshot();
+        FAIL() << "no DeskError";
+    } catch (const DeskError& e) {
+        EXPECT_TRUE(e.Message().contains(Path("ListKeys.txt"))) << e.what();
+    }
+}
+
+} // namespace
