@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +53,16 @@ std::string FromHex(const std::string& hex)
 std::string DataFile(const std::string& name)
 {
     return std::string(TOOL_TEST_DATA) + "/" + name;
+}
+
+std::vector<std::string> DirectoryEntries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::map<std::string, std::string> ReadVectors(const std::string& path)

@@ -14,6 +14,8 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 std::string FromHex(const std::string& hex);
 std::string DataFile(const std::string& name);
+// Every entry of a directory, hidden ones too, sorted; empty if it cannot be read.
+std::vector<std::string> DirectoryEntries(const std::string& dir);
 
 // Parses "name = value" lines of a vector file (comments with #).
 std::map<std::string, std::string> ReadVectors(const std::string& path);
