@@ -116,13 +116,15 @@ RunResult RunTool(const std::vector<std::string>& args, const std::string& input
     return r;
 }
 
-RunResult RunBinary(const std::vector<std::string>& args, const std::string& input, const std::string& dir)
+RunResult RunBinary(const std::vector<std::string>& args, const std::string& input, const std::string& dir,
+                    void (*childSetup)())
 {
     const int in = MemFile(input), out = MemFile(""), err = MemFile("");
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(in, 0), ::dup2(out, 1), ::dup2(err, 2);
         if (::chdir(dir.c_str()) != 0) ::_exit(127);
+        if (childSetup != nullptr) childSetup();
         std::vector<char*> argv{const_cast<char*>(SEALTOOL_PATH_OR_EMPTY)};
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));

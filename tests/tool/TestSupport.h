@@ -30,7 +30,10 @@ struct RunResult {
 RunResult RunTool(const std::vector<std::string>& args, const std::string& input = "");
 
 // Runs the built sealtool binary in dir, standard input from a file holding input.
-RunResult RunBinary(const std::vector<std::string>& args, const std::string& input, const std::string& dir);
+// childSetup, if given, runs in the child just before the exec (limits, signal
+// dispositions); it must only make async-signal-safe calls.
+RunResult RunBinary(const std::vector<std::string>& args, const std::string& input, const std::string& dir,
+                    void (*childSetup)() = nullptr);
 
 // Gives each test a fresh working directory and returns to the old one after.
 class ScratchDirTest : public ::testing::Test {
