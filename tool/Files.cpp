@@ -118,13 +118,6 @@ Status MakeDirs(const std::string& path, unsigned mode)
     return Status::Ok();
 }
 
-Status CreateExclusive(const std::string& path, unsigned mode, UniqueFd& fd)
-{
-    fd = UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-    if (!fd.IsOpen()) return SysError("open", path, errno);
-    return Status::Ok();
-}
-
 Status WriteAll(int fd, const void* data, size_t size, std::string_view name)
 {
     const auto* p = static_cast<const uint8_t*>(data);

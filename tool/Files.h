@@ -1,5 +1,5 @@
 // File-system helpers of the tool: lexical path cleaning, whole-file reads,
-// exclusive creation, directory creation and full writes on descriptors.
+// directory creation and full writes on descriptors.
 #pragma once
 
 #include <string>
@@ -21,9 +21,6 @@ Status ReadWholeFile(const std::string& path, SecretBuffer& out);
 
 // Creates the directory and any missing parents with the given mode.
 Status MakeDirs(const std::string& path, unsigned mode);
-
-// Creates a new file exclusively; never opens an existing one.
-Status CreateExclusive(const std::string& path, unsigned mode, UniqueFd& fd);
 
 // Writes all bytes, resuming after short writes and interruptions.
 // On failure errno-derived description in the form "write <name>: ...".

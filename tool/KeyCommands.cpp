@@ -67,7 +67,8 @@ Status ReadDirectoryNames(const std::string& dir, bool& missing, std::vector<std
             return Status::Ok();
         }
         const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
+        // A leftover temporary of a killed creation is no key file.
+        if (name == "." || name == ".." || IsKeyFileTemporary(name)) continue;
         names.emplace_back(name);
     }
 }

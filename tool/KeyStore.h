@@ -55,8 +55,17 @@ Status LoadEntity(const std::string& path, Entity& out);
 // The content rules of LoadEntity on text already in memory.
 void ParseEntity(std::string_view content, Entity& out);
 
-// Creates the key directory if needed, then the key file, exclusively and
-// read-only, with the given content.
+// Creates the key directory if needed, then the key file, read-only, with
+// the given content, whole or not at all: the content goes to a temporary in
+// the key directory first and is linked under the name only once it is
+// written and synced. A taken name fails as an exclusive create does
+// ("open <path>: File exists"); every failure names the key file's path and
+// leaves neither the key file nor the temporary behind.
 Status CreateKeyFile(std::string_view name, const SecretBuffer& content);
+
+// True for the name of a creation's temporary (see CreateKeyFile). Such names
+// start with "." and so never clash with a key name; the listing skips them,
+// since a run killed mid-creation may leave one behind.
+bool IsKeyFileTemporary(std::string_view entryName);
 
 } // namespace sealtool

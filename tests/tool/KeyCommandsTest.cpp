@@ -154,6 +154,23 @@ TEST_F(KeyCommands, ListLayout)
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4);
 }
 
+TEST_F(KeyCommands, ListSkipsLeftoverTemporariesAndNothingElse)
+{
+    // A killed creation may leave its temporary; other hidden entries (the
+    // front end keeps some there) are listed as before.
+    fs::create_directory(".UserKeys");
+    WriteFile(".UserKeys/.new-key-0123456789abcdef", "-----BEGIN BOX SECRET SEED-----\n");
+    WriteFile(".UserKeys/.archive-part-1", "");
+    ASSERT_EQ(RunTool({"add-peer", "-name", "bob", "-key", kBobHex}).status, 0);
+    const RunResult r = RunTool({"list"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+    EXPECT_NE(r.out.find("\nbob" + std::string(14, ' ') + "peer      " + kBobHex + "\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\n.archive-part-1  none      "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(".new-key-"), std::string::npos) << r.out;
+}
+
 TEST_F(KeyCommands, ListWritesNothingWhenAKeyFileCannotBeRead)
 {
     ASSERT_EQ(RunTool({"add-peer", "-name", "bob", "-key", kBobHex}).status, 0);

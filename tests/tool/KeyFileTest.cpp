@@ -1,7 +1,13 @@
-// Reading and writing key files: the PEM layout, and the tolerant reader.
+// Reading and writing key files: the PEM layout, the tolerant reader, and
+// creation that leaves a key file whole or not at all.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
 #include <sodium.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
 
 #include "Hex.h"
 #include "KeyStore.h"
@@ -118,3 +124,125 @@ TEST(KeyFile, ReadFailuresNameThePath)
     EXPECT_EQ(LoadEntity(TOOL_TEST_DATA, e).Message(),
               std::string("read ") + TOOL_TEST_DATA + ": Is a directory");
 }
+
+namespace {
+
+class KeyFileCreation : public ScratchDirTest {};
+
+Status Create(std::string_view name, const std::string& text)
+{
+    SecretBuffer content;
+    content.Append(text.data(), text.size());
+    return CreateKeyFile(name, content);
+}
+
+// Holds the process's file size limit at a few bytes, SIGXFSZ ignored, so a
+// write past it fails with EFBIG as a full disk fails with ENOSPC.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = SIG_DFL;
+};
+
+TEST_F(KeyFileCreation, AFailedWriteLeavesNeitherKeyFileNorTemporary)
+{
+    const std::string text = Block("BOX SECRET SEED", FromHex(kAliceSecret)) +
+                             Block("BOX SECRET KEY", FromHex(kAliceSecret)) +
+                             Block("BOX PUBLIC KEY", FromHex(kAlicePublic));
+    {
+        // The first 100 bytes go out, the rest fails: the partial content
+        // must not show up under the name.
+        const FileSizeLimit limit(100);
+        EXPECT_EQ(Create("k", text).Message(), "write .UserKeys/k: File too large");
+    }
+    EXPECT_EQ(DirectoryEntries(".UserKeys"), std::vector<std::string>{});
+
+    // The name is still free, and the same creation now succeeds whole.
+    ASSERT_TRUE(Create("k", text));
+    EXPECT_EQ(ReadFile(".UserKeys/k"), text);
+    struct stat st {};
+    ASSERT_EQ(::stat(".UserKeys/k", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0400u);
+    EXPECT_EQ(DirectoryEntries(".UserKeys"), std::vector<std::string>{"k"});
+}
+
+TEST_F(KeyFileCreation, ATakenNameFailsAndStaysUntouched)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        void (*make)();
+    };
+    const Case cases[] = {
+        {"key file", [] { WriteFile(".UserKeys/k", "old"); }},
+        {"dangling link", [] { fs::create_symlink("nowhere", ".UserKeys/k"); }},
+        {"folder", [] { fs::create_directory(".UserKeys/k"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(".UserKeys");
+        fs::create_directory(".UserKeys");
+        c.make();
+        const fs::file_type before = fs::symlink_status(".UserKeys/k").type();
+        EXPECT_EQ(Create("k", "new").Message(), "open .UserKeys/k: File exists");
+        EXPECT_EQ(fs::symlink_status(".UserKeys/k").type(), before);
+        if (before == fs::file_type::regular) {
+            EXPECT_EQ(ReadFile(".UserKeys/k"), "old");
+        }
+        EXPECT_EQ(DirectoryEntries(".UserKeys"), std::vector<std::string>{"k"});
+        EXPECT_FALSE(fs::exists(".UserKeys/nowhere"));
+    }
+}
+
+TEST_F(KeyFileCreation, ALeftoverTemporaryDoesNotBlockACreation)
+{
+    std::filesystem::create_directory(".UserKeys");
+    const std::string leftover = ".new-key-0123456789abcdef";
+    ASSERT_TRUE(IsKeyFileTemporary(leftover));
+    WriteFile(".UserKeys/" + leftover, "-----BEGIN BOX SECRET SEED-----\n");
+    ASSERT_TRUE(Create("k", "whole"));
+    EXPECT_EQ(ReadFile(".UserKeys/k"), "whole");
+    EXPECT_EQ(DirectoryEntries(".UserKeys"), (std::vector<std::string>{leftover, "k"}));
+    for (const char* name : {"k", ".archive-part-1", ".new-key", "new-key-0123456789abcdef"})
+        EXPECT_FALSE(IsKeyFileTemporary(name)) << name;
+}
+
+TEST_F(KeyFileCreation, OfSimultaneousCreationsOfANameOneWins)
+{
+    constexpr int kRuns = 4;
+    Status results[kRuns] = {Status::Ok(), Status::Ok(), Status::Ok(), Status::Ok()};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kRuns; ++i)
+        threads.emplace_back([&results, i] { results[i] = Create("k", "run " + std::to_string(i)); });
+    for (std::thread& t : threads)
+        t.join();
+    int winner = -1;
+    for (int i = 0; i < kRuns; ++i) {
+        if (results[i]) {
+            EXPECT_EQ(winner, -1) << "two runs created the key file";
+            winner = i;
+        } else {
+            EXPECT_EQ(results[i].Message(), "open .UserKeys/k: File exists");
+        }
+    }
+    ASSERT_NE(winner, -1);
+    EXPECT_EQ(ReadFile(".UserKeys/k"), "run " + std::to_string(winner));
+    EXPECT_EQ(DirectoryEntries(".UserKeys"), std::vector<std::string>{"k"});
+}
+
+} // namespace

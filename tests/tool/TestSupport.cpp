@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +55,16 @@ std::string DataFile(const std::string& name)
     return std::string(TOOL_TEST_DATA) + "/" + name;
 }
 
+std::vector<std::string> DirectoryEntries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::map<std::string, std::string> ReadVectors(const std::string& path)
 {
     std::map<std::string, std::string> values;
@@ -105,13 +116,15 @@ RunResult RunTool(const std::vector<std::string>& args, const std::string& input
     return r;
 }
 
-RunResult RunBinary(const std::vector<std::string>& args, const std::string& input, const std::string& dir)
+RunResult RunBinary(const std::vector<std::string>& args, const std::string& input, const std::string& dir,
+                    void (*childSetup)())
 {
     const int in = MemFile(input), out = MemFile(""), err = MemFile("");
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(in, 0), ::dup2(out, 1), ::dup2(err, 2);
         if (::chdir(dir.c_str()) != 0) ::_exit(127);
+        if (childSetup != nullptr) childSetup();
         std::vector<char*> argv{const_cast<char*>(SEALTOOL_PATH_OR_EMPTY)};
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));

@@ -14,6 +14,8 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 std::string FromHex(const std::string& hex);
 std::string DataFile(const std::string& name);
+// Every entry of a directory, hidden ones too, sorted; empty if it cannot be read.
+std::vector<std::string> DirectoryEntries(const std::string& dir);
 
 // Parses "name = value" lines of a vector file (comments with #).
 std::map<std::string, std::string> ReadVectors(const std::string& path);
@@ -28,7 +30,10 @@ struct RunResult {
 RunResult RunTool(const std::vector<std::string>& args, const std::string& input = "");
 
 // Runs the built sealtool binary in dir, standard input from a file holding input.
-RunResult RunBinary(const std::vector<std::string>& args, const std::string& input, const std::string& dir);
+// childSetup, if given, runs in the child just before the exec (limits, signal
+// dispositions); it must only make async-signal-safe calls.
+RunResult RunBinary(const std::vector<std::string>& args, const std::string& input, const std::string& dir,
+                    void (*childSetup)() = nullptr);
 
 // Gives each test a fresh working directory and returns to the old one after.
 class ScratchDirTest : public ::testing::Test {
