@@ -1,5 +1,5 @@
 # Entry points for people and CI; the real build is CMake (see CMakePresets.json).
-.PHONY: run test deps build-release build-asan bench fuzz format clean
+.PHONY: run test deps build-release build-asan package bench fuzz format clean
 
 JOBS ?= $(shell nproc)
 
@@ -13,6 +13,13 @@ build-release: deps
 build-asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j$(JOBS)
+
+# The Debian package from an optimised, stripped build:
+# build/package/sealdesk_<version>_<arch>.deb.
+package: deps
+	cmake --preset package
+	cmake --build --preset package -j$(JOBS)
+	cpack --preset package
 
 # Builds the ready program directory and starts the program from it.
 run: build-release
