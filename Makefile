@@ -26,8 +26,9 @@ run: build-release
 	scripts/start build/release/sealdesk
 
 # Checks the format, builds everything under AddressSanitizer and UBSan and
-# runs every test, then the tool's tests again under ThreadSanitizer.
-test: build-asan
+# the package, runs every test (the package's among them), then the tool's
+# tests again under ThreadSanitizer.
+test: build-asan package
 	scripts/format --check
 	ctest --preset asan -j$(JOBS)
 	cmake --preset tsan
