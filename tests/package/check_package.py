@@ -75,8 +75,9 @@ class Checker:
     def tool(self, name):
         """The tool's path, or None (noted as missing) when not installed."""
         path = shutil.which(name)
-        if path is None:
-            self.missing.append(name)
+        note = f"{name} (scripts/install-deps installs it)"
+        if path is None and note not in self.missing:
+            self.missing.append(note)
         return path
 
     def finish(self):
@@ -85,11 +86,11 @@ class Checker:
         if self.faults:
             return 1
         if self.missing:
-            tools = ", ".join(self.missing)
+            missing = "; ".join(self.missing)
             if os.environ.get("CI"):
-                print(f"FAIL: missing under CI: {tools} (scripts/install-deps installs them)")
+                print(f"FAIL: missing under CI: {missing}")
                 return 1
-            print(f"SKIPPED: not installed: {tools} (scripts/install-deps installs them)")
+            print(f"SKIPPED: missing: {missing}")
             return SKIPPED
         print("passed")
         return 0
@@ -180,8 +181,9 @@ def check_programs(checker, prefix_dir, stripped):
         if not path.is_file():
             continue  # reported by check_layout
         checker.check(path.read_bytes()[:4] == b"\x7fELF", f"{path}: not an ELF program")
-        if stripped:
-            sections = subprocess.run(["readelf", "-S", "--wide", path], capture_output=True, text=True).stdout
+        readelf = checker.tool("readelf") if stripped else None
+        if readelf:
+            sections = subprocess.run([readelf, "-S", "--wide", path], capture_output=True, text=True).stdout
             checker.check(".symtab" not in sections, f"{path}: not stripped")
     sealtool = prefix_dir / "bin/sealtool"
     if sealtool.exists():
@@ -190,6 +192,7 @@ def check_programs(checker, prefix_dir, stripped):
                       f"{sealtool} help: status {run.returncode}, error output:\n{run.stderr}")
 
 
+# --- The installed sealdesk at run time --------------------------------------
 def run_installed_desk(checker, prefix_dir):
     """Starts the installed sealdesk from the unpacked root as an unprivileged
     user with a temporary HOME on the offscreen platform, and checks that it
@@ -200,13 +203,16 @@ def run_installed_desk(checker, prefix_dir):
     far it keeps them beside itself, where an installed copy cannot write."""
 
 
+def debian_arch():
+    return subprocess.run(["dpkg", "--print-architecture"], check=True, capture_output=True,
+                          text=True).stdout.strip()
+
+
 def find_deb(checker, deb_dir, version):
     """The package `make package` left in deb_dir, or None (noted)."""
     if checker.tool("dpkg") is None or checker.tool("dpkg-deb") is None:
         return None
-    arch = subprocess.run(["dpkg", "--print-architecture"], check=True, capture_output=True,
-                          text=True).stdout.strip()
-    deb = Path(deb_dir) / f"sealdesk_{version}_{arch}.deb"
+    deb = Path(deb_dir) / f"sealdesk_{version}_{debian_arch()}.deb"
     if not deb.is_file():
         checker.missing.append(f"the package {deb} (make package builds it)")
         return None
@@ -224,7 +230,7 @@ def check_contents(checker, deb, version):
     for path, entry in sorted(entries.items()):
         checker.check(entry.owner == "root/root", f"/{path}: owned by {entry.owner}")
 
-    arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True).stdout.strip()
+    arch = debian_arch()
     fields = {}
     for name in ["Package", "Version", "Architecture", "Depends"]:
         fields[name] = subprocess.run(["dpkg-deb", "-f", deb, name], capture_output=True,
