@@ -1,5 +1,5 @@
 # Entry points for people and CI; the real build is CMake (see CMakePresets.json).
-.PHONY: run test deps build-release build-asan bench fuzz format clean
+.PHONY: run test deps build-release build-asan package bench fuzz format clean
 
 JOBS ?= $(shell nproc)
 
@@ -14,13 +14,21 @@ build-asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j$(JOBS)
 
+# The Debian package from an optimised, stripped build:
+# build/package/sealdesk_<version>_<arch>.deb.
+package: deps
+	cmake --preset package
+	cmake --build --preset package -j$(JOBS)
+	cpack --preset package
+
 # Builds the ready program directory and starts the program from it.
 run: build-release
 	scripts/start build/release/sealdesk
 
 # Checks the format, builds everything under AddressSanitizer and UBSan and
-# runs every test, then the tool's tests again under ThreadSanitizer.
-test: build-asan
+# the package, runs every test (the package's among them), then the tool's
+# tests again under ThreadSanitizer.
+test: build-asan package
 	scripts/format --check
 	ctest --preset asan -j$(JOBS)
 	cmake --preset tsan
