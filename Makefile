@@ -1,5 +1,5 @@
 # Entry points for people and CI; the real build is CMake (see CMakePresets.json).
-.PHONY: run test deps build-release build-asan package bench fuzz format clean
+.PHONY: run test deps format-check build-release build-asan package bench fuzz format clean
 
 JOBS ?= $(shell nproc)
 
@@ -25,11 +25,14 @@ package: deps
 run: build-release
 	scripts/start build/release/sealdesk
 
+# Refuses a tree that clang-format would change, before anything is built.
+format-check: deps
+	scripts/format --check
+
 # Checks the format, builds everything under AddressSanitizer and UBSan and
 # the package, runs every test (the package's among them), then the tool's
-# tests again under ThreadSanitizer.
-test: build-asan package
-	scripts/format --check
+# tests again under ThreadSanitizer. The prerequisites run in this order.
+test: format-check build-asan package
 	ctest --preset asan -j$(JOBS)
 	cmake --preset tsan
 	cmake --build --preset tsan -j$(JOBS) --target tool_unit_tests tool_command_tests
