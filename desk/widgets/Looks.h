@@ -19,6 +19,21 @@ inline const QColor kFormColor{0xE7, 0xDF, 0xAD};
 inline const QColor kCaptionColor{0x00, 0x00, 0x40};
 // Text colour of entry fields and the work area.
 inline const QColor kFieldTextColor{0x00, 0x00, 0x80};
+// Face of the toolbar's Send and Retrieve panels.
+inline const QColor kToolPanelColor{0xE7, 0xDB, 0xAD};
+// Captions in red: the GEN button, the Send panel, the new identity
+// dialog's labels; the Retrieve panel's darker one.
+inline const QColor kDarkRed{0x80, 0x00, 0x00};
+inline const QColor kDarkerRed{0x40, 0x00, 0x00};
+// The status panel's face and the close's panel's text.
+inline const QColor kStatusYellow{0xFF, 0xFF, 0x00};
+// The File button's caption while file mode is on and off.
+inline const QColor kFileModeOnColor{0xFF, 0x00, 0x00};
+inline const QColor kFileModeOffColor{0x00, 0x00, 0x80};
+// The woven texture behind the key boxes: its ground and its two threads.
+inline const QColor kStripGroundColor{0xF1, 0xEC, 0xCB};
+inline const QColor kStripWeftColor{0xE9, 0xE2, 0xBA};
+inline const QColor kStripWarpColor{0xF6, 0xF2, 0xDA};
 
 // The proportional face of the product (metric stand-in for the Windows
 // face), falling back to the system's sans font; size in pixels.

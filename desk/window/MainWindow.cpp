@@ -23,10 +23,11 @@
 #include "settings/KeyBoxFiles.h"
 #include "transfer/TransferGesture.h"
 #include "widgets/ClickLabel.h"
+#include "widgets/Controls.h"
 #include "widgets/ErrorReport.h"
 #include "widgets/Looks.h"
+#include "widgets/MousePanel.h"
 #include "window/KeyBox.h"
-#include "window/MousePanel.h"
 #include "window/WindowFlowUi.h"
 #include "window/WindowTransfer.h"
 #include "window/WorkArea.h"
@@ -40,7 +41,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -77,13 +77,6 @@ std::function<void()>& EndAtOnceFunction()
     return end;
 }
 
-const QColor kPanelColor{0xE7, 0xDB, 0xAD};
-const QColor kDarkRed{0x80, 0x00, 0x00};
-const QColor kDarkerRed{0x40, 0x00, 0x00};
-const QColor kYellow{0xFF, 0xFF, 0x00};
-// The File button's caption while file mode is on and off.
-const QColor kFileModeOnColor{0xFF, 0x00, 0x00};
-const QColor kFileModeOffColor{0x00, 0x00, 0x80};
 constexpr int kToolbarFontPixels = 9;
 
 // The File button's caption in all its looks (normal, under the mouse,
@@ -92,96 +85,6 @@ void ShowFileModeLook(QPushButton* button)
 {
     const bool on = button->isChecked();
     StyleGradientButton(button, on ? kFileModeOnColor : kFileModeOffColor, kToolbarFontPixels, on);
-}
-
-QWidget* MakePanel(QWidget* parent, const char* name, const QRect& geometry)
-{
-    auto* panel = new QWidget(parent);
-    panel->setObjectName(QLatin1String(name));
-    panel->setGeometry(geometry);
-    return panel;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QRect& geometry)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    StyleGradientButton(button);
-    return button;
-}
-
-// A pale woven texture for the strip behind the key boxes.
-QPixmap StripTexture()
-{
-    QPixmap pixmap(64, 16);
-    pixmap.fill(QColor(0xF1, 0xEC, 0xCB));
-    QPainter painter(&pixmap);
-    painter.setPen(QColor(0xE9, 0xE2, 0xBA));
-    for (int x = -16; x < 64; x += 4)
-        painter.drawLine(x, 16, x + 16, 0);
-    painter.setPen(QColor(0xF6, 0xF2, 0xDA));
-    for (int x = 0; x < 64; x += 8)
-        painter.drawLine(x, 0, x + 16, 16);
-    return pixmap;
-}
-
-// A 16 x 16 arrow icon: into the window (retrieve) or out of it (send).
-QPixmap ArrowIcon(bool outward, const QColor& color)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    QPolygonF arrow;
-    if (outward)
-        arrow << QPointF(2, 6) << QPointF(8, 6) << QPointF(8, 2) << QPointF(14, 8) << QPointF(8, 14)
-              << QPointF(8, 10) << QPointF(2, 10);
-    else
-        arrow << QPointF(14, 6) << QPointF(8, 6) << QPointF(8, 2) << QPointF(2, 8) << QPointF(8, 14)
-              << QPointF(8, 10) << QPointF(14, 10);
-    painter.drawPolygon(arrow);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(color, 1));
-    painter.drawRect(outward ? QRectF(0.5, 0.5, 3, 15) : QRectF(12.5, 0.5, 3, 15));
-    return pixmap;
-}
-
-MousePanel* MakeToolPanel(QWidget* parent, const char* name, const char* iconName, const QString& caption,
-                          const QColor& textColor, bool outward, int x)
-{
-    auto* panel = new MousePanel(caption, parent);
-    panel->setObjectName(QLatin1String(name));
-    panel->setGeometry(x, 0, 82, 19);
-    panel->setFont(SansFont(11, true));
-    panel->setAlignment(Qt::AlignCenter);
-    panel->setFrameShape(QFrame::Panel);
-    panel->setFrameShadow(QFrame::Raised);
-    SetBackground(panel, kPanelColor);
-    SetTextColor(panel, textColor);
-    auto* icon = new QLabel(panel);
-    icon->setObjectName(QLatin1String(iconName));
-    icon->setGeometry(2, 2, 16, 16);
-    icon->setPixmap(ArrowIcon(outward, textColor));
-    return panel;
-}
-
-QLabel* MakeStatusPanel(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
-                        const QColor& textColor, const QColor& background)
-{
-    auto* panel = new QLabel(text, parent);
-    panel->setObjectName(QLatin1String(name));
-    panel->setGeometry(geometry);
-    panel->setAlignment(Qt::AlignCenter);
-    panel->setFont(SansFont(13, true));
-    panel->setFrameShape(QFrame::Panel);
-    panel->setFrameShadow(QFrame::Raised);
-    SetBackground(panel, background);
-    SetTextColor(panel, textColor);
-    panel->hide();
-    return panel;
 }
 
 } // namespace
@@ -303,10 +206,11 @@ void MainWindow::BuildToolbar()
     connect(dsplyKeys1_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { popupMenu3_->popup(dsplyKeys1_->mapToGlobal(at)); });
 
-    retrievePanel1_ = MakeToolPanel(panel20_, "RetrievePanel1", "RetrieveImage1",
-                                    QStringLiteral("     Retrieve"), kDarkerRed, false, 394);
-    sendPanel1_ =
-        MakeToolPanel(panel20_, "SendPanel1", "SendImage1", QStringLiteral("     Send"), kDarkRed, true, 480);
+    retrievePanel1_ =
+        MakeToolPanel(panel20_, "RetrievePanel1", "RetrieveImage1", QStringLiteral("     Retrieve"),
+                      kDarkerRed, ArrowDirection::IntoWindow, QRect(394, 0, 82, 19));
+    sendPanel1_ = MakeToolPanel(panel20_, "SendPanel1", "SendImage1", QStringLiteral("     Send"), kDarkRed,
+                                ArrowDirection::OutOfWindow, QRect(480, 0, 82, 19));
 
     lockCkB1_ = new QCheckBox(panel20_);
     lockCkB1_->setObjectName(QStringLiteral("LockCkB1"));
@@ -383,9 +287,9 @@ void MainWindow::BuildBottomRow()
 void MainWindow::BuildStatusPanels()
 {
     messagePanal1_ = MakeStatusPanel(this, "MessagePanal1", QStringLiteral("Decrypting..."),
-                                     QRect(376, 280, 196, 40), kFieldTextColor, kYellow);
+                                     QRect(376, 280, 196, 40), kFieldTextColor, kStatusYellow);
     exitMessage1_ = MakeStatusPanel(this, "ExitMessage1", QStringLiteral("Scrubbing work files!"),
-                                    QRect(375, 279, 196, 40), kYellow, kFieldTextColor);
+                                    QRect(375, 279, 196, 40), kStatusYellow, kFieldTextColor);
     messagePanal1_->raise();
     exitMessage1_->raise();
 }
