@@ -27,7 +27,7 @@
 #include "widgets/ErrorReport.h"
 #include "widgets/Looks.h"
 #include "widgets/MousePanel.h"
-#include "window/KeyBox.h"
+#include "window/KeyStrip.h"
 #include "window/WindowFlowUi.h"
 #include "window/WindowTransfer.h"
 #include "window/WorkArea.h"
@@ -37,7 +37,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
-#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -62,13 +61,6 @@ const char* const kScrubbedAtClose[] = {
     "System/xreceive.bat",   "System/xseal.bat",
 };
 constexpr int kScrubPasses = 3;
-
-// The tooltip of a key box held read-only because its file was not loaded.
-QString NotLoadedTip(const QString& reason)
-{
-    return reason + QStringLiteral("\nThis key box is read-only: its file was not loaded, so nothing typed "
-                                   "here could be stored.");
-}
 
 // What ending the program at once does; tests replace it.
 std::function<void()>& EndAtOnceFunction()
@@ -107,7 +99,6 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     BuildWorkArea();
     BuildBottomRow();
     BuildStatusPanels();
-    Relayout();
     memo1_->setFocus();
     ui_ = std::make_unique<WindowFlowUi>(*this, *workArea_, *messagePanal1_, *file1_);
     keyDirectory_ = std::make_unique<KeyDirectorySteps>(*ui_);
@@ -139,39 +130,8 @@ FlowUi& MainWindow::Ui()
 
 void MainWindow::BuildKeyStrip()
 {
-    panel4_ = MakePanel(this, "Panel4", QRect(11, 0, 926, 106));
-
-    image1_ = new QLabel(panel4_);
-    image1_->setObjectName(QStringLiteral("Image1"));
-    image1_->setGeometry(0, 17, 925, 79);
-    image1_->setPixmap(StripTexture());
-    image1_->setScaledContents(true);
-
-    const MainSettings design = MainSettings::Design();
-    for (int i = 0; i < kKeyBoxCount; ++i) {
-        auto* group = new QGroupBox(design.captions[i], panel4_);
-        group->setObjectName(QStringLiteral("GroupBox%1").arg(i + 1));
-        group->setFont(SansFont(12, true));
-        SetTextColor(group, kCaptionColor);
-        group->setFixedSize(kGroupBoxWidth, kGroupBoxHeight);
-        group->setVisible(design.visible[i]);
-        groupBoxes_[i] = group;
-
-        auto* box = new KeyBox(group);
-        box->setObjectName(QStringLiteral("MemoUserPeer%1").arg(i + 1));
-        // The key box sits at 4,0 of the group box's client area, under the
-        // caption.
-        box->setGeometry(6, 20, 173, 78);
-        box->setFont(SansFont(12, true));
-        SetTextColor(box, kCaptionColor);
-        box->SetReadOnlyAsked(design.readOnly[i]);
-        // Boxes 1 to 4 show five lines and take no sixth; box 5 scrolls.
-        box->SetSwallowEnterOnFifthLine(i < kKeyBoxCount - 1);
-        if (i == kKeyBoxCount - 1) box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        connect(box, &KeyBox::pressed, this, [this, box](int line) { MemoUserPeer1MouseDown(box, line); });
-        connect(box, &KeyBox::clicked, this, &MainWindow::KeyBoxClicked);
-        memoUserPeers_[i] = box;
-    }
+    panel4_ = new KeyStrip(this);
+    connect(panel4_, &KeyStrip::lineClicked, this, &MainWindow::MemoUserPeer1Click);
 }
 
 void MainWindow::BuildToolbar()
@@ -294,26 +254,12 @@ void MainWindow::BuildStatusPanels()
     exitMessage1_->raise();
 }
 
-void MainWindow::Relayout()
-{
-    std::array<bool, kKeyBoxCount> visible{};
-    for (int i = 0; i < kKeyBoxCount; ++i)
-        visible[i] = !groupBoxes_[i]->isHidden();
-    const auto lefts = GroupBoxLefts(visible);
-    for (int i = 0; i < kKeyBoxCount; ++i)
-        groupBoxes_[i]->move(lefts[i], 0);
-}
-
 // ---- settings --------------------------------------------------------------
 
 MainSettings MainWindow::CurrentSettings() const
 {
     MainSettings current;
-    for (int i = 0; i < kKeyBoxCount; ++i) {
-        current.captions[i] = groupBoxes_[i]->title();
-        current.visible[i] = !groupBoxes_[i]->isHidden();
-        current.readOnly[i] = memoUserPeers_[i]->ReadOnlyAsked();
-    }
+    panel4_->CollectSettings(current);
     current.marginDown = margin1_->isChecked();
     current.memoColor = WorkAreaColor();
     current.wordWrap = workArea_->WordWrap();
@@ -323,12 +269,7 @@ MainSettings MainWindow::CurrentSettings() const
 
 void MainWindow::ApplySettings(const MainSettings& settings)
 {
-    for (int i = 0; i < kKeyBoxCount; ++i) {
-        groupBoxes_[i]->setTitle(settings.captions[i]);
-        groupBoxes_[i]->setVisible(settings.visible[i]);
-        memoUserPeers_[i]->SetReadOnlyAsked(settings.readOnly[i]);
-    }
-    Relayout();
+    panel4_->ApplySettings(settings);
     margin1_->setChecked(settings.marginDown);
     SetWorkAreaColor(settings.memoColor);
     workArea_->SetWordWrap(settings.wordWrap);
@@ -351,13 +292,12 @@ void MainWindow::RestoreSettings()
 
 void MainWindow::SetGroupBoxCaption(int index, const QString& caption)
 {
-    groupBoxes_[index]->setTitle(caption);
+    panel4_->SetGroupBoxCaption(index, caption);
 }
 
 void MainWindow::SetGroupBoxVisible(int index, bool visible)
 {
-    groupBoxes_[index]->setVisible(visible);
-    Relayout();
+    panel4_->SetGroupBoxVisible(index, visible);
 }
 
 void MainWindow::SetWorkAreaColor(const QColor& color)
@@ -411,15 +351,10 @@ void MainWindow::FormActivate()
     if (firstActivation_) return;
     firstActivation_ = true;
     if (!RunGuarded(this, [this] { StartUpKeyDirectorySteps(); })) {
-        // The key boxes' files may not be there as they should: none is
-        // loaded, and none may take edits that could not be stored.
-        for (int i = 0; i < kKeyBoxCount; ++i)
-            memoUserPeers_[i]->HoldReadOnly(NotLoadedTip(
-                QStringLiteral("\"%1\" was not loaded: the key directory steps at start-up failed.")
-                    .arg(KeyBoxFilePath(i))));
+        panel4_->HoldKeyBoxesUnloaded();
         return;
     }
-    RunGuarded(this, [this] { LoadKeyBoxes(); });
+    RunGuarded(this, [this] { panel4_->LoadKeyBoxes(); });
 }
 
 void MainWindow::StartUpKeyDirectorySteps()
@@ -446,21 +381,6 @@ void MainWindow::EndAtOnce()
 {
     keyDirectory_->ForgetPassword();
     EndAtOnceFunction()();
-}
-
-void MainWindow::LoadKeyBoxes()
-{
-    QStringList failures;
-    for (int i = 0; i < kKeyBoxCount; ++i) {
-        try {
-            memoUserPeers_[i]->setPlainText(ReadKeyBoxFile(KeyBoxFilePath(i)).join(QLatin1Char('\n')));
-            keyBoxLoaded_[i] = true;
-        } catch (const DeskError& error) {
-            memoUserPeers_[i]->HoldReadOnly(NotLoadedTip(error.Message()));
-            failures << error.Message();
-        }
-    }
-    if (!failures.isEmpty()) throw DeskError(failures.join(QLatin1Char('\n')));
 }
 
 // ---- close -------------------------------------------------------------------
@@ -506,7 +426,7 @@ bool MainWindow::FormCloseQuery(CloseStart start)
     const bool done = RunClose(*ui_, start,
                                CloseSteps{
                                    .saveSettings = [this] { SaveSettings(); },
-                                   .storeKeyBoxes = [this] { WriteKeyBoxes(); },
+                                   .storeKeyBoxes = [this] { panel4_->WriteKeyBoxes(); },
                                    .keyDirectory = [this] { CloseKeyDirectoryStep(); },
                                    .showExitMessage = [this] { ShowExitMessage(); },
                                    .scrubWorkFiles = [this] { ScrubWorkFiles(); },
@@ -514,16 +434,6 @@ bool MainWindow::FormCloseQuery(CloseStart start)
     ui_->SetUnattended(false);
     if (!done) exitMessage1_->hide();
     return done;
-}
-
-void MainWindow::WriteKeyBoxes()
-{
-    for (int i = 0; i < kKeyBoxCount; ++i) {
-        // A box whose file could not be read holds nothing of it; writing it
-        // would wipe that file.
-        if (!keyBoxLoaded_[i]) continue;
-        WriteKeyBoxFile(KeyBoxFilePath(i), KeyBoxLines(memoUserPeers_[i]->toPlainText()));
-    }
 }
 
 void MainWindow::CloseKeyDirectoryStep()
@@ -558,20 +468,6 @@ void MainWindow::ScrubWorkFiles()
     if (!failures.isEmpty()) throw DeskError(failures.join(QLatin1Char('\n')));
 }
 
-// ---- key boxes ---------------------------------------------------------------
-
-void MainWindow::LockKeyBoxes(bool locked)
-{
-    const QColor background = locked ? QApplication::palette(memoUserPeers_[0]).color(QPalette::Base)
-                                     : QApplication::palette().color(QPalette::Midlight);
-    for (KeyBox* box : memoUserPeers_) {
-        SetFieldBackground(box, background);
-        box->SetReadOnlyAsked(locked);
-    }
-    keyBoxClicksBound_ = locked;
-    if (locked) workArea_->Focus();
-}
-
 // ---- handlers ----------------------------------------------------------------
 
 void MainWindow::ClearWorkArea1Click()
@@ -586,7 +482,8 @@ void MainWindow::Clipboard1Click()
 
 void MainWindow::LockCkB1Change()
 {
-    LockKeyBoxes(lockCkB1_->isChecked());
+    panel4_->LockKeyBoxes(lockCkB1_->isChecked());
+    if (lockCkB1_->isChecked()) workArea_->Focus();
 }
 
 void MainWindow::Label19Click()
@@ -650,26 +547,11 @@ void MainWindow::EncryptKeys1Click()
     keyDirectory_->ForgetPassword();
 }
 
-void MainWindow::MemoUserPeer1Click()
+void MainWindow::MemoUserPeer1Click(const QString& keyLine)
 {
-    RunGuarded(this, [this] {
-        if (auto undo = EncryptFlow(Ui()).Run(PressedKeyLine())) undoCopy_ = std::move(*undo);
+    RunGuarded(this, [&] {
+        if (auto undo = EncryptFlow(Ui()).Run(keyLine)) undoCopy_ = std::move(*undo);
     });
-}
-
-QString MainWindow::PressedKeyLine() const
-{
-    return lastPress_.box != nullptr ? lastPress_.box->LineText(lastPress_.line) : QString();
-}
-
-void MainWindow::MemoUserPeer1MouseDown(KeyBox* box, int line)
-{
-    lastPress_ = KeyBoxPress{box, line};
-}
-
-void MainWindow::KeyBoxClicked()
-{
-    if (keyBoxClicksBound_) MemoUserPeer1Click();
 }
 
 // ---- work-area tools ----------------------------------------------------------

@@ -6,16 +6,13 @@
 
 #include "flows/CloseSequence.h"
 #include "settings/MainSettings.h"
-#include "window/KeyStripLayout.h"
 
 #include <QWidget>
-#include <array>
 #include <functional>
 #include <memory>
 
 class QAction;
 class QCheckBox;
-class QGroupBox;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -26,9 +23,9 @@ namespace desk {
 class AddPeerDialog;
 class ClickLabel;
 class FlowUi;
-class KeyBox;
 class KeyDirectorySteps;
 class KeyListDialog;
+class KeyStrip;
 class MessageBox;
 class MousePanel;
 class NewIdentityDialog;
@@ -39,13 +36,6 @@ class TransferGesture;
 class WindowFlowUi;
 class WindowTransfer;
 class WorkArea;
-
-// The key box in which a mouse button last went down and the line (from 0)
-// that held its caret then. Read by the encrypt flow.
-struct KeyBoxPress {
-    KeyBox* box = nullptr;
-    int line = -1;
-};
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -84,10 +74,6 @@ public:
     // The undo copy of the work area.
     const QString& UndoCopy() const { return undoCopy_; }
 
-    const KeyBoxPress& LastKeyBoxPress() const { return lastPress_; }
-    // Whether a click on a key box line runs the encrypt flow.
-    bool KeyBoxClicksBound() const { return keyBoxClicksBound_; }
-
     // First activation: the key directory steps, then the key boxes are
     // loaded. Later calls do nothing.
     void FormActivate();
@@ -115,7 +101,6 @@ private:
     void BuildWorkArea();
     void BuildBottomRow();
     void BuildStatusPanels();
-    void Relayout();
 
     void FormCreate();
     void CheckSingleInstance();
@@ -123,16 +108,11 @@ private:
     // Key directory steps at start-up (unclean-end check, password prompt,
     // unsealing), run before the key boxes are loaded.
     void StartUpKeyDirectorySteps();
-    // A box whose file cannot be read is held read-only with the reason as
-    // its tooltip and is not written at the close. Throws DeskError naming
-    // the files that could not be read, once the others are loaded.
-    void LoadKeyBoxes();
     // Ends the program at once with exit code 0.
     void EndAtOnce();
 
     // True when the window may close; every failure has been reported.
     bool FormCloseQuery(CloseStart start);
-    void WriteKeyBoxes();
     // Key directory step at the close (sealing), run after the key boxes are
     // written and before the work files are scrubbed.
     void CloseKeyDirectoryStep();
@@ -140,14 +120,10 @@ private:
     // Scrubs every file it can; throws DeskError naming those it could not.
     void ScrubWorkFiles();
 
-    // Locked: default background, read-only, clicks run the encrypt flow,
-    // the work area takes the focus. Unlocked: light 3D background, editable,
-    // clicks do nothing.
-    void LockKeyBoxes(bool locked);
-
     // Handlers, bound to their controls.
     void ClearWorkArea1Click();
     void Clipboard1Click();
+    // Locks or unlocks the key boxes; locked, the work area takes the focus.
     void LockCkB1Change();
     void Label19Click();
     // Margin1Click and File1Click run after their toggle button flipped its
@@ -166,11 +142,7 @@ private:
     // password again.
     void EncryptKeys1Click();
     // A click on a line of a locked key box: the encrypt flow.
-    void MemoUserPeer1Click();
-    // The line of the last pressed key box that held its caret at the press.
-    QString PressedKeyLine() const;
-    void MemoUserPeer1MouseDown(KeyBox* box, int line);
-    void KeyBoxClicked();
+    void MemoUserPeer1Click(const QString& keyLine);
     // Work-area tools: undo, "Write window to file.", and the Send and
     // Retrieve panels' gesture.
     void RtnData1Click();
@@ -181,10 +153,7 @@ private:
     void RetrievePanel1MouseUp(Qt::MouseButton button, const QPoint& at);
 
     // Controls, each named after its objectName.
-    QWidget* panel4_ = nullptr;
-    QLabel* image1_ = nullptr;
-    std::array<QGroupBox*, kKeyBoxCount> groupBoxes_{}; // GroupBox1..5
-    std::array<KeyBox*, kKeyBoxCount> memoUserPeers_{}; // MemoUserPeer1..5
+    KeyStrip* panel4_ = nullptr; // the key strip
     QWidget* panel20_ = nullptr;
     QPushButton* clear1_ = nullptr;
     QPushButton* copy1_ = nullptr;
@@ -232,10 +201,7 @@ private:
     // The work area's text before it was last cleared (and, with the
     // encrypt flow, before an encryption replaced it), for undo.
     QString undoCopy_;
-    KeyBoxPress lastPress_;
-    bool keyBoxClicksBound_ = true;
     bool firstActivation_ = false;
-    std::array<bool, kKeyBoxCount> keyBoxLoaded_{};
     bool closing_ = false;
     CloseStart closeStart_ = CloseStart::ByUser;
     bool sessionEndPending_ = false;
