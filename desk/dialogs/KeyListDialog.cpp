@@ -88,7 +88,7 @@ KeyListDialog::KeyListDialog(QWidget* parent) : QDialog(parent)
 
 KeyListDialog::~KeyListDialog() = default;
 
-void KeyListDialog::Attach(FlowUi& ui)
+void KeyListDialog::SetUi(FlowUi& ui)
 {
     commands_ = std::make_unique<KeyListCommands>(ui);
 }

@@ -54,6 +54,11 @@ void SetTextColor(QWidget* widget, const QColor& color);
 void StyleGradientButton(QPushButton* button, const QColor& textColor = kCaptionColor, int fontPixels = 9,
                          bool bold = false, bool italic = false);
 
+// The File button's look: its caption red and bold while the button is down
+// (file mode on), navy and plain while it is up, in every state of the
+// button (normal, under the mouse, pressed).
+void StyleFileModeButton(QPushButton* button);
+
 // A dialog of the product: the given title (an empty one stays empty), a
 // frame with the close button only, a fixed client size, the form
 // background and default font; it opens centred on the desktop, frame

@@ -1,15 +1,19 @@
-// The main window: five key boxes across the top, a toolbar, the work area
+// The main window: the key strip across the top, a toolbar, the work area
 // and the bottom buttons. It restores its settings when created, loads the
 // key boxes at its first activation, and at its close stores settings and
-// key boxes and scrubs the work files.
+// key boxes and scrubs the work files. What it works with besides its own
+// controls (the other windows, the flows' seam, the key directory steps,
+// the Send and Retrieve gesture) start-up makes and hands to it.
 #pragma once
 
 #include "flows/CloseSequence.h"
 #include "settings/MainSettings.h"
+#include "window/WindowFlowUi.h"
 
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -22,19 +26,13 @@ namespace desk {
 
 class AddPeerDialog;
 class ClickLabel;
-class FlowUi;
 class KeyDirectorySteps;
 class KeyListDialog;
 class KeyStrip;
-class MessageBox;
 class MousePanel;
 class NewIdentityDialog;
 class ParamsDialog;
-class SimulatedInput;
-class SingleInstanceLock;
 class TransferGesture;
-class WindowFlowUi;
-class WindowTransfer;
 class WorkArea;
 
 class MainWindow : public QWidget {
@@ -44,19 +42,35 @@ public:
     static constexpr int kClientWidth = 947;
     static constexpr int kClientHeight = 598;
 
-    // Builds the window and runs its creation step: Message.txt is read, the
-    // single-instance check made when it is empty, the settings restored.
-    // Throws DeskError when Message.txt cannot be read.
-    explicit MainWindow(QWidget* parent = nullptr);
+    // What the main window works with besides its own controls. Start-up
+    // makes them once every window exists (the flows' seam needs the message
+    // box, which is created last) and gives them before the first showing;
+    // they outlive the window's use of them.
+    struct Links {
+        WindowFlowUi& ui;
+        KeyDirectorySteps& keyDirectory;
+        TransferGesture& transfer;
+        KeyListDialog& keyList;
+        NewIdentityDialog& newIdentity;
+        AddPeerDialog& addPeer;
+        ParamsDialog& params;
+        // Ends the program at once when the key directory steps at start-up
+        // say so: no close query, nothing stored. Does not return normally.
+        std::function<void()> endAtOnce;
+    };
+
+    // Builds the window and runs its creation step: Message.txt is read,
+    // checkSingleInstance is called when it is empty, the settings are
+    // restored. Throws DeskError when Message.txt cannot be read.
+    explicit MainWindow(const std::function<void()>& checkSingleInstance, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The windows the main window opens and asks, given once they exist
-    // (they are created after it). They must outlive the main window's use.
-    void Attach(KeyListDialog& keyList, NewIdentityDialog& newIdentity, AddPeerDialog& addPeer,
-                ParamsDialog& params, MessageBox& messageBox);
+    void SetLinks(Links links);
+    // The controls the flows' seam works through.
+    WindowFlowUi::WindowParts FlowUiParts();
 
     // What the flows ask of the window (message box, file choosers, status
-    // panel, work area, file mode, "Encase result"). Usable once Attach ran.
+    // panel, work area, file mode, "Encase result"). Usable once linked.
     FlowUi& Ui();
 
     // The stored values as the window shows them, and their application.
@@ -78,10 +92,6 @@ public:
     // loaded. Later calls do nothing.
     void FormActivate();
 
-    // Test seam: what ending the program at once does (a second instance
-    // excepted). By default std::_Exit(0): no close query, nothing stored.
-    static void SetEndAtOnce(std::function<void()> end);
-
     // The session's end (log-off, shutdown, a signal): the whole close, which
     // is never refused, then sessionEnded. When a close is under way, it
     // finishes first; should it be refused, this close follows at once.
@@ -96,20 +106,18 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The controls as the design places them (MainWindowLayout.cpp).
     void BuildKeyStrip();
     void BuildToolbar();
     void BuildWorkArea();
     void BuildBottomRow();
     void BuildStatusPanels();
 
-    void FormCreate();
-    void CheckSingleInstance();
+    void FormCreate(const std::function<void()>& checkSingleInstance);
     void RestoreSettings();
     // Key directory steps at start-up (unclean-end check, password prompt,
     // unsealing), run before the key boxes are loaded.
     void StartUpKeyDirectorySteps();
-    // Ends the program at once with exit code 0.
-    void EndAtOnce();
 
     // True when the window may close; every failure has been reported.
     bool FormCloseQuery(CloseStart start);
@@ -181,23 +189,9 @@ private:
     QLabel* messagePanal1_ = nullptr;
     QLabel* exitMessage1_ = nullptr;
 
-    // The other windows, given by Attach.
-    KeyListDialog* keyList_ = nullptr;
-    NewIdentityDialog* newIdentity_ = nullptr;
-    AddPeerDialog* addPeer_ = nullptr;
-    ParamsDialog* params_ = nullptr;
-
     std::unique_ptr<WorkArea> workArea_;
-    std::unique_ptr<WindowFlowUi> ui_;
-    // Send and Retrieve: simulated input, the window's side, the gesture.
-    std::unique_ptr<SimulatedInput> input_;
-    std::unique_ptr<WindowTransfer> transferWindow_;
-    std::unique_ptr<TransferGesture> transfer_;
-
-    std::unique_ptr<SingleInstanceLock> instanceLock_;
-    // The key directory's start-up and close steps and the archive password
-    // of the run.
-    std::unique_ptr<KeyDirectorySteps> keyDirectory_;
+    // Given by SetLinks.
+    std::optional<Links> links_;
     // The work area's text before it was last cleared (and, with the
     // encrypt flow, before an encryption replaced it), for undo.
     QString undoCopy_;

@@ -52,7 +52,7 @@ QByteArray ProgramDirFixture::ReadFile(const QString& relative) const
 
 void ProgramDirFixture::Start()
 {
-    windows_ = std::make_unique<desk::DeskWindows>();
+    windows_ = std::make_unique<desk::DeskWindows>(endAtOnce_);
 }
 
 void ProgramDirFixture::ShowAndActivate()

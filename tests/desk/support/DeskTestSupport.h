@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace desktest {
 
@@ -43,6 +44,9 @@ public:
     void WriteFile(const QString& relative, const QByteArray& bytes) const;
     QByteArray ReadFile(const QString& relative) const;
 
+    // What ending the program at once does in the windows that Start
+    // creates from now on; by default the program ends (exit status 0).
+    void SetEndAtOnce(std::function<void()> end) { endAtOnce_ = std::move(end); }
     // Creates the windows in this directory.
     void Start();
     // Shows the main window and waits until its first activation has loaded
@@ -67,6 +71,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    std::function<void()> endAtOnce_ = desk::EndAtOnce;
     std::unique_ptr<desk::DeskWindows> windows_;
     QByteArray oldRuntimeDir_;
 };

@@ -3,7 +3,7 @@
 // an unclean previous end, Cancel at the start prompt, a wrong then the
 // right password, the close that reseals without asking, "Encrypt Keys"
 // checked in a plain run, unchecked and checked again, and the close prompt
-// cancelled. Ending at once is caught through the window's seam.
+// cancelled. Ending at once is caught through what start-up is given for it.
 #include "DeskTestSupport.h"
 
 #include "archive/KeyArchive.h"
@@ -28,8 +28,18 @@ using desktest::ProgramDirFixture;
 
 namespace {
 
-// Thrown by the window's end-at-once seam in place of ending the process.
+// Thrown in place of ending the process at once.
 struct EndedAtOnce {};
+
+// A program directory whose windows throw EndedAtOnce where the program
+// would end at once.
+class EndCaughtFixture : public ProgramDirFixture {
+public:
+    EndCaughtFixture()
+    {
+        SetEndAtOnce([] { throw EndedAtOnce{}; });
+    }
+};
 
 const QByteArray kAliceKey = "-----BEGIN BOX SECRET KEY-----\nalice\n-----END BOX SECRET KEY-----\n";
 const QByteArray kBox1 = "alice/bob\r\n";
@@ -120,7 +130,6 @@ private:
 void KeyArchiveWindowTest::init()
 {
     MessageBox::ClearNextAnswers();
-    desk::MainWindow::SetEndAtOnce([] { throw EndedAtOnce{}; });
     // Any box not answered through the seam would block: it is noted here
     // (and fails the test) instead.
     answerer_ = std::make_unique<ModalAnswerer>();
@@ -133,12 +142,11 @@ void KeyArchiveWindowTest::cleanup()
     QCOMPARE(MessageBox::PendingAnswers(), 0);
     answerer_.reset();
     MessageBox::ClearNextAnswers();
-    desk::MainWindow::SetEndAtOnce({});
 }
 
 void KeyArchiveWindowTest::uncleanEndUnchecksStoresAndEndsAtOnce()
 {
-    ProgramDirFixture fixture;
+    EndCaughtFixture fixture;
     WritePlainKeys(fixture, true);
     fixture.WriteFile("MessageOut.txt", "plain message");
     fixture.Start();
@@ -163,7 +171,7 @@ void KeyArchiveWindowTest::uncleanEndUnchecksStoresAndEndsAtOnce()
 
 void KeyArchiveWindowTest::cancelAtTheStartPromptEndsAtOnceStillSealed()
 {
-    ProgramDirFixture fixture;
+    EndCaughtFixture fixture;
     WriteSealedKeys(fixture, "pw");
     const QByteArray sealed = fixture.ReadFile(".UserKeys/archive.asc");
     fixture.Start();
@@ -177,7 +185,7 @@ void KeyArchiveWindowTest::cancelAtTheStartPromptEndsAtOnceStillSealed()
 
 void KeyArchiveWindowTest::wrongThenRightPasswordThenTheCloseResealsWithoutAsking()
 {
-    ProgramDirFixture fixture;
+    EndCaughtFixture fixture;
     WriteSealedKeys(fixture, "right");
     fixture.Start();
     MessageBox::SetNextAnswer(1, QStringLiteral("wrong"));
@@ -198,7 +206,7 @@ void KeyArchiveWindowTest::wrongThenRightPasswordThenTheCloseResealsWithoutAskin
 
 void KeyArchiveWindowTest::checkedInAPlainRunTheCloseAsksUntilAPasswordIsGiven()
 {
-    ProgramDirFixture fixture;
+    EndCaughtFixture fixture;
     WritePlainKeys(fixture, false);
     fixture.Start();
     fixture.ShowAndActivate();
@@ -220,7 +228,7 @@ void KeyArchiveWindowTest::checkedInAPlainRunTheCloseAsksUntilAPasswordIsGiven()
 
 void KeyArchiveWindowTest::uncheckedAndCheckedAgainTheCloseAsksForANewPassword()
 {
-    ProgramDirFixture fixture;
+    EndCaughtFixture fixture;
     WriteSealedKeys(fixture, "first");
     fixture.Start();
     MessageBox::SetNextAnswer(1, QStringLiteral("first"));
@@ -240,7 +248,7 @@ void KeyArchiveWindowTest::uncheckedAndCheckedAgainTheCloseAsksForANewPassword()
 
 void KeyArchiveWindowTest::cancelAtTheClosePromptUnchecksAndKeepsTheKeysPlain()
 {
-    ProgramDirFixture fixture;
+    EndCaughtFixture fixture;
     WritePlainKeys(fixture, false);
     fixture.Start();
     fixture.ShowAndActivate();
