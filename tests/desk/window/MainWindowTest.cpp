@@ -75,6 +75,9 @@ mode_t ModeOf(const QString& path)
     return st.st_mode & 07777;
 }
 
+// Thrown in place of ending the process at once.
+struct EndedAtOnce {};
+
 // Runs one test function of this binary in a child process with the given
 // program directory; returns its exit code (-1 when it crashed).
 int RunChild(const QString& function, const QString& programDir)
@@ -120,10 +123,10 @@ private slots:
     void helpButtonStartsLauncher();
     void helpButtonReportsLauncherThatCannotStart();
     void secondInstanceIsRefused();
+    void secondInstanceEndsTheProcessByDefault();
     void messageTextSkipsInstanceCheck();
-    // Bodies of the child processes of the two tests above.
+    // Body of the child process of the test above it.
     void childSecondInstance();
-    void childMessageText();
 };
 
 void MainWindowTest::layoutOfControls_data()
@@ -308,8 +311,10 @@ void MainWindowTest::settingsFileHoldsWindowProperties()
     fixture.MainChild<QAction>("EncryptKeys1")->setChecked(true);
     Unlock(fixture);
     // Checked in this run: the close asks for the archive password.
-    desk::MessageBox::SetNextAnswer(1, QStringLiteral("pw"));
+    ModalAnswerer answerer;
+    answerer.typed = {QStringLiteral("pw")};
     QVERIFY(fixture.Close());
+    QCOMPARE(answerer.shown, QStringList{QStringLiteral("Enter password in box or Cancel.")});
 
     QSettings stored(fixture.Path("sealdesk.ini"), QSettings::IniFormat);
     stored.beginGroup("TForm1");
@@ -428,10 +433,13 @@ void MainWindowTest::closeRefusedWhenKeyBoxesCannotBeStored()
     fixture.ShowAndActivate();
     fixture.MainChild<QPushButton>("Margin1")->click();
 
+    // Asked whether to close anyway, the user keeps the window.
     ModalAnswerer answerer;
+    answerer.answers = {ModalAnswerer::Press::Second};
     QVERIFY(!fixture.Close());
     QCOMPARE(answerer.messages.size(), 1);
     QVERIFY(answerer.messages[0].contains(fixture.Path(".UserKeys")));
+    QCOMPARE(answerer.captions, QStringList{QStringLiteral("Close|Cancel")});
     QVERIFY(fixture.Main().isVisible());
     QVERIFY(fixture.MainChild<QLabel>("ExitMessage1")->isHidden());
     // Nothing after the failed step ran; the settings of the first step stay.
@@ -549,65 +557,63 @@ void MainWindowTest::helpButtonReportsLauncherThatCannotStart()
 void MainWindowTest::secondInstanceIsRefused()
 {
     ProgramDirFixture fixture;
+    fixture.SetEndAtOnce([] { throw EndedAtOnce{}; });
+    desk::SingleInstanceLock running;
+    QVERIFY(running.TryAcquire(QCoreApplication::applicationName()));
+
+    ModalAnswerer answerer;
+    try {
+        fixture.Start();
+        QFAIL("a second instance was created");
+    } catch (const EndedAtOnce&) {
+    }
+    QCOMPARE(answerer.messages,
+             QStringList{QStringLiteral("You can only have one instance of [%1] running at a time.")
+                             .arg(QCoreApplication::applicationName().toUpper())});
+    // Ended during the main window's creation step: nothing stored, no
+    // window left.
+    QVERIFY(!QFileInfo::exists(fixture.Path("sealdesk.ini")));
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        QVERIFY2(!window->objectName().startsWith(QLatin1String("Form")), qPrintable(window->objectName()));
+}
+
+void MainWindowTest::secondInstanceEndsTheProcessByDefault()
+{
+    ProgramDirFixture fixture;
     desk::SingleInstanceLock running;
     QVERIFY(running.TryAcquire(QCoreApplication::applicationName()));
 
     QCOMPARE(RunChild("childSecondInstance", fixture.Path("")), 0);
-    QCOMPARE(fixture.ReadFile("notice.txt"), QByteArray("You can only have one instance of [") +
-                                                 QCoreApplication::applicationName().toUpper().toUtf8() +
-                                                 "] running at a time.");
-    // Ended at once: nothing stored, no window created past the check.
+    // Ended at once: nothing stored, nothing done past the check.
     QVERIFY(!QFileInfo::exists(fixture.Path("sealdesk.ini")));
     QVERIFY(!QFileInfo::exists(fixture.Path("created.txt")));
-    QVERIFY(!QFileInfo::exists(fixture.Path("MessageOut.txt")));
 }
 
 void MainWindowTest::messageTextSkipsInstanceCheck()
 {
     ProgramDirFixture fixture;
+    fixture.SetEndAtOnce([] { throw EndedAtOnce{}; });
     fixture.WriteFile("Message.txt", "left over\r\n");
     desk::SingleInstanceLock running;
     QVERIFY(running.TryAcquire(QCoreApplication::applicationName()));
 
-    QCOMPARE(RunChild("childMessageText", fixture.Path("")), 0);
-    QCOMPARE(fixture.ReadFile("created.txt"), QByteArray("empty"));
+    fixture.Start();
+    // Message.txt is not shown: it only decides on the check.
+    QVERIFY(fixture.MainChild<QPlainTextEdit>("Memo1")->toPlainText().isEmpty());
 }
 
 void MainWindowTest::childSecondInstance()
 {
-    if (!IsChild("childSecondInstance")) QSKIP("runs only as the child process of secondInstanceIsRefused");
+    if (!IsChild("childSecondInstance"))
+        QSKIP("runs only as the child process of secondInstanceEndsTheProcessByDefault");
     const QString dir = qEnvironmentVariable("DESK_TEST_CHILD_DIR");
     desk::SetProgramDir(dir);
     QApplication::setQuitOnLastWindowClosed(false);
-    QTimer answer;
-    answer.setInterval(10);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            QFile notice(dir + "/notice.txt");
-            if (notice.open(QIODevice::WriteOnly)) notice.write(box->text().toUtf8());
-            notice.close();
-            box->done(QMessageBox::Ok);
-        }
-    });
-    answer.start();
+    desktest::ModalAnswerer answerer;
     desk::DeskWindows windows;
     QFile created(dir + "/created.txt");
     QVERIFY(created.open(QIODevice::WriteOnly));
     QFAIL("a second instance was created");
-}
-
-void MainWindowTest::childMessageText()
-{
-    if (!IsChild("childMessageText"))
-        QSKIP("runs only as the child process of messageTextSkipsInstanceCheck");
-    const QString dir = qEnvironmentVariable("DESK_TEST_CHILD_DIR");
-    desk::SetProgramDir(dir);
-    const desk::DeskWindows windows;
-    QFile created(dir + "/created.txt");
-    QVERIFY(created.open(QIODevice::WriteOnly));
-    const bool empty = desktest::Child<QPlainTextEdit>(windows.Main(), "Memo1")->toPlainText().isEmpty();
-    created.write(empty ? "empty" : "shown");
-    created.close();
 }
 
 QTEST_MAIN(MainWindowTest)
