@@ -34,11 +34,12 @@ DeskWindows::DeskWindows(std::function<void()> endAtOnce)
     params_->FormCreate();
     messageBox_ = std::make_unique<MessageBox>(main_.get());
 
-    // The objects the windows work with come after all six windows: the
-    // flows' seam needs the message box, created last, and the main window
-    // and the key dialogs need the seam. Each window that exists before them
-    // takes what it needs through one setter, before anything is shown, so
-    // the windows are created (and run their creation steps) in their order.
+    // The objects the windows work with are made once all six windows
+    // exist: the flows' seam needs the message box, which comes last, and
+    // the main window and the key dialogs need the seam. Made here, before
+    // anything is shown, they leave the windows' order and their creation
+    // steps as they are; the windows made before them take them through one
+    // setter each.
     ui_ = std::make_unique<WindowFlowUi>(main_->FlowUiParts(), *messageBox_, *params_);
     keyDirectory_ = std::make_unique<KeyDirectorySteps>(*ui_);
     input_ = XTestInput::ForApplication();
