@@ -1,7 +1,7 @@
 #include "dialogs/AddPeerDialog.h"
 
-#include "dialogs/DialogControls.h"
 #include "flows/AddPeerFlow.h"
+#include "widgets/Controls.h"
 #include "widgets/ErrorReport.h"
 #include "widgets/Looks.h"
 
@@ -20,16 +20,16 @@ AddPeerDialog::AddPeerDialog(QWidget* parent) : QDialog(parent)
                         SansFont(12, true), kCaptionColor);
     label4_ = MakeLabel(this, QStringLiteral("Label4"), QStringLiteral("Assign a Peer Key Name:"), 14, 26,
                         SansFont(12), kCaptionColor);
-    peerKeyName1_ = MakeField(this, QStringLiteral("PeerKeyName1"), 13, 40, 216, 23);
+    peerKeyName1_ = MakeField(this, QStringLiteral("PeerKeyName1"), QRect(13, 40, 216, 23));
     label5_ = MakeLabel(this, QStringLiteral("Label5"), QStringLiteral("Enter Peer Key:"), 14, 71,
                         SansFont(12), kCaptionColor);
-    peerPublicKeys1_ = MakeField(this, QStringLiteral("PeerPublicKeys1"), 13, 87, 523, 23);
+    peerPublicKeys1_ = MakeField(this, QStringLiteral("PeerPublicKeys1"), QRect(13, 87, 523, 23));
 
     importButton1_ =
-        MakeButton(this, QStringLiteral("ImportButton1"), QStringLiteral("Import"), 201, 118, 72, 20);
+        MakeButton(this, QStringLiteral("ImportButton1"), QStringLiteral("Import"), QRect(201, 118, 72, 20));
     connect(importButton1_, &QPushButton::clicked, this, &AddPeerDialog::ImportButton1Click);
-    importCloseButton1_ =
-        MakeButton(this, QStringLiteral("ImportCloseButton1"), QStringLiteral("Close"), 275, 118, 72, 20);
+    importCloseButton1_ = MakeButton(this, QStringLiteral("ImportCloseButton1"), QStringLiteral("Close"),
+                                     QRect(275, 118, 72, 20));
     connect(importCloseButton1_, &QPushButton::clicked, this, &QDialog::close);
 }
 

@@ -18,9 +18,9 @@ class AddPeerDialog : public QDialog {
 public:
     explicit AddPeerDialog(QWidget* parent = nullptr);
 
-    // The prompts' seam (the main window's), given once the message box
-    // exists, before the dialog is first shown.
-    void Attach(FlowUi& ui) { ui_ = &ui; }
+    // The prompts' seam, given by start-up once the message box exists,
+    // before the dialog is first shown.
+    void SetUi(FlowUi& ui) { ui_ = &ui; }
 
 private:
     void ImportButton1Click();

@@ -1,8 +1,8 @@
 #include "dialogs/KeyListDialog.h"
 
-#include "dialogs/DialogControls.h"
 #include "flows/KeyListCommands.h"
 #include "settings/MainSettings.h"
+#include "widgets/Controls.h"
 #include "widgets/ErrorReport.h"
 #include "widgets/Looks.h"
 
@@ -76,7 +76,7 @@ KeyListDialog::KeyListDialog(QWidget* parent) : QDialog(parent)
             [this](const QPoint& at) { popupMenu1_->popup(memo1_->viewport()->mapToGlobal(at)); });
 
     keyListClose1_ =
-        MakeButton(this, QStringLiteral("KeyListClose1"), QStringLiteral("Close"), 371, 275, 58, 17);
+        MakeButton(this, QStringLiteral("KeyListClose1"), QStringLiteral("Close"), QRect(371, 275, 58, 17));
     connect(keyListClose1_, &QPushButton::clicked, this, &QDialog::close);
 
     panel1_ = new QFrame(this);
@@ -88,7 +88,7 @@ KeyListDialog::KeyListDialog(QWidget* parent) : QDialog(parent)
 
 KeyListDialog::~KeyListDialog() = default;
 
-void KeyListDialog::Attach(FlowUi& ui)
+void KeyListDialog::SetUi(FlowUi& ui)
 {
     commands_ = std::make_unique<KeyListCommands>(ui);
 }

@@ -30,9 +30,9 @@ public:
     explicit KeyListDialog(QWidget* parent = nullptr);
     ~KeyListDialog() override;
 
-    // The prompts' seam (the main window's), given once the message box
-    // exists, before the dialog is first shown.
-    void Attach(FlowUi& ui);
+    // The prompts' seam, given by start-up once the message box exists,
+    // before the dialog is first shown.
+    void SetUi(FlowUi& ui);
 
     // Empties the list, fills it with what takeListing returns and shows
     // the dialog modally. When takeListing throws, the list stays empty, the

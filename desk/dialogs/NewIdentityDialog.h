@@ -18,9 +18,9 @@ class NewIdentityDialog : public QDialog {
 public:
     explicit NewIdentityDialog(QWidget* parent = nullptr);
 
-    // The prompts' seam (the main window's), given once the message box
-    // exists, before the dialog is first shown.
-    void Attach(FlowUi& ui) { ui_ = &ui; }
+    // The prompts' seam, given by start-up once the message box exists,
+    // before the dialog is first shown.
+    void SetUi(FlowUi& ui) { ui_ = &ui; }
 
 protected:
     bool event(QEvent* e) override;

@@ -1,11 +1,10 @@
 #include "dialogs/ParamsDialog.h"
 
-#include "dialogs/DialogControls.h"
-
 #include "base/SettingsStore.h"
 #include "settings/MainSettings.h"
 #include "settings/ParamsSettings.h"
 #include "widgets/ClickLabel.h"
+#include "widgets/Controls.h"
 #include "widgets/ErrorReport.h"
 #include "widgets/Looks.h"
 
@@ -23,15 +22,6 @@ namespace {
 
 constexpr int kRowTops[kKeyBoxCount] = {23, 50, 77, 104, 131};
 const char* const kTitleLabelNames[kKeyBoxCount] = {"Label3", "Label9", "Label10", "Label11", "Label12"};
-
-QPushButton* MakeSmallButton(QWidget* parent, const char* name, int x, int y)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(x, y, 11, 11);
-    StyleGradientButton(button);
-    return button;
-}
 
 } // namespace
 
@@ -83,16 +73,16 @@ void ParamsDialog::BuildControls()
     encaseResultLBL1_->move(31, 162);
     connect(encaseResultLBL1_, &ClickLabel::clicked, this, &ParamsDialog::EncaseResultLBL1Click);
 
-    windowColor1_ = MakeSmallButton(this, "WindowColor1", 359, 164);
+    windowColor1_ = MakeButton(this, QStringLiteral("WindowColor1"), QString(), QRect(359, 164, 11, 11));
     label8_ = MakeLabel(this, QStringLiteral("Label8"), QStringLiteral("Color"), 374, 162, SansFont(12),
                         kFieldTextColor);
-    defaltWindowColor1_ = MakeSmallButton(this, "DefaltWindowColor1", 411, 164);
+    defaltWindowColor1_ =
+        MakeButton(this, QStringLiteral("DefaltWindowColor1"), QString(), QRect(411, 164, 11, 11));
     connect(windowColor1_, &QPushButton::clicked, this, &ParamsDialog::WindowColor1Click);
     connect(defaltWindowColor1_, &QPushButton::clicked, this, &ParamsDialog::DefaltWindowColor1Click);
 
-    paramsClose1_ = new QPushButton(QStringLiteral("Close"), this);
-    paramsClose1_->setObjectName(QStringLiteral("ParamsClose1"));
-    paramsClose1_->setGeometry(179, 182, 72, 20);
+    paramsClose1_ =
+        MakeButton(this, QStringLiteral("ParamsClose1"), QStringLiteral("Close"), QRect(179, 182, 72, 20));
     StyleGradientButton(paramsClose1_, kCaptionColor, 11);
     connect(paramsClose1_, &QPushButton::clicked, this, &QDialog::close);
 }

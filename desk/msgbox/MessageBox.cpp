@@ -19,7 +19,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <climits>
-#include <deque>
 #include <utility>
 
 namespace desk {
@@ -36,12 +35,6 @@ const QString kTitle = QStringLiteral("Warning");
 // Field font sizes: 14 pt masked, 8 pt revealed, at 96 dpi.
 constexpr int kMaskedPx = 19;
 constexpr int kRevealedPx = 11;
-
-struct PendingAnswer {
-    int code = 0;
-    QString text;
-};
-std::deque<PendingAnswer> gNextAnswers;
 
 QFont BoxFont(int pixelSize, bool bold = false)
 {
@@ -213,21 +206,8 @@ void MessageBox::CentralMessagesRtn(QString& answer, int kind, const QString& te
     text_ = text;
     code_ = 0;
     FormShow();
-
-    if (!gNextAnswers.empty()) {
-        const PendingAnswer pending = gNextAnswers.front();
-        gNextAnswers.pop_front();
-        if (kind_ == kPassword) msgBxMaskEdit1_->setText(pending.text);
-        if (pending.code == 1)
-            CentralMsgBxButtonOKClick();
-        else if (pending.code == 2)
-            CentralMsgBxButtonCancelClick();
-        else
-            code_ = pending.code;
-    } else {
-        if (kind_ == kPassword) msgBxMaskEdit1_->setFocus(Qt::OtherFocusReason);
-        exec();
-    }
+    if (kind_ == kPassword) msgBxMaskEdit1_->setFocus(Qt::OtherFocusReason);
+    exec();
 
     answer = msgBxMaskEdit1_->text();
     // setText drops the edit's undo history as well, unlike clear().
@@ -267,21 +247,6 @@ void MessageBox::MaskPasswordField()
 void MessageBox::SetCenterWidget(QWidget* center)
 {
     center_ = center;
-}
-
-void MessageBox::SetNextAnswer(int code, const QString& text)
-{
-    gNextAnswers.push_back(PendingAnswer{code, text});
-}
-
-int MessageBox::PendingAnswers()
-{
-    return static_cast<int>(gNextAnswers.size());
-}
-
-void MessageBox::ClearNextAnswers()
-{
-    gNextAnswers.clear();
 }
 
 void MessageBox::reject()

@@ -56,17 +56,6 @@ public:
 
     void SetCenterWidget(QWidget* center);
 
-    // Test seam: the next showing does not block; it is answered at once with
-    // this code (1 first button, 2 right button; either counts as a click and
-    // resets the captions; any other code is stored as is, without a click)
-    // and, for a password prompt, the text typed into the field. The layout
-    // of the showing is done first, so tests can read it afterwards. Each
-    // call answers one more showing, in the order of the calls.
-    static void SetNextAnswer(int code, const QString& text = QString());
-    // Answers set and not yet used; dropping them.
-    static int PendingAnswers();
-    static void ClearNextAnswers();
-
     static constexpr int kNotice = 1;
     static constexpr int kQuestion = 2;
     static constexpr int kPassword = 21;

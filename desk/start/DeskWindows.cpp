@@ -4,15 +4,24 @@
 #include "dialogs/KeyListDialog.h"
 #include "dialogs/NewIdentityDialog.h"
 #include "dialogs/ParamsDialog.h"
+#include "flows/KeyDirectorySteps.h"
 #include "msgbox/MessageBox.h"
+#include "platform/SingleInstance.h"
+#include "platform/XTestInput.h"
+#include "transfer/TransferGesture.h"
 #include "window/MainWindow.h"
+#include "window/WindowFlowUi.h"
+#include "window/WindowTransfer.h"
+
+#include <utility>
 
 namespace desk {
 
-DeskWindows::DeskWindows()
-    : main_(std::make_unique<MainWindow>()), keyList_(std::make_unique<KeyListDialog>()),
-      newIdentity_(std::make_unique<NewIdentityDialog>()), addPeer_(std::make_unique<AddPeerDialog>()),
-      params_(std::make_unique<ParamsDialog>())
+DeskWindows::DeskWindows(std::function<void()> endAtOnce)
+    : endAtOnce_(std::move(endAtOnce)),
+      main_(std::make_unique<MainWindow>([this] { instanceLock_ = CheckSingleInstance(endAtOnce_); })),
+      keyList_(std::make_unique<KeyListDialog>()), newIdentity_(std::make_unique<NewIdentityDialog>()),
+      addPeer_(std::make_unique<AddPeerDialog>()), params_(std::make_unique<ParamsDialog>())
 {
     // The parameters dialog's restored values reach the main window through
     // these, so they are connected before its creation step runs.
@@ -24,11 +33,37 @@ DeskWindows::DeskWindows()
                      &MainWindow::SetWorkAreaColor);
     params_->FormCreate();
     messageBox_ = std::make_unique<MessageBox>(main_.get());
-    main_->Attach(*keyList_, *newIdentity_, *addPeer_, *params_, *messageBox_);
-    // The key dialogs prompt through the main window's seam.
-    keyList_->Attach(main_->Ui());
-    newIdentity_->Attach(main_->Ui());
-    addPeer_->Attach(main_->Ui());
+
+    // The objects the windows work with are made once all six windows
+    // exist: the flows' seam needs the message box, which comes last, and
+    // the main window and the key dialogs need the seam. Made here, before
+    // anything is shown, they leave the windows' order and their creation
+    // steps as they are; the windows made before them take them through one
+    // setter each.
+    ui_ = std::make_unique<WindowFlowUi>(main_->FlowUiParts(), *messageBox_, *params_);
+    keyDirectory_ = std::make_unique<KeyDirectorySteps>(*ui_);
+    input_ = XTestInput::ForApplication();
+    transferWindow_ = std::make_unique<WindowTransfer>(*main_);
+    transfer_ = std::make_unique<TransferGesture>(*ui_, *transferWindow_, *input_);
+
+    main_->SetLinks(MainWindow::Links{
+        .ui = *ui_,
+        .keyDirectory = *keyDirectory_,
+        .transfer = *transfer_,
+        .keyList = *keyList_,
+        .newIdentity = *newIdentity_,
+        .addPeer = *addPeer_,
+        .params = *params_,
+        // The run's archive password is wiped before the program ends.
+        .endAtOnce =
+            [this] {
+                keyDirectory_->ForgetPassword();
+                endAtOnce_();
+            },
+    });
+    keyList_->SetUi(*ui_);
+    newIdentity_->SetUi(*ui_);
+    addPeer_->SetUi(*ui_);
 }
 
 DeskWindows::~DeskWindows() = default;

@@ -76,6 +76,12 @@ void StyleGradientButton(QPushButton* button, const QColor& textColor, int fontP
     button->setFocusPolicy(Qt::NoFocus);
 }
 
+void StyleFileModeButton(QPushButton* button)
+{
+    const bool on = button->isChecked();
+    StyleGradientButton(button, on ? kFileModeOnColor : kFileModeOffColor, 9, on);
+}
+
 void SetUpFixedDialog(QDialog* dialog, const QString& title, int width, int height)
 {
     dialog->setWindowTitle(title);

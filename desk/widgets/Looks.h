@@ -19,6 +19,21 @@ inline const QColor kFormColor{0xE7, 0xDF, 0xAD};
 inline const QColor kCaptionColor{0x00, 0x00, 0x40};
 // Text colour of entry fields and the work area.
 inline const QColor kFieldTextColor{0x00, 0x00, 0x80};
+// Face of the toolbar's Send and Retrieve panels.
+inline const QColor kToolPanelColor{0xE7, 0xDB, 0xAD};
+// Captions in red: the GEN button, the Send panel, the new identity
+// dialog's labels; the Retrieve panel's darker one.
+inline const QColor kDarkRed{0x80, 0x00, 0x00};
+inline const QColor kDarkerRed{0x40, 0x00, 0x00};
+// The status panel's face and the close's panel's text.
+inline const QColor kStatusYellow{0xFF, 0xFF, 0x00};
+// The File button's caption while file mode is on and off.
+inline const QColor kFileModeOnColor{0xFF, 0x00, 0x00};
+inline const QColor kFileModeOffColor{0x00, 0x00, 0x80};
+// The woven texture behind the key boxes: its ground and its two threads.
+inline const QColor kStripGroundColor{0xF1, 0xEC, 0xCB};
+inline const QColor kStripWeftColor{0xE9, 0xE2, 0xBA};
+inline const QColor kStripWarpColor{0xF6, 0xF2, 0xDA};
 
 // The proportional face of the product (metric stand-in for the Windows
 // face), falling back to the system's sans font; size in pixels.
@@ -38,6 +53,11 @@ void SetTextColor(QWidget* widget, const QColor& color);
 // #DDD799 -> #D3C98C -> #BCAE73, caption in the given colour and font.
 void StyleGradientButton(QPushButton* button, const QColor& textColor = kCaptionColor, int fontPixels = 9,
                          bool bold = false, bool italic = false);
+
+// The File button's look: its caption red and bold while the button is down
+// (file mode on), navy and plain while it is up, in every state of the
+// button (normal, under the mouse, pressed).
+void StyleFileModeButton(QPushButton* button);
 
 // A dialog of the product: the given title (an empty one stays empty), a
 // frame with the close button only, a fixed client size, the form

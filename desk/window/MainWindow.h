@@ -1,21 +1,22 @@
-// The main window: five key boxes across the top, a toolbar, the work area
+// The main window: the key strip across the top, a toolbar, the work area
 // and the bottom buttons. It restores its settings when created, loads the
 // key boxes at its first activation, and at its close stores settings and
-// key boxes and scrubs the work files.
+// key boxes and scrubs the work files. What it works with besides its own
+// controls (the other windows, the flows' seam, the key directory steps,
+// the Send and Retrieve gesture) start-up makes and hands to it.
 #pragma once
 
 #include "flows/CloseSequence.h"
 #include "settings/MainSettings.h"
-#include "window/KeyStripLayout.h"
+#include "window/WindowFlowUi.h"
 
 #include <QWidget>
-#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
-class QGroupBox;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -25,27 +26,14 @@ namespace desk {
 
 class AddPeerDialog;
 class ClickLabel;
-class FlowUi;
-class KeyBox;
 class KeyDirectorySteps;
 class KeyListDialog;
-class MessageBox;
+class KeyStrip;
 class MousePanel;
 class NewIdentityDialog;
 class ParamsDialog;
-class SimulatedInput;
-class SingleInstanceLock;
 class TransferGesture;
-class WindowFlowUi;
-class WindowTransfer;
 class WorkArea;
-
-// The key box in which a mouse button last went down and the line (from 0)
-// that held its caret then. Read by the encrypt flow.
-struct KeyBoxPress {
-    KeyBox* box = nullptr;
-    int line = -1;
-};
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -54,19 +42,35 @@ public:
     static constexpr int kClientWidth = 947;
     static constexpr int kClientHeight = 598;
 
-    // Builds the window and runs its creation step: Message.txt is read, the
-    // single-instance check made when it is empty, the settings restored.
-    // Throws DeskError when Message.txt cannot be read.
-    explicit MainWindow(QWidget* parent = nullptr);
+    // What the main window works with besides its own controls. Start-up
+    // makes them once every window exists (the flows' seam needs the message
+    // box, which is created last) and gives them before the first showing;
+    // they outlive the window's use of them.
+    struct Links {
+        WindowFlowUi& ui;
+        KeyDirectorySteps& keyDirectory;
+        TransferGesture& transfer;
+        KeyListDialog& keyList;
+        NewIdentityDialog& newIdentity;
+        AddPeerDialog& addPeer;
+        ParamsDialog& params;
+        // Ends the program at once when the key directory steps at start-up
+        // say so: no close query, nothing stored. Does not return normally.
+        std::function<void()> endAtOnce;
+    };
+
+    // Builds the window and runs its creation step: Message.txt is read,
+    // checkSingleInstance is called when it is empty, the settings are
+    // restored. Throws DeskError when Message.txt cannot be read.
+    explicit MainWindow(const std::function<void()>& checkSingleInstance, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The windows the main window opens and asks, given once they exist
-    // (they are created after it). They must outlive the main window's use.
-    void Attach(KeyListDialog& keyList, NewIdentityDialog& newIdentity, AddPeerDialog& addPeer,
-                ParamsDialog& params, MessageBox& messageBox);
+    void SetLinks(Links links);
+    // The controls the flows' seam works through.
+    WindowFlowUi::WindowParts FlowUiParts();
 
     // What the flows ask of the window (message box, file choosers, status
-    // panel, work area, file mode, "Encase result"). Usable once Attach ran.
+    // panel, work area, file mode, "Encase result"). Usable once linked.
     FlowUi& Ui();
 
     // The stored values as the window shows them, and their application.
@@ -84,17 +88,9 @@ public:
     // The undo copy of the work area.
     const QString& UndoCopy() const { return undoCopy_; }
 
-    const KeyBoxPress& LastKeyBoxPress() const { return lastPress_; }
-    // Whether a click on a key box line runs the encrypt flow.
-    bool KeyBoxClicksBound() const { return keyBoxClicksBound_; }
-
     // First activation: the key directory steps, then the key boxes are
     // loaded. Later calls do nothing.
     void FormActivate();
-
-    // Test seam: what ending the program at once does (a second instance
-    // excepted). By default std::_Exit(0): no close query, nothing stored.
-    static void SetEndAtOnce(std::function<void()> end);
 
     // The session's end (log-off, shutdown, a signal): the whole close, which
     // is never refused, then sessionEnded. When a close is under way, it
@@ -110,29 +106,21 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The controls as the design places them (MainWindowLayout.cpp).
     void BuildKeyStrip();
     void BuildToolbar();
     void BuildWorkArea();
     void BuildBottomRow();
     void BuildStatusPanels();
-    void Relayout();
 
-    void FormCreate();
-    void CheckSingleInstance();
+    void FormCreate(const std::function<void()>& checkSingleInstance);
     void RestoreSettings();
     // Key directory steps at start-up (unclean-end check, password prompt,
     // unsealing), run before the key boxes are loaded.
     void StartUpKeyDirectorySteps();
-    // A box whose file cannot be read is held read-only with the reason as
-    // its tooltip and is not written at the close. Throws DeskError naming
-    // the files that could not be read, once the others are loaded.
-    void LoadKeyBoxes();
-    // Ends the program at once with exit code 0.
-    void EndAtOnce();
 
     // True when the window may close; every failure has been reported.
     bool FormCloseQuery(CloseStart start);
-    void WriteKeyBoxes();
     // Key directory step at the close (sealing), run after the key boxes are
     // written and before the work files are scrubbed.
     void CloseKeyDirectoryStep();
@@ -140,14 +128,10 @@ private:
     // Scrubs every file it can; throws DeskError naming those it could not.
     void ScrubWorkFiles();
 
-    // Locked: default background, read-only, clicks run the encrypt flow,
-    // the work area takes the focus. Unlocked: light 3D background, editable,
-    // clicks do nothing.
-    void LockKeyBoxes(bool locked);
-
     // Handlers, bound to their controls.
     void ClearWorkArea1Click();
     void Clipboard1Click();
+    // Locks or unlocks the key boxes; locked, the work area takes the focus.
     void LockCkB1Change();
     void Label19Click();
     // Margin1Click and File1Click run after their toggle button flipped its
@@ -166,11 +150,7 @@ private:
     // password again.
     void EncryptKeys1Click();
     // A click on a line of a locked key box: the encrypt flow.
-    void MemoUserPeer1Click();
-    // The line of the last pressed key box that held its caret at the press.
-    QString PressedKeyLine() const;
-    void MemoUserPeer1MouseDown(KeyBox* box, int line);
-    void KeyBoxClicked();
+    void MemoUserPeer1Click(const QString& keyLine);
     // Work-area tools: undo, "Write window to file.", and the Send and
     // Retrieve panels' gesture.
     void RtnData1Click();
@@ -181,10 +161,7 @@ private:
     void RetrievePanel1MouseUp(Qt::MouseButton button, const QPoint& at);
 
     // Controls, each named after its objectName.
-    QWidget* panel4_ = nullptr;
-    QLabel* image1_ = nullptr;
-    std::array<QGroupBox*, kKeyBoxCount> groupBoxes_{}; // GroupBox1..5
-    std::array<KeyBox*, kKeyBoxCount> memoUserPeers_{}; // MemoUserPeer1..5
+    KeyStrip* panel4_ = nullptr; // the key strip
     QWidget* panel20_ = nullptr;
     QPushButton* clear1_ = nullptr;
     QPushButton* copy1_ = nullptr;
@@ -212,30 +189,13 @@ private:
     QLabel* messagePanal1_ = nullptr;
     QLabel* exitMessage1_ = nullptr;
 
-    // The other windows, given by Attach.
-    KeyListDialog* keyList_ = nullptr;
-    NewIdentityDialog* newIdentity_ = nullptr;
-    AddPeerDialog* addPeer_ = nullptr;
-    ParamsDialog* params_ = nullptr;
-
     std::unique_ptr<WorkArea> workArea_;
-    std::unique_ptr<WindowFlowUi> ui_;
-    // Send and Retrieve: simulated input, the window's side, the gesture.
-    std::unique_ptr<SimulatedInput> input_;
-    std::unique_ptr<WindowTransfer> transferWindow_;
-    std::unique_ptr<TransferGesture> transfer_;
-
-    std::unique_ptr<SingleInstanceLock> instanceLock_;
-    // The key directory's start-up and close steps and the archive password
-    // of the run.
-    std::unique_ptr<KeyDirectorySteps> keyDirectory_;
+    // Given by SetLinks.
+    std::optional<Links> links_;
     // The work area's text before it was last cleared (and, with the
     // encrypt flow, before an encryption replaced it), for undo.
     QString undoCopy_;
-    KeyBoxPress lastPress_;
-    bool keyBoxClicksBound_ = true;
     bool firstActivation_ = false;
-    std::array<bool, kKeyBoxCount> keyBoxLoaded_{};
     bool closing_ = false;
     CloseStart closeStart_ = CloseStart::ByUser;
     bool sessionEndPending_ = false;

@@ -34,26 +34,21 @@ QString ChooseFile(QWidget& parent, const char* name, QFileDialog::AcceptMode mo
 
 } // namespace
 
-WindowFlowUi::WindowFlowUi(QWidget& window, WorkArea& workArea, QLabel& statusPanel, QPushButton& fileButton)
-    : window_(window), workArea_(workArea), statusPanel_(statusPanel), fileButton_(fileButton)
+WindowFlowUi::WindowFlowUi(const WindowParts& parts, MessageBox& messageBox, const ParamsDialog& params)
+    : window_(parts.window), workArea_(parts.workArea), statusPanel_(parts.statusPanel),
+      fileButton_(parts.fileButton), messageBox_(messageBox), params_(params)
 {
-}
-
-void WindowFlowUi::Attach(MessageBox& messageBox, const ParamsDialog& params)
-{
-    messageBox_ = &messageBox;
-    params_ = &params;
 }
 
 int WindowFlowUi::Show(int kind, const QString& text, QString& answer)
 {
-    messageBox_->CentralMessagesRtn(answer, kind, text);
-    return messageBox_->MsgBxResult();
+    messageBox_.CentralMessagesRtn(answer, kind, text);
+    return messageBox_.MsgBxResult();
 }
 
 void WindowFlowUi::SetButtons(const QString& first, const QString& second)
 {
-    messageBox_->ButtonParams(first, second);
+    messageBox_.ButtonParams(first, second);
 }
 
 int WindowFlowUi::Notice(const QString& text)
@@ -78,7 +73,7 @@ int WindowFlowUi::AskPassword(const QString& text, SecretBytes& typed)
 
 void WindowFlowUi::MaskPasswordField()
 {
-    messageBox_->MaskPasswordField();
+    messageBox_.MaskPasswordField();
 }
 
 void WindowFlowUi::ReportError(const QString& text)
@@ -159,7 +154,7 @@ void WindowFlowUi::SwitchFileModeOff()
 
 bool WindowFlowUi::EncaseResult() const
 {
-    return params_->EncaseResult();
+    return params_.EncaseResult();
 }
 
 } // namespace desk

@@ -1,7 +1,8 @@
-// The main window's side of the flows' seam: the message box, the file
-// choosers, the status panel MessagePanal1, the work area, the File button
-// and the parameters dialog's "Encase result". The main window owns one and
-// hands it to its flows (MainWindow::Ui()).
+// The windows' side of the flows' seam: the message box, the file choosers,
+// the main window's status panel MessagePanal1, work area and File button,
+// and the parameters dialog's "Encase result". Start-up makes one once every
+// window exists; the main window hands it to its flows (MainWindow::Ui())
+// and the key dialogs prompt through it.
 #pragma once
 
 #include "base/FlowUi.h"
@@ -18,14 +19,18 @@ class WorkArea;
 
 class WindowFlowUi final : public FlowUi {
 public:
-    // window: the main window, parent of the file choosers and the error
-    // report. fileButton: the checkable File1, whose down state is file
-    // mode; its handler runs on every change of that state.
-    WindowFlowUi(QWidget& window, WorkArea& workArea, QLabel& statusPanel, QPushButton& fileButton);
+    // The main window's controls the flows work through.
+    struct WindowParts {
+        // The main window: parent of the file choosers and the error report.
+        QWidget& window;
+        WorkArea& workArea;
+        QLabel& statusPanel;
+        // The checkable File1, whose down state is file mode; its handler
+        // runs on every change of that state.
+        QPushButton& fileButton;
+    };
 
-    // The message box and the parameters dialog, created after the main
-    // window; given before the first showing.
-    void Attach(MessageBox& messageBox, const ParamsDialog& params);
+    WindowFlowUi(const WindowParts& parts, MessageBox& messageBox, const ParamsDialog& params);
 
     // While set (the close of a session's end), error reports also go to
     // standard error and close by themselves after kUnattendedReportMs, so
@@ -66,8 +71,8 @@ private:
     WorkArea& workArea_;
     QLabel& statusPanel_;
     QPushButton& fileButton_;
-    MessageBox* messageBox_ = nullptr;
-    const ParamsDialog* params_ = nullptr;
+    MessageBox& messageBox_;
+    const ParamsDialog& params_;
     bool unattended_ = false;
 };
 

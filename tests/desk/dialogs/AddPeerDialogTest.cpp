@@ -25,7 +25,7 @@ void MakeStore(const ProgramDirFixture& fixture)
 }
 
 // Opens the dialog with the Add button and runs script in it.
-void WithAddPeer(ProgramDirFixture& fixture, BoxAnswerer& answerer,
+void WithAddPeer(ProgramDirFixture& fixture, ModalAnswerer& answerer,
                  const std::function<void(QDialog&)>& script)
 {
     bool opened = false;
@@ -72,7 +72,7 @@ private slots:
         ProgramDirFixture fixture;
         MakeStore(fixture);
         fixture.Start();
-        BoxAnswerer answerer;
+        ModalAnswerer answerer;
         const QStringList entries = StoreEntries(fixture);
         const struct {
             QString name;
@@ -120,7 +120,7 @@ private slots:
         ProgramDirFixture fixture;
         MakeStore(fixture);
         fixture.Start();
-        BoxAnswerer answerer;
+        ModalAnswerer answerer;
         WithAddPeer(fixture, answerer, [&](QDialog& dialog) {
             // A listed key with a trailing blank is not recognised and goes
             // on to the tool, which stores it under the new name.
@@ -143,7 +143,7 @@ private slots:
         ProgramDirFixture fixture;
         MakeStore(fixture);
         fixture.Start();
-        BoxAnswerer answerer;
+        ModalAnswerer answerer;
         // A key name too long for a file name.
         const QString longName(300, u'n');
         WithAddPeer(fixture, answerer, [&](QDialog& dialog) {
@@ -159,7 +159,7 @@ private slots:
         ProgramDirFixture fixture;
         MakeStore(fixture);
         fixture.Start();
-        BoxAnswerer answerer;
+        ModalAnswerer answerer;
         WithAddPeer(fixture, answerer, [&](QDialog& dialog) {
             NameField(dialog)->setText(QStringLiteral("dave"));
             KeyField(dialog)->setText(kNewKey.left(10));

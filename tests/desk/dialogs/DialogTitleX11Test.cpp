@@ -1,7 +1,7 @@
-// The dialogs on a real X display (a private Xvfb, no window manager): what
-// a window manager reads as a dialog's name stays empty when its title is
-// empty, at every showing, and is the title otherwise; a dialog opens with
-// its client area centred on the screen when no frame is drawn.
+// The dialogs on a real X display (the shared private Xvfb, no window
+// manager): what a window manager reads as a dialog's name stays empty when
+// its title is empty, at every showing, and is the title otherwise; a dialog
+// opens with its client area centred on the screen when no frame is drawn.
 #include "DeskTestSupport.h"
 
 #include "dialogs/AddPeerDialog.h"
@@ -15,15 +15,23 @@
 #include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 
-#include <csignal>
-#include <cstdio>
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <ostream>
 #include <xcb/xcb.h>
+
+// Readable values in failure messages.
+static void PrintTo(const QByteArray& bytes, std::ostream* out)
+{
+    *out << '"' << bytes.toStdString() << '"';
+}
+
+static void PrintTo(const QPoint& point, std::ostream* out)
+{
+    *out << '(' << point.x() << ", " << point.y() << ')';
+}
 
 using desktest::ModalAnswerer;
 using desktest::ProgramDirFixture;
@@ -72,6 +80,7 @@ QPoint ServerPosition(const QWidget& window)
 }
 
 struct Seen {
+    bool answered = false;
     QByteArray netWmName;
     QByteArray wmName;
     QPoint position;
@@ -91,27 +100,19 @@ Seen ShowAndRead(QDialog& dialog)
         shown->reject();
     };
     QTimer::singleShot(0, &dialog, [&dialog] { dialog.exec(); });
-    if (!QTest::qWaitFor([&] { return !answerer.dialogs.isEmpty() && !dialog.isVisible(); }, 30000))
-        qWarning("the dialog was not answered");
+    seen.answered =
+        QTest::qWaitFor([&] { return !answerer.dialogs.isEmpty() && !dialog.isVisible(); }, 30000);
     return seen;
 }
 
 } // namespace
 
-class DialogTitleX11Test : public QObject {
-    Q_OBJECT
-
-private slots:
-    void emptyTitleStaysEmpty();
-    void dialogOpensCentred();
-};
-
-void DialogTitleX11Test::emptyTitleStaysEmpty()
+TEST(DialogTitleX11Test, EmptyTitleStaysEmpty)
 {
     ProgramDirFixture fixture;
     fixture.Start();
     fixture.ShowAndActivate();
-    QCOMPARE(Property(fixture.Main(), Atom("_NET_WM_NAME")), desk::MainWindow::kCaption.toUtf8());
+    EXPECT_EQ(Property(fixture.Main(), Atom("_NET_WM_NAME")), desk::MainWindow::kCaption.toUtf8());
 
     const QList<QDialog*> untitled{&fixture.Windows().NewIdentity(), &fixture.Windows().AddPeer(),
                                    &fixture.Params()};
@@ -119,64 +120,24 @@ void DialogTitleX11Test::emptyTitleStaysEmpty()
         // Each showing makes the native window anew.
         for (int showing = 0; showing < 2; ++showing) {
             const Seen seen = ShowAndRead(*dialog);
-            QCOMPARE(seen.netWmName, QByteArray());
-            QCOMPARE(seen.wmName, QByteArray());
+            EXPECT_TRUE(seen.answered) << dialog->objectName().toStdString();
+            EXPECT_EQ(seen.netWmName, QByteArray()) << dialog->objectName().toStdString();
+            EXPECT_EQ(seen.wmName, QByteArray()) << dialog->objectName().toStdString();
         }
     }
     const Seen titled = ShowAndRead(fixture.Windows().KeyList());
-    QCOMPARE(titled.netWmName, QByteArray("Vexa Box Key List"));
+    EXPECT_TRUE(titled.answered);
+    EXPECT_EQ(titled.netWmName, QByteArray("Vexa Box Key List"));
 }
 
-void DialogTitleX11Test::dialogOpensCentred()
+TEST(DialogTitleX11Test, DialogOpensCentred)
 {
     ProgramDirFixture fixture;
     fixture.Start();
     fixture.ShowAndActivate();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QDialog& params = fixture.Params();
-    QCOMPARE(ShowAndRead(params).position, desk::CentredClientPos(area, params.size(), QMargins()));
+    const Seen seen = ShowAndRead(params);
+    EXPECT_TRUE(seen.answered);
+    EXPECT_EQ(seen.position, desk::CentredClientPos(area, params.size(), QMargins()));
 }
-
-// The test runs on a display of its own: Xvfb chooses a free number and
-// writes it to the pipe it is given.
-int main(int argc, char** argv)
-{
-    int fds[2];
-    if (::pipe(fds) != 0) return 1;
-    const pid_t xvfb = ::fork();
-    if (xvfb == 0) {
-        ::close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                 static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    pollfd waitFor{fds[0], POLLIN, 0};
-    char c = 0;
-    while (::poll(&waitFor, 1, 30000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    ::close(fds[0]);
-    if (number.empty()) {
-        std::fprintf(stderr, "Xvfb did not start (scripts/install-deps installs it)\n");
-        return 1;
-    }
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    // No session bus: on X11 the toolkit would otherwise have one started
-    // for it, and that path leaks a buffer of the bus library.
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-
-    int status = 1;
-    {
-        QApplication app(argc, argv);
-        DialogTitleX11Test test;
-        status = QTest::qExec(&test, argc, argv);
-    }
-    ::kill(xvfb, SIGTERM);
-    ::waitpid(xvfb, nullptr, 0);
-    return status;
-}
-
-#include "DialogTitleX11Test.moc"

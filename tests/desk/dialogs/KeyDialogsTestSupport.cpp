@@ -3,10 +3,8 @@
 #include "keys/ListingLookups.h"
 
 #include <QFile>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 
@@ -55,37 +53,6 @@ int RowOf(const QStringList& lines, const QString& name)
     for (int i = 1; i < lines.size(); ++i)
         if (desk::NameOfLine(lines.at(i)) == name) return i;
     return -1;
-}
-
-BoxAnswerer::BoxAnswerer()
-{
-    modal_.onDialog = [this](QDialog* dialog) {
-        if (dialog->objectName() == QLatin1String("MsgBxDlg1"))
-            Answer(dialog);
-        else if (onDialog)
-            onDialog(dialog);
-    };
-}
-
-void BoxAnswerer::Answer(QDialog* box)
-{
-    shown << Child<QLabel>(*box, QStringLiteral("CentralMsgBxLabel"))->text();
-    auto* lone = Child<QPushButton>(*box, QStringLiteral("CentralMsgBxButtonOK2"));
-    auto* first = Child<QPushButton>(*box, QStringLiteral("CentralMsgBxButtonOK"));
-    auto* right = Child<QPushButton>(*box, QStringLiteral("CentralMsgBxButtonCancel"));
-    const bool single = lone->isVisible();
-    captions << (single ? lone->text() : first->text() + u'|' + right->text());
-    int answer = 1;
-    if (!answers.empty()) {
-        answer = answers.front();
-        answers.pop_front();
-    }
-    if (answer == 1)
-        (single ? lone : first)->click();
-    else if (single)
-        box->reject();
-    else
-        right->click();
 }
 
 void ClickLine(QPlainTextEdit* list, int line, Qt::MouseButton button)

@@ -36,7 +36,7 @@ void MakeFiveKeys(const ProgramDirFixture& fixture)
 }
 
 // Opens the dialog with the Keys button and runs script in it.
-void WithKeyList(ProgramDirFixture& fixture, BoxAnswerer& answerer,
+void WithKeyList(ProgramDirFixture& fixture, ModalAnswerer& answerer,
                  const std::function<void(QDialog&)>& script)
 {
     bool opened = false;
@@ -83,7 +83,7 @@ private slots:
         ProgramDirFixture fixture;
         MakeFiveKeys(fixture);
         fixture.Start();
-        BoxAnswerer answerer;
+        ModalAnswerer answerer;
         const QStringList listing = Listing(fixture);
         WithKeyList(fixture, answerer, [&](QDialog& dialog) {
             QCOMPARE(dialog.windowTitle(), QStringLiteral("Vexa Box Key List"));
@@ -106,7 +106,7 @@ private slots:
         ProgramDirFixture fixture;
         MakeFiveKeys(fixture);
         fixture.Start();
-        BoxAnswerer answerer;
+        ModalAnswerer answerer;
         const QStringList entries = StoreEntries(fixture);
         const int alice = RowOf(Listing(fixture), QStringLiteral("alice"));
         WithKeyList(fixture, answerer, [&](QDialog& dialog) {
@@ -140,7 +140,7 @@ private slots:
         ProgramDirFixture fixture;
         MakeFiveKeys(fixture);
         fixture.Start();
-        BoxAnswerer answerer;
+        ModalAnswerer answerer;
         const QStringList listing = Listing(fixture);
         const int alice = RowOf(listing, QStringLiteral("alice"));
         // The longest name has five letters: the keys start at column 18.
@@ -177,8 +177,8 @@ private slots:
         ProgramDirFixture fixture;
         MakeFiveKeys(fixture);
         fixture.Start();
-        BoxAnswerer answerer;
-        answerer.answers = {1};
+        ModalAnswerer answerer;
+        answerer.answers = {ModalAnswerer::Press::First};
         const QString name = desk::NameOfLine(Listing(fixture).at(3));
         const QString file = fixture.Path(QStringLiteral(".UserKeys/") + name);
         QVERIFY(QFile::exists(file));
@@ -204,8 +204,8 @@ private slots:
         ProgramDirFixture fixture;
         MakeFiveKeys(fixture);
         fixture.Start();
-        BoxAnswerer answerer;
-        answerer.answers = {2};
+        ModalAnswerer answerer;
+        answerer.answers = {ModalAnswerer::Press::Second};
         const int carol = RowOf(Listing(fixture), QStringLiteral("carol"));
         const QByteArray key = fixture.ReadFile(QStringLiteral(".UserKeys/carol"));
         WithKeyList(fixture, answerer, [&](QDialog& dialog) {
@@ -230,7 +230,7 @@ private slots:
         fixture.WriteFile(QStringLiteral(".UserKeys/my key"), "x");
         AddPeer(fixture, QStringLiteral("my"), QString(64, u'f'));
         fixture.Start();
-        BoxAnswerer answerer;
+        ModalAnswerer answerer;
         const QStringList listing = Listing(fixture);
         const QStringList entries = StoreEntries(fixture);
         QCOMPARE(entries.size(), 8);
@@ -255,8 +255,8 @@ private slots:
         ProgramDirFixture fixture;
         MakeFiveKeys(fixture);
         fixture.Start();
-        BoxAnswerer answerer;
-        answerer.answers = {1};
+        ModalAnswerer answerer;
+        answerer.answers = {ModalAnswerer::Press::First};
         const int eve = RowOf(Listing(fixture), QStringLiteral("eve"));
         WithKeyList(fixture, answerer, [&](QDialog& dialog) {
             const QStringList before = ListLines(List(dialog));
@@ -265,9 +265,9 @@ private slots:
             ClickLine(List(dialog), eve);
             Choose(dialog, "DeleteKey1");
             QCOMPARE(answerer.shown, QStringList{QStringLiteral("Delete this key: eve")});
-            QCOMPARE(answerer.Errors().size(), 1);
-            QVERIFY2(answerer.Errors().first().contains(fixture.Path(QStringLiteral(".UserKeys/eve"))),
-                     qPrintable(answerer.Errors().first()));
+            QCOMPARE(answerer.messages.size(), 1);
+            QVERIFY2(answerer.messages.first().contains(fixture.Path(QStringLiteral(".UserKeys/eve"))),
+                     qPrintable(answerer.messages.first()));
             QCOMPARE(ListLines(List(dialog)), before);
         });
     }

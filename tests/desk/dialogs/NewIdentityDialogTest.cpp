@@ -18,7 +18,7 @@ using namespace desktest;
 namespace {
 
 // Opens the dialog with the GEN button and runs script in it.
-void WithNewIdentity(ProgramDirFixture& fixture, BoxAnswerer& answerer,
+void WithNewIdentity(ProgramDirFixture& fixture, ModalAnswerer& answerer,
                      const std::function<void(QDialog&)>& script)
 {
     bool opened = false;
@@ -65,7 +65,7 @@ private slots:
         ProgramDirFixture fixture;
         InstallTool(fixture);
         fixture.Start();
-        BoxAnswerer answerer;
+        ModalAnswerer answerer;
         WithNewIdentity(fixture, answerer, [&](QDialog& dialog) {
             QCOMPARE(dialog.size(), QSize(550, 140));
             QCOMPARE(NameField(dialog)->text(), QStringLiteral("self"));
@@ -84,7 +84,7 @@ private slots:
         ProgramDirFixture fixture;
         InstallTool(fixture);
         fixture.Start();
-        BoxAnswerer answerer;
+        ModalAnswerer answerer;
         WithNewIdentity(fixture, answerer, [&](QDialog& dialog) {
             const struct {
                 const char* typed;
@@ -115,7 +115,7 @@ private slots:
         InstallTool(fixture);
         CreateIdentity(fixture, QStringLiteral("bob"));
         fixture.Start();
-        BoxAnswerer answerer;
+        ModalAnswerer answerer;
         WithNewIdentity(fixture, answerer, [&](QDialog& dialog) {
             Generate(dialog, QStringLiteral("Bob"));
             QCOMPARE(answerer.shown, QStringList{QStringLiteral(
@@ -137,7 +137,7 @@ private slots:
         ProgramDirFixture fixture;
         InstallTool(fixture);
         fixture.Start();
-        BoxAnswerer answerer;
+        ModalAnswerer answerer;
         WithNewIdentity(fixture, answerer, [&](QDialog& dialog) {
             for (const QString& typed :
                  {QStringLiteral("al ice"), QStringLiteral("a;b"), QStringLiteral("x.y")}) {
@@ -156,7 +156,7 @@ private slots:
         ProgramDirFixture fixture;
         InstallTool(fixture);
         fixture.Start();
-        BoxAnswerer answerer;
+        ModalAnswerer answerer;
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         WithNewIdentity(fixture, answerer, [&](QDialog& dialog) {
             NameField(dialog)->setText(QStringLiteral("carol"));

@@ -1,5 +1,8 @@
-// The message box driven as a user would: through its named controls, both
-// with answers set in advance and through the real modal showing.
+// The message box driven as a user would, through its named controls in
+// its real modal showing: answered by the tests' modal answerer, or by steps
+// run inside the showing.
+#include "DeskTestSupport.h"
+
 #include "msgbox/MessageBox.h"
 
 #include <QApplication>
@@ -14,11 +17,12 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 #include <functional>
 
 using desk::MessageBox;
+using desktest::ModalAnswerer;
+using Press = desktest::ModalAnswerer::Press;
 
 class MessageBoxTest : public QObject {
     Q_OBJECT
@@ -41,25 +45,30 @@ class MessageBoxTest : public QObject {
     QCheckBox* Show1() const { return Part<QCheckBox>("Show1"); }
     QLabel* ShowCaption() const { return Part<QLabel>("ShowPanel1"); }
 
-    // A showing answered at once; the layout stays for inspection.
-    QString ShowAnswered(int kind, const QString& text, int code = 1, const QString& typed = QString())
+    // A showing answered with press, typed into a password prompt's field
+    // first; the layout stays for inspection.
+    QString ShowAnswered(int kind, const QString& text, Press press = Press::First,
+                         const QString& typed = QString())
     {
-        MessageBox::SetNextAnswer(code, typed);
+        ModalAnswerer answerer;
+        answerer.answers = {press};
+        answerer.typed = {typed};
         QString answer = QStringLiteral("stale");
         box_->CentralMessagesRtn(answer, kind, text);
         return answer;
     }
 
-    // A real modal showing; whileOpen runs inside it. If whileOpen leaves the
-    // box open (a failed step), it is closed so the run never hangs.
+    // A showing in which whileOpen runs. If whileOpen leaves the box open (a
+    // failed step), Esc closes it so the run never hangs.
     QString ShowModal(int kind, const QString& text, const std::function<void()>& whileOpen)
     {
         bool ran = false;
-        QTimer::singleShot(0, box_, [&] {
+        ModalAnswerer answerer;
+        answerer.whileShown = [&] {
             ran = true;
             whileOpen();
-            if (box_->isVisible()) box_->reject();
-        });
+        };
+        answerer.answers = {Press::Escape};
         QString answer;
         box_->CentralMessagesRtn(answer, kind, text);
         if (!ran) qWarning("the showing did not run its event loop");
@@ -249,16 +258,16 @@ private slots:
     {
         QCOMPARE(box_->MsgBxResult(), 0);
 
-        QCOMPARE(ShowAnswered(2, QStringLiteral("Go on?"), 1), QString());
+        QCOMPARE(ShowAnswered(2, QStringLiteral("Go on?"), Press::First), QString());
         QCOMPARE(box_->MsgBxResult(), 1);
         QCOMPARE(box_->MsgBxResult(), 0);
 
-        ShowAnswered(2, QStringLiteral("Go on?"), 2);
+        ShowAnswered(2, QStringLiteral("Go on?"), Press::Second);
         QCOMPARE(box_->MsgBxResult(), 2);
         QCOMPARE(box_->MsgBxResult(), 0);
 
         // The prompt hands back what was typed and keeps nothing of it.
-        QCOMPARE(ShowAnswered(21, QStringLiteral("C*Password"), 1, QStringLiteral("pa ss")),
+        QCOMPARE(ShowAnswered(21, QStringLiteral("C*Password"), Press::First, QStringLiteral("pa ss")),
                  QStringLiteral("pa ss"));
         QCOMPARE(Field()->text(), QString());
         Field()->setEchoMode(QLineEdit::Normal); // undo is offered only while unmasked
@@ -267,7 +276,8 @@ private slots:
         QCOMPARE(box_->MsgBxResult(), 1);
 
         // A cancelled prompt still hands back the field's text; callers look at the code.
-        QCOMPARE(ShowAnswered(21, QStringLiteral("Password"), 2, QStringLiteral("x")), QStringLiteral("x"));
+        QCOMPARE(ShowAnswered(21, QStringLiteral("Password"), Press::Second, QStringLiteral("x")),
+                 QStringLiteral("x"));
         QCOMPARE(box_->MsgBxResult(), 2);
         QCOMPARE(Field()->text(), QString());
     }
@@ -416,7 +426,7 @@ private slots:
         QCOMPARE(ink(), QColor(0x00, 0x00, 0x80));
 
         box_->MsgBoxParams(QColor(Qt::black), QColor(Qt::yellow));
-        ShowAnswered(21, QStringLiteral("Password"), 0); // answered without a click: no reset
+        ShowAnswered(21, QStringLiteral("Password"), Press::Escape); // no button clicked: no reset
         QCOMPARE(base(), QColor(Qt::black));
         QCOMPARE(ink(), QColor(Qt::yellow));
 

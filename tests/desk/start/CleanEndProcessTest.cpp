@@ -13,13 +13,11 @@
 #include "ProcessTestSupport.h"
 
 #include "base/ProgramDir.h"
-#include "msgbox/MessageBox.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -255,10 +253,9 @@ void CleanEndProcessTest::childClosesByTheButtonAnswer()
 
     desk::DeskWindows windows;
     ModalAnswerer answerer;
-    answerer.onDialog = [&](QDialog* dialog) {
-        seen.write("asked: " + Child<QLabel>(*dialog, "CentralMsgBxLabel")->text().toUtf8() + "\n");
-        QTest::mouseClick(Child<QPushButton>(*dialog, "CentralMsgBxButtonOK"), Qt::LeftButton);
-    };
+    // Close anyway.
+    answerer.whileShown = [&] { seen.write("asked: " + answerer.shown.last().toUtf8() + "\n"); };
+    answerer.answers = {ModalAnswerer::Press::First};
     windows.Main().show();
     windows.Main().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&windows.Main()));

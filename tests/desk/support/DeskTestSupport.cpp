@@ -4,7 +4,11 @@
 #include "base/ProgramDir.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 namespace desktest {
@@ -52,7 +56,7 @@ QByteArray ProgramDirFixture::ReadFile(const QString& relative) const
 
 void ProgramDirFixture::Start()
 {
-    windows_ = std::make_unique<desk::DeskWindows>();
+    windows_ = std::make_unique<desk::DeskWindows>(endAtOnce_);
 }
 
 void ProgramDirFixture::ShowAndActivate()
@@ -109,7 +113,7 @@ desk::MessageBox& ProgramDirFixture::Box() const
 
 ModalAnswerer::ModalAnswerer()
 {
-    timer_.setInterval(10);
+    timer_.setInterval(5);
     connect(&timer_, &QTimer::timeout, this, &ModalAnswerer::Poll);
     timer_.start();
 }
@@ -117,29 +121,88 @@ ModalAnswerer::ModalAnswerer()
 void ModalAnswerer::Poll()
 {
     QWidget* modal = QApplication::activeModalWidget();
-    // A handler may open a nested box; the outer dialog waits meanwhile.
-    if (modal == nullptr || inProgress_.contains(modal)) return;
-    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        messages << box->text();
-        box->done(QMessageBox::Ok);
+    // An answer may open a nested window; the outer one waits meanwhile.
+    if (modal == nullptr || !modal->isVisible() || inProgress_.contains(modal)) return;
+    if (auto* message = qobject_cast<QMessageBox*>(modal)) {
+        messages << message->text();
+        message->done(QMessageBox::Ok);
         return;
     }
     auto* dialog = qobject_cast<QDialog*>(modal);
     if (dialog == nullptr) return;
-    dialogs << dialog->objectName();
+    if (auto* box = qobject_cast<desk::MessageBox*>(dialog)) {
+        const auto* lone = Child<QPushButton>(*box, QStringLiteral("CentralMsgBxButtonOK2"));
+        shown << Child<QLabel>(*box, QStringLiteral("CentralMsgBxLabel"))->text();
+        captions << (lone->isVisible()
+                         ? lone->text()
+                         : Child<QPushButton>(*box, QStringLiteral("CentralMsgBxButtonOK"))->text() + u'|' +
+                               Child<QPushButton>(*box, QStringLiteral("CentralMsgBxButtonCancel"))->text());
+    } else {
+        dialogs << dialog->objectName();
+    }
     inProgress_ << dialog;
-    // The handler runs from its own event, not inside this timer's slot: a
-    // timer does not fire again while its slot runs, and the handler may
-    // open boxes that need answering.
+    // The answer runs from an event of its own, not inside this timer's
+    // slot: a timer does not fire again while its slot runs, and the answer
+    // may open windows that need answering.
     QMetaObject::invokeMethod(
         this,
-        [this, guarded = QPointer<QDialog>(dialog)] {
-            if (onDialog && guarded) onDialog(guarded);
-            inProgress_.removeAll(guarded.data());
-            // A handler that failed part way must not leave the test hanging.
+        [this, dialog, guarded = QPointer<QDialog>(dialog)] {
+            if (auto* box = qobject_cast<desk::MessageBox*>(guarded.data()))
+                Answer(*box);
+            else if (guarded)
+                Handle(*guarded);
+            inProgress_.removeAll(dialog);
             if (guarded && guarded->isVisible()) guarded->reject();
         },
         Qt::QueuedConnection);
+}
+
+void ModalAnswerer::Answer(desk::MessageBox& box)
+{
+    if (whileShown) whileShown();
+    if (!box.isVisible()) return;
+    auto* field = Child<QLineEdit>(box, QStringLiteral("MsgBxMaskEdit1"));
+    if (field->isVisible() && !typed.empty()) {
+        field->setText(typed.front());
+        typed.pop_front();
+    }
+    Press press = Press::First;
+    if (!answers.empty()) {
+        press = answers.front();
+        answers.pop_front();
+    }
+    auto* lone = Child<QPushButton>(box, QStringLiteral("CentralMsgBxButtonOK2"));
+    const bool single = lone->isVisible();
+    if (press == Press::First)
+        (single ? lone : Child<QPushButton>(box, QStringLiteral("CentralMsgBxButtonOK")))->click();
+    else if (press == Press::Second && !single)
+        Child<QPushButton>(box, QStringLiteral("CentralMsgBxButtonCancel"))->click();
+    else
+        box.reject();
+}
+
+void ModalAnswerer::Handle(QDialog& dialog)
+{
+    if (onDialog) {
+        onDialog(&dialog);
+    } else if (qobject_cast<QFileDialog*>(&dialog) != nullptr && !files.empty()) {
+        const QString file = files.front();
+        files.pop_front();
+        ChooseFile(&dialog, file);
+    }
+}
+
+void ChooseFile(QDialog* chooser, const QString& file)
+{
+    if (file.isEmpty()) {
+        chooser->reject();
+        return;
+    }
+    auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name == nullptr) qFatal("the file chooser has no name field");
+    name->setText(file);
+    // The chooser's own accept, which takes the typed name.
+    chooser->accept();
 }
 
 } // namespace desktest

@@ -12,21 +12,18 @@
 #include "dialogs/ParamsDialog.h"
 #include "flows/CloseSequence.h"
 #include "flows/HelpPage.h"
-#include "msgbox/MessageBox.h"
 #include "widgets/ScreenCentre.h"
 #include "window/KeyBox.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
-using desktest::Child;
 using desktest::ModalAnswerer;
 using desktest::ProgramDirFixture;
 
@@ -50,20 +47,6 @@ bool WorkFilesScrubbed(const ProgramDirFixture& fixture)
 desk::KeyBox* Box(const ProgramDirFixture& fixture, int index)
 {
     return fixture.MainChild<desk::KeyBox>(QStringLiteral("MemoUserPeer%1").arg(index + 1));
-}
-
-// What a showing of the message box said and offered.
-struct Showing {
-    QString text;
-    QString firstButton;
-    QString secondButton;
-};
-
-Showing Read(const desk::MessageBox& box)
-{
-    return {Child<QLabel>(box, "CentralMsgBxLabel")->text(),
-            Child<QPushButton>(box, "CentralMsgBxButtonOK")->text(),
-            Child<QPushButton>(box, "CentralMsgBxButtonCancel")->text()};
 }
 
 } // namespace
@@ -113,18 +96,13 @@ void CleanEndWindowTest::keyBoxesThatCannotBeStoredOfferToCloseAnyway()
     fixture.ShowAndActivate();
 
     ModalAnswerer answerer;
-    Showing asked;
-    answerer.onDialog = [&](QDialog* dialog) {
-        asked = Read(fixture.Box());
-        QTest::mouseClick(Child<QPushButton>(*dialog, "CentralMsgBxButtonOK"), Qt::LeftButton);
-    };
+    answerer.answers = {ModalAnswerer::Press::First};
     QVERIFY(fixture.Close());
     QCOMPARE(answerer.messages.size(), 1);
     QVERIFY(answerer.messages[0].contains(fixture.Path(".UserKeys")));
-    QCOMPARE(answerer.dialogs, QStringList{"MsgBxDlg1"});
-    QCOMPARE(asked.text, QString::fromLatin1(desk::kCloseWithoutKeyBoxesText).mid(2));
-    QCOMPARE(asked.firstButton, QStringLiteral("Close"));
-    QCOMPARE(asked.secondButton, QStringLiteral("Cancel"));
+    QCOMPARE(answerer.shown, QStringList{QString::fromLatin1(desk::kCloseWithoutKeyBoxesText).mid(2)});
+    QCOMPARE(answerer.captions, QStringList{QStringLiteral("Close|Cancel")});
+    QVERIFY(answerer.dialogs.isEmpty());
     QVERIFY(!fixture.Main().isVisible());
     QVERIFY(WorkFilesScrubbed(fixture));
     QCOMPARE(fixture.ReadFile(".UserKeys"), QByteArray("not a folder"));
@@ -141,10 +119,11 @@ void CleanEndWindowTest::sessionEndIsNeverRefused()
 
     ModalAnswerer answerer;
     QSignalSpy ended(&fixture.Main(), &desk::MainWindow::sessionEnded);
-    answerer.onDialog = [&](QDialog*) { QFAIL("a session's end asks nothing"); };
     fixture.Main().EndSession();
 
     QCOMPARE(ended.count(), 1);
+    // A session's end asks nothing.
+    QVERIFY(answerer.shown.isEmpty());
     QVERIFY(!fixture.Main().isVisible());
     QVERIFY(WorkFilesScrubbed(fixture));
     // One report of everything that failed.
@@ -170,19 +149,21 @@ void CleanEndWindowTest::sessionEndDuringAUserCloseFollowsIt()
 
     ModalAnswerer answerer;
     QSignalSpy ended(&fixture.Main(), &desk::MainWindow::sessionEnded);
-    answerer.onDialog = [&](QDialog* dialog) {
-        // The session ends while the user is asked; the user keeps the window.
+    int endedWhileAsked = -1;
+    // The session ends while the user is asked; the user keeps the window.
+    answerer.whileShown = [&] {
         fixture.Main().EndSession();
-        QCOMPARE(ended.count(), 0);
-        dialog->reject();
+        endedWhileAsked = ended.count();
     };
+    answerer.answers = {ModalAnswerer::Press::Escape};
     QVERIFY(!fixture.Close());
-    QCOMPARE(answerer.dialogs, QStringList{"MsgBxDlg1"});
+    QCOMPARE(answerer.shown.size(), 1);
+    QCOMPARE(endedWhileAsked, 0);
     // The session's close follows at once, and is not refused.
     QTRY_COMPARE(ended.count(), 1);
     QVERIFY(!fixture.Main().isVisible());
     QVERIFY(WorkFilesScrubbed(fixture));
-    QCOMPARE(answerer.dialogs, QStringList{"MsgBxDlg1"});
+    QCOMPARE(answerer.shown.size(), 1);
 }
 
 void CleanEndWindowTest::keyBoxWhoseFileCannotBeLoadedIsHeldReadOnly()
@@ -236,14 +217,11 @@ void CleanEndWindowTest::helpThatCannotBeOpenedShowsThePagePath()
     fixture.ShowAndActivate();
 
     ModalAnswerer answerer;
-    QString shown;
-    answerer.onDialog = [&](QDialog* dialog) {
-        shown = Read(fixture.Box()).text;
-        QTest::mouseClick(Child<QPushButton>(*dialog, "CentralMsgBxButtonOK2"), Qt::LeftButton);
-    };
     QTest::mouseClick(fixture.MainChild<QPushButton>("HelpButton1"), Qt::LeftButton);
-    QCOMPARE(answerer.dialogs, QStringList{"MsgBxDlg1"});
+    QCOMPARE(answerer.shown.size(), 1);
+    QCOMPARE(answerer.captions, QStringList{"OK"});
     QVERIFY(answerer.messages.isEmpty());
+    const QString shown = answerer.shown[0];
     QVERIFY2(shown.endsWith(QLatin1Char('\n') + desk::ProgramDir() + "Help/Help.html"), qPrintable(shown));
 }
 

@@ -1,8 +1,12 @@
 // Encrypting and decrypting through the real main window (offscreen), as a
-// user does it: clicks on key-box lines, the Decrypt, File and quote-prefix
-// buttons, the message box and the file choosers answered by a scripted
-// user. Each program directory holds the real sealtool of this build; A's
-// user alice and B's user bob have exchanged public keys.
+// user does it, for what the window adds to the flows: a click on a key-box
+// line turned into the flow's key line, the Decrypt, File, undo and
+// quote-prefix buttons, "Encase result" of the parameters dialog, the real
+// file choosers, and the round trip between two program directories. The
+// flows' own tables (key lines, questions, notices, failures, the order of
+// the attempts) are the flow tests'. Each program directory holds the real
+// sealtool of this build; A's user alice and B's user bob have exchanged
+// public keys.
 #include "DeskTestSupport.h"
 
 #include "base/FlowUi.h"
@@ -13,103 +17,24 @@
 #include "dialogs/ParamsDialog.h"
 #include "keys/CommandLines.h"
 #include "keys/KeyListSnapshot.h"
-#include "msgbox/MessageBox.h"
 #include "window/KeyBox.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QFrame>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 
-#include <deque>
 #include <memory>
 
 using desktest::Child;
+using desktest::ModalAnswerer;
 using desktest::ProgramDirFixture;
+using Press = desktest::ModalAnswerer::Press;
 
 namespace {
-
-constexpr int kFirst = 1;
-constexpr int kSecond = 2;
-
-// Answers the message box and the file choosers from a script while it
-// lives: notices are confirmed; questions get the next answer (1 the first
-// button, 2 the right one); choosers the next file ("" cancels).
-class ScriptedUser : public QObject {
-public:
-    std::deque<int> answers;
-    std::deque<QString> files;
-    // Each showing: the box's text, with "[first|second]" for a question;
-    // "open" and "save" for the choosers.
-    QStringList steps;
-
-    ScriptedUser()
-    {
-        timer_.setInterval(5);
-        connect(&timer_, &QTimer::timeout, this, &ScriptedUser::Poll);
-        timer_.start();
-    }
-
-private:
-    void Poll()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible() || busy_ == modal) return;
-        if (auto* box = qobject_cast<desk::MessageBox*>(modal)) {
-            const QString text = Child<QLabel>(*box, "CentralMsgBxLabel")->text();
-            if (Child<QFrame>(*box, "OkPanel")->isVisibleTo(box)) {
-                steps << text;
-                Child<QPushButton>(*box, "CentralMsgBxButtonOK2")->click();
-                return;
-            }
-            auto* first = Child<QPushButton>(*box, "CentralMsgBxButtonOK");
-            auto* second = Child<QPushButton>(*box, "CentralMsgBxButtonCancel");
-            steps << QStringLiteral("%1 [%2|%3]").arg(text, first->text(), second->text());
-            int answer = kSecond;
-            if (answers.empty())
-                QTest::qFail("unscripted question", __FILE__, __LINE__);
-            else
-                answer = answers.front(), answers.pop_front();
-            (answer == kFirst ? first : second)->click();
-            return;
-        }
-        auto* chooser = qobject_cast<QFileDialog*>(modal);
-        if (chooser == nullptr) return;
-        steps << (chooser->acceptMode() == QFileDialog::AcceptSave ? QStringLiteral("save")
-                                                                   : QStringLiteral("open"));
-        QString file;
-        if (files.empty())
-            QTest::qFail("unscripted file choice", __FILE__, __LINE__);
-        else
-            file = files.front(), files.pop_front();
-        busy_ = chooser;
-        // Answered from an event of its own, as a user's typing would be.
-        QMetaObject::invokeMethod(
-            this,
-            [this, guarded = QPointer<QFileDialog>(chooser), file] {
-                if (!guarded) return;
-                if (file.isEmpty()) {
-                    guarded->reject();
-                } else {
-                    guarded->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(file);
-                    // QDialog's accept, which QFileDialog checks the name in.
-                    static_cast<QDialog*>(guarded.data())->accept();
-                }
-                busy_ = nullptr;
-            },
-            Qt::QueuedConnection);
-    }
-
-    QTimer timer_;
-    QWidget* busy_ = nullptr;
-};
 
 // A program directory with the real tool, its own user, its windows.
 class ProgramDir {
@@ -148,19 +73,6 @@ public:
         Run(QStringLiteral("System/xaddpeer.bat"),
             desk::AddPeerCommandLine(name, other.PublicKey(name)).value());
     }
-    // sealtool.exe becomes a script that notes each call in calls.log.
-    void RecordToolCalls() const
-    {
-        QFile::remove(Path("sealtool.exe"));
-        Write(QStringLiteral("sealtool.exe"),
-              "#!/bin/sh\nprintf '%s\\n' \"$*\" >>calls.log\nexec sealtool \"$@\"\n");
-        QFile::setPermissions(Path("sealtool.exe"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    QStringList ToolCalls() const
-    {
-        return QString::fromUtf8(Read(QStringLiteral("calls.log"))).split(u'\n', Qt::SkipEmptyParts);
-    }
-
     // The windows of this directory, shown and activated, pauses at 0.
     void Start()
     {
@@ -206,7 +118,7 @@ private:
 
 const QString kMessage = QStringLiteral("Hello Bob,\nsee you at noon.");
 const QString kOpened = QStringLiteral("--- Decrypt keys: bob/alice ---\n") + kMessage;
-const QString kNotFound = QStringLiteral("Unable to decrypt message!  A valid decrypt key was not found.");
+const QString kConfirm = QStringLiteral("Do you want to encrypt the message from 'alice' to 'bob'?");
 
 // The File button's caption is shown in this colour and weight.
 bool ShowsCaption(QPushButton* button, const QColor& colour, bool bold)
@@ -230,25 +142,16 @@ private slots:
 
     void encryptedInADecryptsInB_data();
     void encryptedInADecryptsInB();
-    void keyLines_data();
-    void keyLines();
+    void pressedLineIsTheKeyLine_data();
+    void pressedLineIsTheKeyLine();
     void undoCopyOnlyWhenConfirmed();
-    void cancelAtEachQuestionAndChooser_data();
-    void cancelAtEachQuestionAndChooser();
     void fileModeToFiles();
-    void fileModeToWindows();
-    void fileModeStaysOnAfterNotFound();
     void fileButtonTwice();
     void quotePrefixButton();
-    void attemptsInListOrder();
-    void noPeerMeansNoAttempt();
-    void greetingAboveArmourFailsAfterEveryPair();
 
 private:
     // alice in A and bob in B, each the other's peer.
     void MakeAandB();
-    // Encrypts the message in A from the first key box's "alice / bob".
-    QString EncryptInA(const QString& message, bool encase);
 
     std::unique_ptr<ProgramDir> a_;
     std::unique_ptr<ProgramDir> b_;
@@ -276,53 +179,32 @@ void CryptWindowTest::MakeAandB()
     b_->AddPeerFrom(*a_, QStringLiteral("alice"));
 }
 
-QString CryptWindowTest::EncryptInA(const QString& message, bool encase)
-{
-    a_->Start();
-    a_->SetEncase(encase);
-    a_->SetKeyBox(0, QStringLiteral("alice / bob"));
-    a_->WorkArea()->setPlainText(message);
-    ScriptedUser user;
-    user.answers = {kFirst};
-    a_->ClickKeyLine(0, 0);
-    const QString armour = a_->WorkArea()->toPlainText();
-    a_->Stop();
-    return armour;
-}
-
 void CryptWindowTest::encryptedInADecryptsInB_data()
 {
     QTest::addColumn<bool>("encase");
-    QTest::addColumn<bool>("variant"); // the recognised, never written markers
-    QTest::addColumn<int>("quotes");   // presses of the quote-prefix button in B
-    QTest::newRow("bare lines") << false << false << 0;
-    QTest::newRow("encased") << true << false << 0;
-    QTest::newRow("variant markers") << true << true << 0;
-    QTest::newRow("quoted with > ") << true << false << 1;
-    QTest::newRow("quoted with >> ") << false << false << 2;
+    QTest::newRow("bare lines") << false;
+    QTest::newRow("encased") << true;
 }
 
 void CryptWindowTest::encryptedInADecryptsInB()
 {
     QFETCH(bool, encase);
-    QFETCH(bool, variant);
-    QFETCH(int, quotes);
 
     a_->Start();
     a_->SetEncase(encase);
     a_->SetKeyBox(0, QStringLiteral("alice / bob"));
     a_->WorkArea()->setPlainText(kMessage);
     {
-        ScriptedUser user;
-        user.answers = {kFirst};
+        ModalAnswerer user;
+        user.answers = {Press::First};
         a_->ClickKeyLine(0, 0);
-        QCOMPARE(user.steps,
-                 QStringList{"Do you want to encrypt the message from 'alice' to 'bob'? [Yes|Cancel]"});
+        QCOMPARE(user.shown, QStringList{kConfirm});
+        QCOMPARE(user.captions, QStringList{"Yes|Cancel"});
     }
     QCOMPARE(a_->Read("System/xseal.bat"),
              QByteArray("sealtool.exe seal -from alice -to bob <MessageOut.txt >sealout.txt"));
     QCOMPARE(a_->Read("MessageOut.txt"), QByteArray("Hello Bob,\r\nsee you at noon."));
-    QString armour = a_->WorkArea()->toPlainText();
+    const QString armour = a_->WorkArea()->toPlainText();
     const QStringList lines = armour.split(u'\n');
     QCOMPARE(lines.first() == "=== BEGIN Vexa ENCRYPTION ===", encase);
     QCOMPARE(lines.last() == "=== END Vexa ENCRYPTION ===", encase);
@@ -330,15 +212,11 @@ void CryptWindowTest::encryptedInADecryptsInB()
     QVERIFY(a_->Control<QLabel>("MessagePanal1")->isHidden());
     a_->Stop();
 
-    if (variant) armour.replace(QStringLiteral("Vexa"), QStringLiteral("VexA"));
     b_->Start();
     b_->WorkArea()->setPlainText(armour);
-    for (int i = 0; i < quotes; ++i)
-        b_->Click("AddQuotePrefix1");
-    if (quotes > 0) QVERIFY(b_->WorkArea()->toPlainText().startsWith(QString(quotes, u'>') + u' '));
-    ScriptedUser user;
+    ModalAnswerer user;
     b_->Click("DecryptButton");
-    QVERIFY(user.steps.isEmpty());
+    QVERIFY(user.shown.isEmpty());
     QCOMPARE(b_->WorkArea()->toPlainText(), kOpened);
     QCOMPARE(b_->Read("System/xreceive.bat"),
              QByteArray("sealtool.exe open -from alice -to bob <SealIn.txt >Message.txt"));
@@ -347,61 +225,35 @@ void CryptWindowTest::encryptedInADecryptsInB()
     QVERIFY(b_->Control<QLabel>("MessagePanal1")->isHidden());
 }
 
-void CryptWindowTest::keyLines_data()
+void CryptWindowTest::pressedLineIsTheKeyLine_data()
 {
     QTest::addColumn<QString>("box1");
     QTest::addColumn<QString>("box2");
     QTest::addColumn<int>("box");
     QTest::addColumn<int>("line");
-    QTest::addColumn<QString>("shown");
-    QTest::addColumn<bool>("sealed");
-
-    const QString confirm =
-        QStringLiteral("Do you want to encrypt the message from 'alice' to 'bob'? [Yes|Cancel]");
-    const QString missing = QStringLiteral("UserName or PeerName missing!");
-    const QString noKey = QStringLiteral("No key found for one or both selected key names!");
-    QTest::newRow("alice / bob") << "alice / bob"
-                                 << "" << 0 << 0 << confirm << true;
-    QTest::newRow("alice/") << "alice/"
-                            << "" << 0 << 0 << missing << false;
-    QTest::newRow("a lone name") << "alice"
-                                 << "" << 0 << 0 << missing << false;
-    QTest::newRow("two words") << "alice bob"
-                               << "" << 0 << 0 << noKey << false;
-    QTest::newRow("alice/nobody") << "alice/nobody"
-                                  << "" << 0 << 0 << noKey << false;
+    // Beside a line that names no pair, the pressed line does.
     QTest::newRow("the second box's line") << "alice/nobody"
-                                           << "alice / bob" << 1 << 0 << confirm << true;
+                                           << "alice / bob" << 1 << 0;
     QTest::newRow("a lower line") << "alice/nobody\n alice/bob "
-                                  << "" << 0 << 1 << confirm << true;
-    // A peer in the identity's place passes the names, but cannot seal.
-    QTest::newRow("a failed seal")
-        << "bob / alice"
-        << "" << 0 << 0
-        << "Do you want to encrypt the message from 'bob' to 'alice'? [Yes|Cancel]\n"
-           "Unable to encrypt!  The selected keys could not seal the message."
-        << false;
+                                  << "" << 0 << 1;
 }
 
-void CryptWindowTest::keyLines()
+void CryptWindowTest::pressedLineIsTheKeyLine()
 {
     QFETCH(QString, box1);
     QFETCH(QString, box2);
     QFETCH(int, box);
     QFETCH(int, line);
-    QFETCH(QString, shown);
-    QFETCH(bool, sealed);
 
     a_->Start();
     a_->SetKeyBox(0, box1);
     a_->SetKeyBox(1, box2);
     a_->WorkArea()->setPlainText(kMessage);
-    ScriptedUser user;
-    user.answers = {kFirst};
+    ModalAnswerer user;
+    user.answers = {Press::First};
     a_->ClickKeyLine(box, line);
-    QCOMPARE(user.steps, shown.split(u'\n'));
-    QCOMPARE(a_->WorkArea()->toPlainText() != kMessage, sealed);
-    if (sealed) QVERIFY(a_->WorkArea()->toPlainText().size() > 60);
+    QCOMPARE(user.shown, QStringList{kConfirm});
+    QVERIFY(a_->WorkArea()->toPlainText() != kMessage);
 }
 
 void CryptWindowTest::undoCopyOnlyWhenConfirmed()
@@ -414,10 +266,10 @@ void CryptWindowTest::undoCopyOnlyWhenConfirmed()
 
     a_->WorkArea()->setPlainText(kMessage);
     {
-        ScriptedUser user;
-        user.answers = {kSecond};
+        ModalAnswerer user;
+        user.answers = {Press::Second};
         a_->ClickKeyLine(0, 0);
-        QCOMPARE(user.steps.last(), QStringLiteral("Message canceled"));
+        QCOMPARE(user.shown.last(), QStringLiteral("Message canceled"));
     }
     QCOMPARE(a_->Main().UndoCopy(), QStringLiteral("first text"));
     QCOMPARE(a_->WorkArea()->toPlainText(), kMessage);
@@ -425,84 +277,14 @@ void CryptWindowTest::undoCopyOnlyWhenConfirmed()
     // is active again after the box).
     QTRY_COMPARE(a_->Main().focusWidget(), a_->WorkArea());
 
-    ScriptedUser user;
-    user.answers = {kFirst};
+    ModalAnswerer user;
+    user.answers = {Press::First};
     a_->ClickKeyLine(0, 0);
     QCOMPARE(a_->Main().UndoCopy(), kMessage);
     QVERIFY(a_->WorkArea()->toPlainText() != kMessage);
     // The undo button brings the message back in place of its armour.
     a_->Click("RtnData1");
     QCOMPARE(a_->WorkArea()->toPlainText(), kMessage);
-}
-
-void CryptWindowTest::cancelAtEachQuestionAndChooser_data()
-{
-    QTest::addColumn<bool>("decrypt");
-    QTest::addColumn<QList<int>>("answers");
-    QTest::addColumn<QStringList>("files"); // "in" for the prepared input
-    QTest::addColumn<QStringList>("steps");
-
-    const QString encrypt = QStringLiteral("Encrypt a file? [OK|Cancel]");
-    const QString confirm =
-        QStringLiteral("Do you want to encrypt the selected file from 'alice' to 'bob'? [Yes|Cancel]");
-    const QString encrypted = QStringLiteral(
-        "A file was encrypted. Do you want to output to a file or to the main window? [File|Window]");
-    const QString decryptQ = QStringLiteral("Decrypt a file? [OK|Cancel]");
-    const QString decrypted = QStringLiteral(
-        "A file was decrypted. Do you want to output to a file or to the main window? [File|Window]");
-    QTest::newRow("Encrypt a file? cancelled")
-        << false << QList<int>{kSecond} << QStringList() << QStringList{encrypt};
-    QTest::newRow("encrypt: open cancelled")
-        << false << QList<int>{kFirst} << QStringList{""} << QStringList{encrypt, "open", "Open canceled!"};
-    QTest::newRow("encrypt: confirmation cancelled")
-        << false << QList<int>{kFirst, kSecond} << QStringList{"in"}
-        << QStringList{encrypt, "open", confirm, "Message canceled"};
-    QTest::newRow("encrypt: save cancelled")
-        << false << QList<int>{kFirst, kFirst, kFirst} << QStringList{"in", ""}
-        << QStringList{encrypt, "open", confirm, encrypted, "save", "Save canceled!"};
-    QTest::newRow("Decrypt a file? cancelled")
-        << true << QList<int>{kSecond} << QStringList() << QStringList{decryptQ};
-    QTest::newRow("decrypt: open cancelled")
-        << true << QList<int>{kFirst} << QStringList{""} << QStringList{decryptQ, "open", "Open canceled!"};
-    QTest::newRow("decrypt: save cancelled")
-        << true << QList<int>{kFirst, kFirst} << QStringList{"in", ""}
-        << QStringList{decryptQ, "open", decrypted, "save", "Save canceled!"};
-}
-
-void CryptWindowTest::cancelAtEachQuestionAndChooser()
-{
-    QFETCH(bool, decrypt);
-    QFETCH(QList<int>, answers);
-    QFETCH(QStringList, files);
-    QFETCH(QStringList, steps);
-
-    ProgramDir& dir = decrypt ? *b_ : *a_;
-    if (decrypt) {
-        const QString armour = EncryptInA(kMessage, false);
-        b_->Write(QStringLiteral("in.txt"), armour.toLatin1());
-    } else {
-        a_->Write(QStringLiteral("in.txt"), "a file");
-    }
-    dir.Start();
-    dir.SetKeyBox(0, QStringLiteral("alice / bob"));
-    dir.WorkArea()->setPlainText(QStringLiteral("earlier"));
-    dir.Click("File1");
-    QVERIFY(dir.File()->isChecked());
-
-    ScriptedUser user;
-    user.answers.assign(answers.begin(), answers.end());
-    for (const QString& file : files)
-        user.files.push_back(file.isEmpty() ? QString() : dir.Path("in.txt"));
-    if (decrypt)
-        dir.Click("DecryptButton");
-    else
-        dir.ClickKeyLine(0, 0);
-    QCOMPARE(user.steps, steps);
-    QVERIFY(user.answers.empty() && user.files.empty());
-    QVERIFY(!dir.File()->isChecked());
-    QVERIFY(ShowsCaption(dir.File(), QColor(0x00, 0x00, 0x80), false));
-    QCOMPARE(dir.WorkArea()->toPlainText(), QStringLiteral("earlier"));
-    QCOMPARE(dir.Read("Message.txt"), QByteArray());
 }
 
 void CryptWindowTest::fileModeToFiles()
@@ -515,85 +297,34 @@ void CryptWindowTest::fileModeToFiles()
     a_->WorkArea()->setPlainText(QStringLiteral("A's text"));
     a_->Click("File1");
     {
-        ScriptedUser user;
-        user.answers = {kFirst, kFirst, kFirst};
+        ModalAnswerer user;
+        user.answers = {Press::First, Press::First, Press::First};
         user.files = {a_->Path("letter.bin"), a_->Path("letter.asc")};
         a_->ClickKeyLine(0, 0);
-        QCOMPARE(user.steps.size(), 5);
+        QCOMPARE(user.shown.size(), 3);
+        QCOMPARE(user.dialogs, (QStringList{"OpenDialog1", "SaveDialog1"}));
     }
     QCOMPARE(a_->Read("letter.asc"), a_->Read("EncodeMessageOut64.txt"));
     QCOMPARE(a_->WorkArea()->toPlainText(), QStringLiteral("A's text"));
+    // The flow switched file mode off through the button, which looks so.
     QVERIFY(!a_->File()->isChecked());
+    QVERIFY(ShowsCaption(a_->File(), QColor(0x00, 0x00, 0x80), false));
     a_->Stop();
 
     b_->Write(QStringLiteral("letter.asc"), a_->Read("letter.asc"));
     b_->Start();
     b_->WorkArea()->setPlainText(QStringLiteral("B's text"));
     b_->Click("File1");
-    ScriptedUser user;
-    user.answers = {kFirst, kFirst};
+    ModalAnswerer user;
+    user.answers = {Press::First, Press::First};
     user.files = {b_->Path("letter.asc"), b_->Path("letter.out")};
     b_->Click("DecryptButton");
+    QCOMPARE(user.dialogs, (QStringList{"OpenDialog1", "SaveDialog1"}));
     QCOMPARE(b_->Read("letter.out"), content);
     // The note of the keys goes above the text the work area held.
     QCOMPARE(b_->WorkArea()->toPlainText(), QStringLiteral("--- Decrypt keys: bob/alice ---\nB's text"));
     QVERIFY(!b_->File()->isChecked());
     QCOMPARE(b_->Read("Message.txt"), QByteArray());
-}
-
-void CryptWindowTest::fileModeToWindows()
-{
-    a_->Write(QStringLiteral("letter.txt"), kMessage.toUtf8());
-    a_->Start();
-    a_->SetEncase(true);
-    a_->SetKeyBox(0, QStringLiteral("alice / bob"));
-    a_->Click("File1");
-    {
-        ScriptedUser user;
-        user.answers = {kFirst, kFirst, kSecond};
-        user.files = {a_->Path("letter.txt")};
-        a_->ClickKeyLine(0, 0);
-    }
-    // "Window": the bare armour, whatever "Encase result" says.
-    const QString armour = a_->WorkArea()->toPlainText();
-    QCOMPARE(armour, QString::fromLatin1(a_->Read("EncodeMessageOut64.txt")).split("\r\n").join(u'\n'));
-    QVERIFY(!armour.contains(QStringLiteral("===")));
-    a_->Stop();
-
-    b_->Write(QStringLiteral("letter.asc"), armour.toLatin1());
-    b_->Start();
-    b_->Click("File1");
-    ScriptedUser user;
-    user.answers = {kFirst, kSecond};
-    user.files = {b_->Path("letter.asc")};
-    b_->Click("DecryptButton");
-    QCOMPARE(b_->WorkArea()->toPlainText(), kOpened);
-    QVERIFY(!b_->File()->isChecked());
-}
-
-void CryptWindowTest::fileModeStaysOnAfterNotFound()
-{
-    b_->Write(QStringLiteral("wrong.asc"), "bm90IGEgc2VhbGVkIHN0cmVhbQ==");
-    b_->Start();
-    b_->WorkArea()->setPlainText(QStringLiteral("untouched"));
-    b_->Click("File1");
-    {
-        ScriptedUser user;
-        user.answers = {kFirst};
-        user.files = {b_->Path("wrong.asc")};
-        b_->Click("DecryptButton");
-        QCOMPARE(user.steps, (QStringList{"Decrypt a file? [OK|Cancel]", "open", kNotFound}));
-    }
-    QVERIFY(b_->File()->isChecked());
-    QVERIFY(ShowsCaption(b_->File(), QColor(0xFF, 0x00, 0x00), true));
-    QCOMPARE(b_->WorkArea()->toPlainText(), QStringLiteral("untouched"));
-
-    // The next Decrypt asks again.
-    ScriptedUser user;
-    user.answers = {kSecond};
-    b_->Click("DecryptButton");
-    QCOMPARE(user.steps, QStringList{"Decrypt a file? [OK|Cancel]"});
-    QVERIFY(!b_->File()->isChecked());
 }
 
 void CryptWindowTest::fileButtonTwice()
@@ -631,76 +362,6 @@ void CryptWindowTest::quotePrefixButton()
     a_->Click("AddQuotePrefix1");
     QCOMPARE(a_->WorkArea()->toPlainText(),
              QStringLiteral(">> abc\n\n>>> quoted\n>> === BEGIN Vexa ENCRYPTION ==="));
-}
-
-void CryptWindowTest::attemptsInListOrder()
-{
-    // D: identities alice and carol, peers bob and dave; E: dave, who seals
-    // for carol. The fourth attempt opens it.
-    ProgramDir d;
-    ProgramDir e;
-    d.CreateIdentity(QStringLiteral("alice"));
-    d.CreateIdentity(QStringLiteral("carol"));
-    e.CreateIdentity(QStringLiteral("dave"));
-    d.AddPeerFrom(*b_, QStringLiteral("bob"));
-    d.AddPeerFrom(e, QStringLiteral("dave"));
-    e.AddPeerFrom(d, QStringLiteral("carol"));
-
-    e.Start();
-    e.SetKeyBox(0, QStringLiteral("dave/carol"));
-    e.WorkArea()->setPlainText(QStringLiteral("for carol"));
-    {
-        ScriptedUser user;
-        user.answers = {kFirst};
-        e.ClickKeyLine(0, 0);
-    }
-    const QString armour = e.WorkArea()->toPlainText();
-    e.Stop();
-
-    d.RecordToolCalls();
-    // The listing's rows come in the key directory's order; sorted here so
-    // that the order is the example's.
-    d.Write(QStringLiteral("System/xlist.bat"),
-            "sealtool.exe list >rows.txt; { head -n 1 rows.txt; tail -n +2 rows.txt | sort; } >ListKeys.txt");
-    d.Start();
-    d.WorkArea()->setPlainText(armour);
-    ScriptedUser user;
-    d.Click("DecryptButton");
-    QCOMPARE(d.ToolCalls(), (QStringList{"list", "open -from bob -to alice", "open -from dave -to alice",
-                                         "open -from bob -to carol", "open -from dave -to carol"}));
-    QCOMPARE(d.WorkArea()->toPlainText(), QStringLiteral("--- Decrypt keys: carol/dave ---\nfor carol"));
-    d.Stop();
-}
-
-void CryptWindowTest::noPeerMeansNoAttempt()
-{
-    const QString armour = EncryptInA(kMessage, true);
-    ProgramDir c;
-    c.CreateIdentity(QStringLiteral("bob"));
-    c.RecordToolCalls();
-    c.Start();
-    c.WorkArea()->setPlainText(armour);
-    ScriptedUser user;
-    c.Click("DecryptButton");
-    QCOMPARE(user.steps, QStringList{kNotFound});
-    QCOMPARE(c.ToolCalls(), QStringList{"list"});
-    QCOMPARE(c.WorkArea()->toPlainText(), armour);
-    c.Stop();
-}
-
-void CryptWindowTest::greetingAboveArmourFailsAfterEveryPair()
-{
-    const QString armour = EncryptInA(kMessage, false);
-    b_->CreateIdentity(QStringLiteral("bob2"));
-    b_->RecordToolCalls();
-    b_->Start();
-    const QString text = QStringLiteral("Hi Bob, here it is:\n") + armour;
-    b_->WorkArea()->setPlainText(text);
-    ScriptedUser user;
-    b_->Click("DecryptButton");
-    QCOMPARE(user.steps, QStringList{kNotFound});
-    QCOMPARE(b_->ToolCalls().size(), 3); // the listing, bob/alice, bob2/alice
-    QCOMPARE(b_->WorkArea()->toPlainText(), text);
 }
 
 QTEST_MAIN(CryptWindowTest)

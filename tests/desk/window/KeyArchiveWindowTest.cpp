@@ -1,9 +1,9 @@
 // The key directory's start-up and close steps through the real main window
-// and its message box, the prompts answered through the box's test seam:
+// and its message box, the prompts answered as a user would:
 // an unclean previous end, Cancel at the start prompt, a wrong then the
 // right password, the close that reseals without asking, "Encrypt Keys"
 // checked in a plain run, unchecked and checked again, and the close prompt
-// cancelled. Ending at once is caught through the window's seam.
+// cancelled. Ending at once is caught through what start-up is given for it.
 #include "DeskTestSupport.h"
 
 #include "archive/KeyArchive.h"
@@ -22,14 +22,24 @@
 
 #include <sys/stat.h>
 
-using desk::MessageBox;
 using desktest::ModalAnswerer;
+using Press = desktest::ModalAnswerer::Press;
 using desktest::ProgramDirFixture;
 
 namespace {
 
-// Thrown by the window's end-at-once seam in place of ending the process.
+// Thrown in place of ending the process at once.
 struct EndedAtOnce {};
+
+// A program directory whose windows throw EndedAtOnce where the program
+// would end at once.
+class EndCaughtFixture : public ProgramDirFixture {
+public:
+    EndCaughtFixture()
+    {
+        SetEndAtOnce([] { throw EndedAtOnce{}; });
+    }
+};
 
 const QByteArray kAliceKey = "-----BEGIN BOX SECRET KEY-----\nalice\n-----END BOX SECRET KEY-----\n";
 const QByteArray kBox1 = "alice/bob\r\n";
@@ -119,10 +129,8 @@ private:
 
 void KeyArchiveWindowTest::init()
 {
-    MessageBox::ClearNextAnswers();
-    desk::MainWindow::SetEndAtOnce([] { throw EndedAtOnce{}; });
-    // Any box not answered through the seam would block: it is noted here
-    // (and fails the test) instead.
+    // Each test scripts the message box; any other window is noted here (and
+    // fails the test).
     answerer_ = std::make_unique<ModalAnswerer>();
 }
 
@@ -130,19 +138,19 @@ void KeyArchiveWindowTest::cleanup()
 {
     QCOMPARE(answerer_->dialogs, QStringList());
     QCOMPARE(answerer_->messages, QStringList());
-    QCOMPARE(MessageBox::PendingAnswers(), 0);
+    // Every scripted answer was used.
+    QVERIFY(answerer_->answers.empty());
+    QVERIFY(answerer_->typed.empty());
     answerer_.reset();
-    MessageBox::ClearNextAnswers();
-    desk::MainWindow::SetEndAtOnce({});
 }
 
 void KeyArchiveWindowTest::uncleanEndUnchecksStoresAndEndsAtOnce()
 {
-    ProgramDirFixture fixture;
+    EndCaughtFixture fixture;
     WritePlainKeys(fixture, true);
     fixture.WriteFile("MessageOut.txt", "plain message");
     fixture.Start();
-    MessageBox::SetNextAnswer(1);
+    answerer_->answers = {Press::First};
     QVERIFY(ActivateEndsAtOnce(fixture));
     QCOMPARE(LastBoxText(fixture), QStringLiteral("There is an indication that the program did not\n"
                                                   "terminate correctly from the previous session.\n"
@@ -163,11 +171,12 @@ void KeyArchiveWindowTest::uncleanEndUnchecksStoresAndEndsAtOnce()
 
 void KeyArchiveWindowTest::cancelAtTheStartPromptEndsAtOnceStillSealed()
 {
-    ProgramDirFixture fixture;
+    EndCaughtFixture fixture;
     WriteSealedKeys(fixture, "pw");
     const QByteArray sealed = fixture.ReadFile(".UserKeys/archive.asc");
     fixture.Start();
-    MessageBox::SetNextAnswer(2, QStringLiteral("pw"));
+    answerer_->answers = {Press::Second};
+    answerer_->typed = {QStringLiteral("pw")};
     QVERIFY(ActivateEndsAtOnce(fixture));
     QCOMPARE(LastBoxText(fixture), QStringLiteral("Enter password or Cancel."));
     QCOMPARE(KeyDirNames(fixture), QStringList{"archive.asc"});
@@ -177,12 +186,12 @@ void KeyArchiveWindowTest::cancelAtTheStartPromptEndsAtOnceStillSealed()
 
 void KeyArchiveWindowTest::wrongThenRightPasswordThenTheCloseResealsWithoutAsking()
 {
-    ProgramDirFixture fixture;
+    EndCaughtFixture fixture;
     WriteSealedKeys(fixture, "right");
     fixture.Start();
-    MessageBox::SetNextAnswer(1, QStringLiteral("wrong"));
-    MessageBox::SetNextAnswer(1); // Retry at "Invalid password!"
-    MessageBox::SetNextAnswer(1, QStringLiteral("right"));
+    // The wrong password, Retry at "Invalid password!", the right one.
+    answerer_->answers = {Press::First, Press::First, Press::First};
+    answerer_->typed = {QStringLiteral("wrong"), QStringLiteral("right")};
     fixture.ShowAndActivate();
     QCOMPARE(fixture.MainChild<QPlainTextEdit>("MemoUserPeer1")->toPlainText(), QStringLiteral("alice/bob"));
     QCOMPARE(KeyDirNames(fixture), (QStringList{"UserPeer1.txt", "alice"}));
@@ -198,7 +207,7 @@ void KeyArchiveWindowTest::wrongThenRightPasswordThenTheCloseResealsWithoutAskin
 
 void KeyArchiveWindowTest::checkedInAPlainRunTheCloseAsksUntilAPasswordIsGiven()
 {
-    ProgramDirFixture fixture;
+    EndCaughtFixture fixture;
     WritePlainKeys(fixture, false);
     fixture.Start();
     fixture.ShowAndActivate();
@@ -207,8 +216,9 @@ void KeyArchiveWindowTest::checkedInAPlainRunTheCloseAsksUntilAPasswordIsGiven()
     // The field was left revealed by an earlier showing: the close masks it.
     desktest::Child<QCheckBox>(fixture.Box(), "Show1")->setChecked(true);
 
-    MessageBox::SetNextAnswer(1, QStringLiteral("   ")); // blank: asked again
-    MessageBox::SetNextAnswer(1, QStringLiteral("new password"));
+    // A blank password is asked again.
+    answerer_->answers = {Press::First, Press::First};
+    answerer_->typed = {QStringLiteral("   "), QStringLiteral("new password")};
     QVERIFY(fixture.Close());
     QCOMPARE(LastBoxText(fixture), QStringLiteral("Enter password in box or Cancel."));
     QVERIFY(!desktest::Child<QCheckBox>(fixture.Box(), "Show1")->isChecked());
@@ -220,10 +230,11 @@ void KeyArchiveWindowTest::checkedInAPlainRunTheCloseAsksUntilAPasswordIsGiven()
 
 void KeyArchiveWindowTest::uncheckedAndCheckedAgainTheCloseAsksForANewPassword()
 {
-    ProgramDirFixture fixture;
+    EndCaughtFixture fixture;
     WriteSealedKeys(fixture, "first");
     fixture.Start();
-    MessageBox::SetNextAnswer(1, QStringLiteral("first"));
+    answerer_->answers = {Press::First};
+    answerer_->typed = {QStringLiteral("first")};
     fixture.ShowAndActivate();
     auto* encryptKeys = fixture.MainChild<QAction>("EncryptKeys1");
     encryptKeys->trigger();
@@ -231,7 +242,8 @@ void KeyArchiveWindowTest::uncheckedAndCheckedAgainTheCloseAsksForANewPassword()
     encryptKeys->trigger();
     QVERIFY(encryptKeys->isChecked());
 
-    MessageBox::SetNextAnswer(1, QStringLiteral("second"));
+    answerer_->answers = {Press::First};
+    answerer_->typed = {QStringLiteral("second")};
     QVERIFY(fixture.Close());
     QCOMPARE(LastBoxText(fixture), QStringLiteral("Enter password in box or Cancel."));
     QVERIFY(OpensWith(fixture, "second"));
@@ -240,14 +252,15 @@ void KeyArchiveWindowTest::uncheckedAndCheckedAgainTheCloseAsksForANewPassword()
 
 void KeyArchiveWindowTest::cancelAtTheClosePromptUnchecksAndKeepsTheKeysPlain()
 {
-    ProgramDirFixture fixture;
+    EndCaughtFixture fixture;
     WritePlainKeys(fixture, false);
     fixture.Start();
     fixture.ShowAndActivate();
     fixture.MainChild<QAction>("EncryptKeys1")->trigger();
 
-    MessageBox::SetNextAnswer(2, QStringLiteral("typed"));
-    MessageBox::SetNextAnswer(1); // the notice
+    // Cancel at the prompt, then the notice.
+    answerer_->answers = {Press::Second, Press::First};
+    answerer_->typed = {QStringLiteral("typed")};
     QVERIFY(fixture.Close());
     QCOMPARE(LastBoxText(fixture), QStringLiteral("Keys not encrypted! 'Encrypt Keys' has been unchecked!"));
     QVERIFY(!fixture.MainChild<QAction>("EncryptKeys1")->isChecked());

@@ -1,6 +1,6 @@
-// The main window driven as a user drives it: layout, key-box lock, key-box
-// editing rules, word wrap, the Keys and Help buttons, start-up and close
-// with their files, and restarts in the same program directory.
+// The main window driven as a user drives it: layout, the lock of the key
+// boxes, word wrap, the Keys and Help buttons, start-up and close with their
+// files, and restarts in the same program directory.
 #include "DeskTestSupport.h"
 
 #include "base/DeskError.h"
@@ -11,6 +11,7 @@
 #include "platform/SingleInstance.h"
 #include "widgets/ClickLabel.h"
 #include "window/KeyBox.h"
+#include "window/KeyStrip.h"
 #include "window/MainWindow.h"
 
 #include <QAction>
@@ -56,12 +57,9 @@ QGroupBox* GroupBox(const ProgramDirFixture& fixture, int index)
     return fixture.MainChild<QGroupBox>(QStringLiteral("GroupBox%1").arg(index + 1));
 }
 
-// Puts the caret at the end of the given line of a box.
-void CaretToLineEnd(QPlainTextEdit* box, int line)
+desk::KeyStrip* Strip(const ProgramDirFixture& fixture)
 {
-    QTextCursor cursor(box->document()->findBlockByNumber(line));
-    cursor.movePosition(QTextCursor::EndOfBlock);
-    box->setTextCursor(cursor);
+    return fixture.MainChild<desk::KeyStrip>("Panel4");
 }
 
 void Unlock(const ProgramDirFixture& fixture)
@@ -76,6 +74,9 @@ mode_t ModeOf(const QString& path)
     ::stat(QFile::encodeName(path).constData(), &st);
     return st.st_mode & 07777;
 }
+
+// Thrown in place of ending the process at once.
+struct EndedAtOnce {};
 
 // Runs one test function of this binary in a child process with the given
 // program directory; returns its exit code (-1 when it crashed).
@@ -107,19 +108,11 @@ private slots:
     void layoutOfControls_data();
     void layoutOfControls();
     void designState();
-    void keyStripPositions_data();
-    void keyStripPositions();
-    void lockAndUnlock();
-    void enterOnFifthLine_data();
-    void enterOnFifthLine();
-    void pressRecordsBoxAndCaretLine();
+    void lockCheckBoxAndItsLabel();
     void clearAndCopy();
     void wordWrapTogglesAndSurvivesRestart();
     void settingsFileHoldsWindowProperties();
     void keyBoxesKeptAcrossRestart();
-    void keyBoxFileForms_data();
-    void keyBoxFileForms();
-    void unreadableKeyBoxFileIsReportedAndNotOverwritten();
     void closedUnlockedRestartsLockedButEditable();
     void closeScrubsTheElevenFiles();
     void closeRefusedWhenKeyBoxesCannotBeStored();
@@ -130,10 +123,10 @@ private slots:
     void helpButtonStartsLauncher();
     void helpButtonReportsLauncherThatCannotStart();
     void secondInstanceIsRefused();
+    void secondInstanceEndsTheProcessByDefault();
     void messageTextSkipsInstanceCheck();
-    // Bodies of the child processes of the two tests above.
+    // Body of the child process of the test above it.
     void childSecondInstance();
-    void childMessageText();
 };
 
 void MainWindowTest::layoutOfControls_data()
@@ -215,160 +208,37 @@ void MainWindowTest::designState()
     QVERIFY(fixture.MainChild<QLabel>("MessagePanal1")->isHidden());
     QVERIFY(exitMessage->isHidden());
     QCOMPARE(exitMessage->text(), QStringLiteral("Scrubbing work files!"));
-
-    const QString numerals[] = {"I", "II", "III", "IV", "V"};
-    for (int i = 0; i < 5; ++i) {
-        QCOMPARE(GroupBox(fixture, i)->title(), QStringLiteral(" User/Peer Keys %1 ").arg(numerals[i]));
-        QCOMPARE(GroupBox(fixture, i)->size(), QSize(185, 104));
-        QCOMPARE(GroupBox(fixture, i)->objectName(), QStringLiteral("GroupBox%1").arg(i + 1));
-        QCOMPARE(Box(fixture, i)->objectName(), QStringLiteral("MemoUserPeer%1").arg(i + 1));
-        QCOMPARE(Box(fixture, i)->size(), QSize(173, 78));
-        QVERIFY(Box(fixture, i)->isReadOnly());
-        QCOMPARE(Box(fixture, i)->lineWrapMode(), QPlainTextEdit::NoWrap);
-        QCOMPARE(Box(fixture, i)->verticalScrollBarPolicy(),
-                 i == 4 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    }
-    QVERIFY(fixture.Main().KeyBoxClicksBound());
-    QCOMPARE(fixture.Main().LastKeyBoxPress().box, nullptr);
+    // The key boxes start locked.
+    QVERIFY(Strip(fixture)->KeyBoxClicksBound());
 }
 
-void MainWindowTest::keyStripPositions_data()
-{
-    QTest::addColumn<QString>("shown");    // "1" shown, "0" hidden, boxes 1..5
-    QTest::addColumn<QList<int>>("lefts"); // x of each shown box, in order
-    QTest::newRow("design: 5 right of 2") << "11001" << QList<int>{0, 185, 370};
-    QTest::newRow("all shown") << "11111" << QList<int>{0, 185, 370, 555, 740};
-    QTest::newRow("2 and 4 hidden") << "10101" << QList<int>{0, 185, 370};
-    QTest::newRow("only box 1") << "10000" << QList<int>{0};
-    QTest::newRow("4 after 2") << "11010" << QList<int>{0, 185, 370};
-    QTest::newRow("box 1 hidden") << "01111" << QList<int>{0, 185, 370, 555};
-}
-
-void MainWindowTest::keyStripPositions()
-{
-    QFETCH(QString, shown);
-    QFETCH(QList<int>, lefts);
-    ProgramDirFixture fixture;
-    fixture.Start();
-    for (int i = 0; i < 5; ++i)
-        fixture.Main().SetGroupBoxVisible(i, shown[i] == QLatin1Char('1'));
-    QList<int> actual;
-    for (int i = 0; i < 5; ++i) {
-        QCOMPARE(GroupBox(fixture, i)->isHidden(), shown[i] == QLatin1Char('0'));
-        if (!GroupBox(fixture, i)->isHidden()) {
-            actual << GroupBox(fixture, i)->x();
-            QCOMPARE(GroupBox(fixture, i)->y(), 0);
-        }
-    }
-    QCOMPARE(actual, lefts);
-}
-
-void MainWindowTest::lockAndUnlock()
+void MainWindowTest::lockCheckBoxAndItsLabel()
 {
     ProgramDirFixture fixture;
     fixture.Start();
     fixture.ShowAndActivate();
     auto* lock = fixture.MainChild<QCheckBox>("LockCkB1");
     auto* lockLabel = fixture.MainChild<desk::ClickLabel>("Label19");
-    const QColor defaultBase = BaseOf(Box(fixture, 0));
-    const QColor midlight = QApplication::palette().color(QPalette::Midlight);
-    QVERIFY(defaultBase != midlight);
 
-    // A click on the box unlocks: light 3D background, editable, clicks free.
+    // A click on the box unlocks the key boxes.
     QTest::mouseClick(lock, Qt::LeftButton);
     QVERIFY(!lock->isChecked());
-    QVERIFY(!fixture.Main().KeyBoxClicksBound());
-    for (int i = 0; i < 5; ++i) {
-        QVERIFY(!Box(fixture, i)->isReadOnly());
-        QCOMPARE(BaseOf(Box(fixture, i)), midlight);
-    }
-    QTest::keyClicks(Box(fixture, 2), "ann/bob");
-    QCOMPARE(Box(fixture, 2)->toPlainText(), QStringLiteral("ann/bob"));
+    QVERIFY(!Strip(fixture)->KeyBoxClicksBound());
+    QVERIFY(!Box(fixture, 2)->isReadOnly());
 
-    // A click on the word "Lock" locks again, as a click on the box would.
+    // A click on the word "Lock" locks them again, as a click on the box
+    // would, and the work area takes the focus.
     Box(fixture, 2)->setFocus();
     QTest::mouseClick(lockLabel, Qt::LeftButton);
     QVERIFY(lock->isChecked());
-    QVERIFY(fixture.Main().KeyBoxClicksBound());
-    for (int i = 0; i < 5; ++i) {
-        QVERIFY(Box(fixture, i)->isReadOnly());
-        QCOMPARE(BaseOf(Box(fixture, i)), defaultBase);
-    }
+    QVERIFY(Strip(fixture)->KeyBoxClicksBound());
+    QVERIFY(Box(fixture, 2)->isReadOnly());
     QTRY_VERIFY(fixture.MainChild<QPlainTextEdit>("Memo1")->hasFocus());
-    QTest::keyClicks(Box(fixture, 2), "x");
-    QCOMPARE(Box(fixture, 2)->toPlainText(), QStringLiteral("ann/bob"));
 
     // "Lock" flips both ways.
     QTest::mouseClick(lockLabel, Qt::LeftButton);
     QVERIFY(!lock->isChecked());
     QVERIFY(!Box(fixture, 0)->isReadOnly());
-}
-
-void MainWindowTest::enterOnFifthLine_data()
-{
-    QTest::addColumn<int>("box");
-    QTest::addColumn<int>("line");
-    QTest::addColumn<int>("key");
-    QTest::addColumn<int>("modifiers");
-    QTest::addColumn<bool>("added");
-    const int none = Qt::NoModifier;
-    QTest::newRow("box 1, fifth line") << 0 << 4 << int(Qt::Key_Return) << none << false;
-    QTest::newRow("box 4, fifth line") << 3 << 4 << int(Qt::Key_Return) << none << false;
-    QTest::newRow("box 3, keypad Enter") << 2 << 4 << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false;
-    QTest::newRow("box 2, Shift+Enter") << 1 << 4 << int(Qt::Key_Return) << int(Qt::ShiftModifier) << false;
-    QTest::newRow("box 5, fifth line") << 4 << 4 << int(Qt::Key_Return) << none << true;
-    QTest::newRow("box 1, fourth line") << 0 << 3 << int(Qt::Key_Return) << none << true;
-    QTest::newRow("box 2, Shift+Enter fourth line")
-        << 1 << 3 << int(Qt::Key_Return) << int(Qt::ShiftModifier) << true;
-}
-
-void MainWindowTest::enterOnFifthLine()
-{
-    QFETCH(int, box);
-    QFETCH(int, line);
-    QFETCH(int, key);
-    QFETCH(int, modifiers);
-    QFETCH(bool, added);
-    ProgramDirFixture fixture;
-    fixture.Start();
-    fixture.ShowAndActivate();
-    Unlock(fixture);
-    Box(fixture, box)->setPlainText(QStringLiteral("a/b\nc/d\ne/f\ng/h\ni/j"));
-    CaretToLineEnd(Box(fixture, box), line);
-    QTest::keyClick(Box(fixture, box), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(Box(fixture, box)->document()->blockCount(), added ? 6 : 5);
-    // A new line is a line of its own, never a soft break inside one.
-    QVERIFY(!Box(fixture, box)->toPlainText().contains(QChar::LineSeparator));
-    // Other keys pass on the fifth line.
-    Box(fixture, box)->setPlainText(QStringLiteral("a/b\nc/d\ne/f\ng/h\ni/j"));
-    CaretToLineEnd(Box(fixture, box), 4);
-    QTest::keyClicks(Box(fixture, box), "k");
-    QCOMPARE(Box(fixture, box)->document()->findBlockByNumber(4).text(), QStringLiteral("i/jk"));
-}
-
-void MainWindowTest::pressRecordsBoxAndCaretLine()
-{
-    ProgramDirFixture fixture;
-    fixture.Start();
-    fixture.ShowAndActivate();
-    Box(fixture, 1)->setPlainText(QStringLiteral("ann/bob\ncarl/dora\neve/fred\ngus/hal"));
-    Box(fixture, 3)->setPlainText(QStringLiteral("one/two\nthree/four"));
-
-    QTextCursor third(Box(fixture, 1)->document()->findBlockByNumber(2));
-    const QPoint onThird = Box(fixture, 1)->cursorRect(third).center() + QPoint(2, 0);
-    // The click runs the encrypt flow, which finds no message to seal and
-    // says so once.
-    desk::MessageBox::SetNextAnswer(1);
-    QTest::mouseClick(Box(fixture, 1)->viewport(), Qt::LeftButton, {}, onThird);
-    QCOMPARE(fixture.Main().LastKeyBoxPress().box, Box(fixture, 1));
-    QCOMPARE(fixture.Main().LastKeyBoxPress().line, 2);
-
-    // Any button is recorded; a right press leaves the caret where it was.
-    CaretToLineEnd(Box(fixture, 3), 1);
-    QTest::mousePress(Box(fixture, 3)->viewport(), Qt::RightButton, {}, QPoint(5, 3));
-    QTest::mouseRelease(Box(fixture, 3)->viewport(), Qt::RightButton, {}, QPoint(5, 3));
-    QCOMPARE(fixture.Main().LastKeyBoxPress().box, Box(fixture, 3));
-    QCOMPARE(fixture.Main().LastKeyBoxPress().line, 1);
 }
 
 void MainWindowTest::clearAndCopy()
@@ -441,8 +311,10 @@ void MainWindowTest::settingsFileHoldsWindowProperties()
     fixture.MainChild<QAction>("EncryptKeys1")->setChecked(true);
     Unlock(fixture);
     // Checked in this run: the close asks for the archive password.
-    desk::MessageBox::SetNextAnswer(1, QStringLiteral("pw"));
+    ModalAnswerer answerer;
+    answerer.typed = {QStringLiteral("pw")};
     QVERIFY(fixture.Close());
+    QCOMPARE(answerer.shown, QStringList{QStringLiteral("Enter password in box or Cancel.")});
 
     QSettings stored(fixture.Path("sealdesk.ini"), QSettings::IniFormat);
     stored.beginGroup("TForm1");
@@ -497,49 +369,6 @@ void MainWindowTest::keyBoxesKeptAcrossRestart()
     QTRY_COMPARE(Box(fixture, 0)->toPlainText(), QStringLiteral("alice/eve"));
 }
 
-void MainWindowTest::keyBoxFileForms_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("CR LF after each line") << QByteArray("a/b\r\nc/d\r\n") << "a/b\nc/d";
-    QTest::newRow("no line end after the last") << QByteArray("a/b\r\nc/d") << "a/b\nc/d";
-    QTest::newRow("LF only") << QByteArray("a/b\nc/d\n") << "a/b\nc/d";
-    QTest::newRow("inner empty line kept") << QByteArray("a/b\r\n\r\nc/d\r\n") << "a/b\n\nc/d";
-    QTest::newRow("empty file") << QByteArray() << "";
-}
-
-void MainWindowTest::keyBoxFileForms()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, text);
-    ProgramDirFixture fixture;
-    fixture.WriteFile(".UserKeys/UserPeer3.txt", bytes);
-    fixture.Start();
-    fixture.ShowAndActivate();
-    QTRY_COMPARE(Box(fixture, 2)->toPlainText(), text);
-    // The box's other files are missing: their boxes stay empty, no error.
-    QVERIFY(Box(fixture, 0)->toPlainText().isEmpty());
-}
-
-void MainWindowTest::unreadableKeyBoxFileIsReportedAndNotOverwritten()
-{
-    ProgramDirFixture fixture;
-    fixture.WriteFile(".UserKeys/UserPeer1.txt", "a/b\r\n");
-    QDir().mkpath(fixture.Path(".UserKeys/UserPeer2.txt")); // a folder cannot be read as lines
-    fixture.WriteFile(".UserKeys/UserPeer4.txt", "keep/me\r\n");
-    fixture.Start();
-    ModalAnswerer answerer;
-    fixture.ShowAndActivate();
-    QTRY_COMPARE(answerer.messages.size(), 1);
-    QVERIFY(answerer.messages[0].contains(fixture.Path(".UserKeys/UserPeer2.txt")));
-    QCOMPARE(Box(fixture, 0)->toPlainText(), QStringLiteral("a/b"));
-
-    // The close must not wipe the files the run never showed.
-    QVERIFY(fixture.Close());
-    QCOMPARE(fixture.ReadFile(".UserKeys/UserPeer4.txt"), QByteArray("keep/me\r\n"));
-    QCOMPARE(fixture.ReadFile(".UserKeys/UserPeer1.txt"), QByteArray("a/b\r\n"));
-}
-
 void MainWindowTest::closedUnlockedRestartsLockedButEditable()
 {
     ProgramDirFixture fixture;
@@ -551,7 +380,7 @@ void MainWindowTest::closedUnlockedRestartsLockedButEditable()
 
     // The lock is not stored; the boxes' read-only state is.
     QVERIFY(fixture.MainChild<QCheckBox>("LockCkB1")->isChecked());
-    QVERIFY(fixture.Main().KeyBoxClicksBound());
+    QVERIFY(Strip(fixture)->KeyBoxClicksBound());
     for (int i = 0; i < 5; ++i)
         QVERIFY(!Box(fixture, i)->isReadOnly());
     // The next change of the lock brings both into line.
@@ -604,10 +433,13 @@ void MainWindowTest::closeRefusedWhenKeyBoxesCannotBeStored()
     fixture.ShowAndActivate();
     fixture.MainChild<QPushButton>("Margin1")->click();
 
+    // Asked whether to close anyway, the user keeps the window.
     ModalAnswerer answerer;
+    answerer.answers = {ModalAnswerer::Press::Second};
     QVERIFY(!fixture.Close());
     QCOMPARE(answerer.messages.size(), 1);
     QVERIFY(answerer.messages[0].contains(fixture.Path(".UserKeys")));
+    QCOMPARE(answerer.captions, QStringList{QStringLiteral("Close|Cancel")});
     QVERIFY(fixture.Main().isVisible());
     QVERIFY(fixture.MainChild<QLabel>("ExitMessage1")->isHidden());
     // Nothing after the failed step ran; the settings of the first step stay.
@@ -725,65 +557,63 @@ void MainWindowTest::helpButtonReportsLauncherThatCannotStart()
 void MainWindowTest::secondInstanceIsRefused()
 {
     ProgramDirFixture fixture;
+    fixture.SetEndAtOnce([] { throw EndedAtOnce{}; });
+    desk::SingleInstanceLock running;
+    QVERIFY(running.TryAcquire(QCoreApplication::applicationName()));
+
+    ModalAnswerer answerer;
+    try {
+        fixture.Start();
+        QFAIL("a second instance was created");
+    } catch (const EndedAtOnce&) {
+    }
+    QCOMPARE(answerer.messages,
+             QStringList{QStringLiteral("You can only have one instance of [%1] running at a time.")
+                             .arg(QCoreApplication::applicationName().toUpper())});
+    // Ended during the main window's creation step: nothing stored, no
+    // window left.
+    QVERIFY(!QFileInfo::exists(fixture.Path("sealdesk.ini")));
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        QVERIFY2(!window->objectName().startsWith(QLatin1String("Form")), qPrintable(window->objectName()));
+}
+
+void MainWindowTest::secondInstanceEndsTheProcessByDefault()
+{
+    ProgramDirFixture fixture;
     desk::SingleInstanceLock running;
     QVERIFY(running.TryAcquire(QCoreApplication::applicationName()));
 
     QCOMPARE(RunChild("childSecondInstance", fixture.Path("")), 0);
-    QCOMPARE(fixture.ReadFile("notice.txt"), QByteArray("You can only have one instance of [") +
-                                                 QCoreApplication::applicationName().toUpper().toUtf8() +
-                                                 "] running at a time.");
-    // Ended at once: nothing stored, no window created past the check.
+    // Ended at once: nothing stored, nothing done past the check.
     QVERIFY(!QFileInfo::exists(fixture.Path("sealdesk.ini")));
     QVERIFY(!QFileInfo::exists(fixture.Path("created.txt")));
-    QVERIFY(!QFileInfo::exists(fixture.Path("MessageOut.txt")));
 }
 
 void MainWindowTest::messageTextSkipsInstanceCheck()
 {
     ProgramDirFixture fixture;
+    fixture.SetEndAtOnce([] { throw EndedAtOnce{}; });
     fixture.WriteFile("Message.txt", "left over\r\n");
     desk::SingleInstanceLock running;
     QVERIFY(running.TryAcquire(QCoreApplication::applicationName()));
 
-    QCOMPARE(RunChild("childMessageText", fixture.Path("")), 0);
-    QCOMPARE(fixture.ReadFile("created.txt"), QByteArray("empty"));
+    fixture.Start();
+    // Message.txt is not shown: it only decides on the check.
+    QVERIFY(fixture.MainChild<QPlainTextEdit>("Memo1")->toPlainText().isEmpty());
 }
 
 void MainWindowTest::childSecondInstance()
 {
-    if (!IsChild("childSecondInstance")) QSKIP("runs only as the child process of secondInstanceIsRefused");
+    if (!IsChild("childSecondInstance"))
+        QSKIP("runs only as the child process of secondInstanceEndsTheProcessByDefault");
     const QString dir = qEnvironmentVariable("DESK_TEST_CHILD_DIR");
     desk::SetProgramDir(dir);
     QApplication::setQuitOnLastWindowClosed(false);
-    QTimer answer;
-    answer.setInterval(10);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            QFile notice(dir + "/notice.txt");
-            if (notice.open(QIODevice::WriteOnly)) notice.write(box->text().toUtf8());
-            notice.close();
-            box->done(QMessageBox::Ok);
-        }
-    });
-    answer.start();
+    desktest::ModalAnswerer answerer;
     desk::DeskWindows windows;
     QFile created(dir + "/created.txt");
     QVERIFY(created.open(QIODevice::WriteOnly));
     QFAIL("a second instance was created");
-}
-
-void MainWindowTest::childMessageText()
-{
-    if (!IsChild("childMessageText"))
-        QSKIP("runs only as the child process of messageTextSkipsInstanceCheck");
-    const QString dir = qEnvironmentVariable("DESK_TEST_CHILD_DIR");
-    desk::SetProgramDir(dir);
-    const desk::DeskWindows windows;
-    QFile created(dir + "/created.txt");
-    QVERIFY(created.open(QIODevice::WriteOnly));
-    const bool empty = desktest::Child<QPlainTextEdit>(windows.Main(), "Memo1")->toPlainText().isEmpty();
-    created.write(empty ? "empty" : "shown");
-    created.close();
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -23,6 +23,7 @@
 using desk::MessageBox;
 using desktest::Child;
 using desktest::ModalAnswerer;
+using Press = desktest::ModalAnswerer::Press;
 using desktest::ProgramDirFixture;
 
 namespace {
@@ -70,15 +71,7 @@ void AnswerChooser(ModalAnswerer& answerer, ChooserSeen& seen, const QString& fi
         seen.fileMode = chooser->fileMode();
         seen.defaultSuffix = chooser->defaultSuffix();
         seen.nameFilters = chooser->nameFilters();
-        if (file.isEmpty()) {
-            chooser->reject();
-            return;
-        }
-        // Typed into the name field, as a user does.
-        auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QVERIFY(name != nullptr);
-        name->setText(file);
-        dialog->accept(); // QFileDialog's own accept, which checks the name
+        desktest::ChooseFile(chooser, file);
     };
 }
 
@@ -106,29 +99,34 @@ void WindowFlowUiTest::messageBoxShowings_data()
     QTest::addColumn<QString>("call"); // notice, ask, password
     QTest::addColumn<QStringList>("buttons");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("code"); // the box's answer: 1, 2, or 0 (no button)
+    QTest::addColumn<Press>("press");
+    QTest::addColumn<int>("code"); // the answer code the seam hands back
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<bool>("loneButton");
     QTest::addColumn<QStringList>("captionsAfter");
 
     const QStringList reset{"OK", "OK", "Cancel"};
-    QTest::newRow("notice answered") << "notice" << QStringList() << "C*Key added!" << 1 << ""
+    QTest::newRow("notice answered") << "notice" << QStringList() << "C*Key added!" << Press::First << 1 << ""
                                      << "Key added!" << true << reset;
     QTest::newRow("question, captions kept while no button was clicked")
-        << "ask" << QStringList{"Yes", "Cancel"} << "C*Do you want to encrypt the message?" << 0 << ""
+        << "ask" << QStringList{"Yes", "Cancel"} << "C*Do you want to encrypt the message?" << Press::Escape
+        << 2 << ""
         << "Do you want to encrypt the message?" << false << QStringList{"Yes", "Yes", "Cancel"};
     QTest::newRow("question, right button resets the captions")
-        << "ask" << QStringList{"File", "Window"} << "C*Output to a file or to the main window?" << 2 << ""
+        << "ask" << QStringList{"File", "Window"} << "C*Output to a file or to the main window?"
+        << Press::Second << 2 << ""
         << "Output to a file or to the main window?" << false << reset;
     QTest::newRow("one-button box reading Cancel")
-        << "notice" << QStringList{"Cancel", "Cancel"} << "C*Sending needs a display." << 0 << ""
+        << "notice" << QStringList{"Cancel", "Cancel"} << "C*Sending needs a display." << Press::Escape << 2
+        << ""
         << "Sending needs a display." << true << QStringList{"Cancel", "Cancel", "Cancel"};
     QTest::newRow("password prompt") << "password" << QStringList{"OK", "Cancel"}
-                                     << "C*Enter password in box or Cancel." << 1 << "pa ss!"
+                                     << "C*Enter password in box or Cancel." << Press::First << 1 << "pa ss!"
                                      << "Enter password in box or Cancel." << false << reset;
-    QTest::newRow("password prompt cancelled") << "password" << QStringList() << "Password" << 2 << "typed"
-                                               << "Password" << false << reset;
+    QTest::newRow("password prompt cancelled")
+        << "password" << QStringList() << "Password" << Press::Second << 2 << "typed"
+        << "Password" << false << reset;
 }
 
 void WindowFlowUiTest::messageBoxShowings()
@@ -136,6 +134,7 @@ void WindowFlowUiTest::messageBoxShowings()
     QFETCH(QString, call);
     QFETCH(QStringList, buttons);
     QFETCH(QString, text);
+    QFETCH(Press, press);
     QFETCH(int, code);
     QFETCH(QString, typed);
     QFETCH(QString, shown);
@@ -147,7 +146,9 @@ void WindowFlowUiTest::messageBoxShowings()
     const MessageBox& box = fixture.Box();
 
     if (buttons.size() == 2) ui.SetButtons(buttons[0], buttons[1]);
-    MessageBox::SetNextAnswer(code, typed);
+    ModalAnswerer answerer;
+    answerer.answers = {press};
+    answerer.typed = {typed};
     desk::SecretBytes password;
     int answer = -1;
     if (call == "notice")
@@ -158,6 +159,7 @@ void WindowFlowUiTest::messageBoxShowings()
         answer = ui.AskPassword(text, password);
 
     QCOMPARE(answer, code);
+    QCOMPARE(answerer.shown, QStringList{shown});
     QCOMPARE(Child<QLabel>(box, "CentralMsgBxLabel")->text(), shown);
     QCOMPARE(Child<QFrame>(box, "OkPanel")->isVisibleTo(&box), loneButton);
     QCOMPARE(Child<QFrame>(box, "OkCancelPanel")->isVisibleTo(&box), !loneButton);

@@ -3,47 +3,19 @@
 // the Send and Retrieve panels where no X11 display is present.
 #include "DeskTestSupport.h"
 
-#include "msgbox/MessageBox.h"
-
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
-#include <QFileDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
-using desktest::Child;
 using desktest::ModalAnswerer;
 using desktest::ProgramDirFixture;
 
 namespace {
-
-// Picks the file in the next file chooser, or cancels it when file is empty.
-void AnswerSaveChooser(ModalAnswerer& answerer, const QString& file)
-{
-    answerer.onDialog = [file](QDialog* dialog) {
-        auto* chooser = qobject_cast<QFileDialog*>(dialog);
-        QVERIFY(chooser != nullptr);
-        QCOMPARE(chooser->acceptMode(), QFileDialog::AcceptSave);
-        if (file.isEmpty()) {
-            chooser->reject();
-            return;
-        }
-        auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QVERIFY(name != nullptr);
-        name->setText(file);
-        dialog->accept();
-    };
-}
-
-QString BoxText(const ProgramDirFixture& fixture)
-{
-    return Child<QLabel>(fixture.Box(), "CentralMsgBxLabel")->text();
-}
 
 } // namespace
 
@@ -104,7 +76,7 @@ void WorkAreaToolsWindowTest::windowToFileFromTheContextMenu()
     QCOMPARE(item->text(), QStringLiteral("Write window to file."));
 
     ModalAnswerer answerer;
-    AnswerSaveChooser(answerer, fixture.Path(QStringLiteral("armour.txt")));
+    answerer.files = {fixture.Path(QStringLiteral("armour.txt"))};
     item->trigger();
 
     QCOMPARE(answerer.dialogs, QStringList{QStringLiteral("SaveDialog1")});
@@ -119,13 +91,13 @@ void WorkAreaToolsWindowTest::windowToFileCancelled()
     fixture.Start();
     fixture.MainChild<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("QUJD"));
     ModalAnswerer answerer;
-    AnswerSaveChooser(answerer, QString());
-    desk::MessageBox::SetNextAnswer(1);
+    answerer.files = {QString()};
     const QStringList filesBefore = QDir(fixture.Path(QString())).entryList(QDir::Files);
 
     fixture.Main().findChild<QAction*>(QStringLiteral("WindowToFile1"))->trigger();
 
-    QCOMPARE(BoxText(fixture), QStringLiteral("Save canceled!"));
+    QCOMPARE(answerer.dialogs, QStringList{QStringLiteral("SaveDialog1")});
+    QCOMPARE(answerer.shown, QStringList{QStringLiteral("Save canceled!")});
     QCOMPARE(QDir(fixture.Path(QString())).entryList(QDir::Files), filesBefore);
 }
 
@@ -146,13 +118,13 @@ void WorkAreaToolsWindowTest::panelsWithoutADisplayShowTheNoticeOnly()
         QTest::mousePress(panel, Qt::RightButton);
         QTest::mouseRelease(panel, Qt::RightButton);
         QTest::qWait(50);
-        QCOMPARE(answerer.dialogs, QStringList());
+        QVERIFY(answerer.shown.isEmpty());
 
         QTest::mousePress(panel, Qt::LeftButton);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QTest::mouseRelease(panel, Qt::LeftButton);
-        QCOMPARE(answerer.dialogs, QStringList{QStringLiteral("MsgBxDlg1")});
-        QCOMPARE(BoxText(fixture), QStringLiteral("Sending and retrieving need an X11 display."));
+        QCOMPARE(answerer.shown, QStringList{QStringLiteral("Sending and retrieving need an X11 display.")});
+        QVERIFY(answerer.dialogs.isEmpty());
 
         QCOMPARE(memo->toPlainText(), QStringLiteral("QUJD"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("on the clipboard"));

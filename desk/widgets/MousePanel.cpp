@@ -1,4 +1,4 @@
-#include "window/MousePanel.h"
+#include "widgets/MousePanel.h"
 
 #include <QMouseEvent>
 

@@ -1,0 +1,50 @@
+// The controls of the windows as the design places them: panels, gradient
+// push buttons, labels, single-line fields, the toolbar's tool panels and
+// the status panels, each named by its objectName and put at a fixed
+// position of its parent.
+#pragma once
+
+#include "widgets/Drawing.h"
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace desk {
+
+class MousePanel;
+
+// A plain panel that groups controls.
+QWidget* MakePanel(QWidget* parent, const QString& name, const QRect& geometry);
+
+// A push button in the gradient look (StyleGradientButton's defaults). It
+// takes no focus and is never a dialog's default button, so Enter in a
+// field clicks nothing, as in the design.
+QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, const QRect& geometry);
+
+// A label sized to its text, its top-left at x, y.
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, const QFont& font,
+                  const QColor& color);
+
+// A field in the monospaced face, text kFieldTextColor; reached by clicking
+// only (not with the Tab key).
+QLineEdit* MakeField(QWidget* parent, const QString& name, const QRect& geometry);
+
+// A raised toolbar panel that reports its mouse buttons, its caption in
+// bold and textColor, an arrow icon of the same colour (named iconName) at
+// its left.
+MousePanel* MakeToolPanel(QWidget* parent, const QString& name, const QString& iconName,
+                          const QString& caption, const QColor& textColor, ArrowDirection arrow,
+                          const QRect& geometry);
+
+// A raised panel with a centred bold caption, hidden until a step shows it.
+QLabel* MakeStatusPanel(QWidget* parent, const QString& name, const QString& text, const QRect& geometry,
+                        const QColor& textColor, const QColor& background);
+
+} // namespace desk

@@ -1,0 +1,20 @@
+// Pictures the windows draw in code rather than ship as files: the woven
+// texture behind the key boxes and the arrows of the Send and Retrieve
+// panels.
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+
+namespace desk {
+
+// A pale woven texture, 64 x 16, stretched over the key strip.
+QPixmap StripTexture();
+
+enum class ArrowDirection { IntoWindow, OutOfWindow };
+
+// A 16 x 16 arrow icon in color: into the window (Retrieve) or out of it
+// (Send), with the window's edge drawn on the side it leaves or enters.
+QPixmap ArrowIcon(ArrowDirection direction, const QColor& color);
+
+} // namespace desk
