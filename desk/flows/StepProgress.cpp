@@ -1,6 +1,7 @@
 #include "flows/StepProgress.h"
 
 #include "base/FlowUi.h"
+#include "sealtool/StreamFormat.h"
 
 #include <algorithm>
 
@@ -11,11 +12,11 @@ namespace {
 int gDelayMs = 400;
 int gIntervalMs = 100;
 
-// The sealed stream: a 6-byte header, then chunks of up to 16344 message
-// bytes, each with 4 bytes of frame, a 24-byte nonce and a 16-byte tag.
-constexpr qint64 kHeaderSize = 6;
-constexpr qint64 kChunkMessage = 16344;
-constexpr qint64 kChunkOverhead = 4 + 24 + 16;
+// The sealed stream: the framed header chunk, then chunks of up to
+// kMaxPiece message bytes, each with its frame header, nonce and tag.
+constexpr qint64 kHeaderSize = sealtool::kFramedHeaderChunk;
+constexpr qint64 kChunkMessage = sealtool::kMaxPiece;
+constexpr qint64 kChunkOverhead = sealtool::kFrameHeader + sealtool::kNonceSize + sealtool::kTagSize;
 
 } // namespace
 

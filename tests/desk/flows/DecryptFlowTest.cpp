@@ -1,6 +1,7 @@
 #include "flows/DecryptFlow.h"
 #include "armour/ArmourLines.h"
 #include "flows/EncryptFlow.h"
+#include "sealtool/StreamFormat.h"
 
 #include "FlowsTestSupport.h"
 #include "TwoProgramDirs.h"
@@ -244,22 +245,25 @@ protected:
     void SetUp() override
     {
         DecryptFlowTest::SetUp();
-        // Three chunks: 16344 + 16344 + 1000 message bytes.
-        for (int i = 0; i < 2 * 16344 + 1000; ++i)
+        // Three chunks: two full ones and 1000 message bytes.
+        for (int i = 0; i < 2 * kPiece + 1000; ++i)
             long_ += QChar(u'a' + i % 26);
         longArmour_ = Encrypt(a_, QStringLiteral("alice/bob"), long_);
         Use(b_);
     }
     QString long_;
     QString longArmour_;
-    static constexpr int kChunk = 4 + 24 + 16 + 16344;
+    static constexpr int kPiece = sealtool::kMaxPiece;
+    // A body chunk with its frame, and the framed header chunk before them.
+    static constexpr int kChunk = sealtool::kFrameHeader + sealtool::kNonceSize + sealtool::kTagSize + kPiece;
+    static constexpr int kHeader = sealtool::kFramedHeaderChunk;
 };
 
 TEST_F(PartlyOpenedTest, CutInItsLastChunkShowsTheFirstPartThenSaysSo)
 {
     ui_.workArea = Reseal(longArmour_, [](QByteArray& s) { s.chop(500); });
     Run();
-    EXPECT_EQ(ui_.workArea, QStringLiteral("--- Decrypt keys: bob/alice ---\n") + long_.left(2 * 16344));
+    EXPECT_EQ(ui_.workArea, QStringLiteral("--- Decrypt keys: bob/alice ---\n") + long_.left(2 * kPiece));
     EXPECT_EQ(ui_.Shown(), QStringList({kPartly}));
     // The notice comes after the output and the scrub.
     EXPECT_EQ(ui_.log.last(), QStringLiteral("notice:") + kPartly);
@@ -269,14 +273,14 @@ TEST_F(PartlyOpenedTest, CutInItsLastChunkShowsTheFirstPartThenSaysSo)
 TEST_F(PartlyOpenedTest, FlippedByteInTheSecondChunkToAFile)
 {
     WriteBytes(b_ + QStringLiteral("in.asc"), Reseal(longArmour_, [](QByteArray& s) {
-                                                  s[6 + kChunk + 100] =
-                                                      static_cast<char>(s[6 + kChunk + 100] ^ 1);
+                                                  s[kHeader + kChunk + 100] =
+                                                      static_cast<char>(s[kHeader + kChunk + 100] ^ 1);
                                               }).toLatin1());
     ui_.fileMode = true;
     ui_.answers = {kFirst, kFirst};
     ui_.files = {b_ + QStringLiteral("in.asc"), b_ + QStringLiteral("out.txt")};
     Run();
-    EXPECT_EQ(ReadBytes(b_ + QStringLiteral("out.txt")), long_.left(16344).toLatin1());
+    EXPECT_EQ(ReadBytes(b_ + QStringLiteral("out.txt")), long_.left(kPiece).toLatin1());
     EXPECT_EQ(ui_.Shown(), QStringList({QStringLiteral("C*Decrypt a file?"), kOutputQuestion, kPartly}));
     EXPECT_EQ(ui_.workArea, QStringLiteral("--- Decrypt keys: bob/alice ---"));
 }
@@ -284,9 +288,9 @@ TEST_F(PartlyOpenedTest, FlippedByteInTheSecondChunkToAFile)
 TEST_F(PartlyOpenedTest, CutAtAChunkBoundaryOpensAsAShorterMessage)
 {
     // The format has no end mark: this reads as a whole, shorter message.
-    ui_.workArea = Reseal(longArmour_, [](QByteArray& s) { s.truncate(6 + 2 * kChunk); });
+    ui_.workArea = Reseal(longArmour_, [](QByteArray& s) { s.truncate(kHeader + 2 * kChunk); });
     Run();
-    EXPECT_EQ(ui_.workArea, QStringLiteral("--- Decrypt keys: bob/alice ---\n") + long_.left(2 * 16344));
+    EXPECT_EQ(ui_.workArea, QStringLiteral("--- Decrypt keys: bob/alice ---\n") + long_.left(2 * kPiece));
     EXPECT_TRUE(ui_.Shown().isEmpty());
 }
 
