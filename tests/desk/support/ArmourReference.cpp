@@ -19,7 +19,8 @@ void Open(QFile& file, QIODevice::OpenMode mode)
 
 void Put(QFile& file, const QByteArray& bytes)
 {
-    if (file.write(bytes) != bytes.size()) throw std::runtime_error("cannot write " + file.fileName().toStdString());
+    if (file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + file.fileName().toStdString());
 }
 
 } // namespace
