@@ -14,8 +14,6 @@ namespace desk::durable {
 
 namespace {
 
-constexpr int kScrubPasses = 3;
-
 detail::FaultHook& Hook()
 {
     static detail::FaultHook hook;
@@ -147,7 +145,7 @@ void ScrubAndRemove(const QString& path)
         // nobody else while they are overwritten.
         if ((st.st_mode & 07777) != 0600) SetMode(path, 0600);
         if (const int fault = InjectedFault(Step::Scrub, path)) throw FileError("write", path, fault);
-        ScrubFile(path, kScrubPasses);
+        ScrubFile(path);
     }
     Remove(path);
 }

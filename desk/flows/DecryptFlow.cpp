@@ -36,8 +36,6 @@ const QString kReadingFile = QStringLiteral("Reading file...");
 const QString kDecoding = QStringLiteral("Decoding...");
 const QString kOutputToFile = QStringLiteral("Output to file...");
 
-constexpr int kScrubPasses = 3;
-
 QString MessagePath()
 {
     return ProgramPath(workfile::kMessage);
@@ -203,7 +201,7 @@ bool DecryptFlow::OpenWithSomePair()
 
 void DecryptFlow::ScrubMessage()
 {
-    ScrubFile(MessagePath(), kScrubPasses);
+    ScrubFile(MessagePath());
     opened_ = false;
 }
 

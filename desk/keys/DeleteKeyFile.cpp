@@ -16,7 +16,6 @@ namespace desk {
 
 namespace {
 
-constexpr int kScrubPasses = 3;
 constexpr mode_t kOwnerReadWrite = 0600;
 
 } // namespace
@@ -37,7 +36,7 @@ void DeleteKeyFile(const QString& name)
     if (!S_ISREG(st.st_mode)) throw FileError("delete", path, QStringLiteral("not a regular file"));
     if (::chmod(native.constData(), kOwnerReadWrite) != 0) throw FileError("change the mode of", path, errno);
 
-    ScrubFile(path, kScrubPasses);
+    ScrubFile(path);
     if (::unlink(native.constData()) != 0) throw FileError("delete", path, errno);
 }
 

@@ -61,7 +61,6 @@ const char* const kScrubbedAtClose[] = {
     "sealout.txt",           "System/xaddpeer.bat",    "System/xcreate.bat",
     "System/xreceive.bat",   "System/xseal.bat",
 };
-constexpr int kScrubPasses = 3;
 
 // The tooltip of a key box held read-only because its file was not loaded.
 QString NotLoadedTip(const QString& reason)
@@ -646,7 +645,7 @@ void MainWindow::ScrubWorkFiles()
     QStringList failures;
     for (const char* name : kScrubbedAtClose) {
         try {
-            ScrubFile(ProgramPath(QLatin1String(name)), kScrubPasses);
+            ScrubFile(ProgramPath(QLatin1String(name)));
         } catch (const DeskError& error) {
             failures << error.Message();
         }

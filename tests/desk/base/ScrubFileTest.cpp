@@ -41,7 +41,7 @@ TEST_F(ScrubFileTest, EachPassOverwritesTheWholeLengthThenTheFileIsEmpty)
         passes_.clear();
         seen_.clear();
         WriteBytes(Path("MessageOut.txt"), QByteArray(size, 'm'));
-        ScrubFile(Path("MessageOut.txt"), 3);
+        ScrubFile(Path("MessageOut.txt")); // three passes unless asked otherwise
         EXPECT_EQ(passes_, (std::vector<int>{1, 2, 3}));
         for (const QByteArray& bytes : seen_)
             EXPECT_EQ(bytes, QByteArray(size, '\xff'));
@@ -53,7 +53,7 @@ TEST_F(ScrubFileTest, EachPassOverwritesTheWholeLengthThenTheFileIsEmpty)
 TEST_F(ScrubFileTest, MissingFileIsCreatedEmptyAndOwnerOnly)
 {
     ScopedUmask open(0);
-    ScrubFile(Path("SealIn.txt"), 3);
+    ScrubFile(Path("SealIn.txt"));
     EXPECT_EQ(seen_, std::vector<QByteArray>(3));
     EXPECT_TRUE(QFile::exists(Path("SealIn.txt")));
     EXPECT_EQ(QFile(Path("SealIn.txt")).size(), 0);
@@ -63,7 +63,7 @@ TEST_F(ScrubFileTest, MissingFileIsCreatedEmptyAndOwnerOnly)
 TEST_F(ScrubFileTest, EmptyFileAndZeroPasses)
 {
     WriteBytes(Path("ListKeys.txt"), "");
-    ScrubFile(Path("ListKeys.txt"), 3);
+    ScrubFile(Path("ListKeys.txt"));
     EXPECT_EQ(seen_, std::vector<QByteArray>(3));
 
     // Passes 0 (or below) writes nothing and only truncates.
@@ -80,7 +80,7 @@ TEST_F(ScrubFileTest, ExistingFileKeepsItsMode)
     WriteBytes(Path("Message.txt"), "opened message");
     ASSERT_TRUE(
         QFile::setPermissions(Path("Message.txt"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
-    ScrubFile(Path("Message.txt"), 3);
+    ScrubFile(Path("Message.txt"));
     EXPECT_EQ(ModeOf(Path("Message.txt")), 0640u);
     EXPECT_EQ(QFile(Path("Message.txt")).size(), 0);
 }
@@ -89,7 +89,7 @@ TEST_F(ScrubFileTest, MissingFolderThrowsNamingTheFile)
 {
     const QString path = Path("Missing/EncodeMessageOut0.txt");
     try {
-        ScrubFile(path, 3);
+        ScrubFile(path);
         FAIL() << "no DeskError";
     } catch (const DeskError& e) {
         EXPECT_TRUE(e.Message().contains(path)) << e.what();

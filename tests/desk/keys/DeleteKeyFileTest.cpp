@@ -119,7 +119,7 @@ TEST_F(DeleteKeyFileTest, DeletesAReadOnlyKeyAsAnOrdinaryUser)
     const auto [status, said] = RunUnprivileged(tmp_.path(), [&](int out) {
         // Without the mode change the scrub would fail here.
         try {
-            ScrubFile(path, 3);
+            ScrubFile(path);
             return static_cast<int>(kModesDoNotMatter);
         } catch (const DeskError&) {
         }
