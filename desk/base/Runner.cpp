@@ -2,6 +2,7 @@
 
 #include "base/DeskError.h"
 #include "base/ProgramDir.h"
+#include "base/WorkFileNames.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -85,17 +86,17 @@ int RunHidden(const QString& program, const QString& argument, const RunPoll& po
 
 int RunKeyList()
 {
-    return RunHidden(ProgramPath(QStringLiteral("System/xlist.bat")));
+    return RunHidden(ProgramPath(workfile::kListCommand));
 }
 
 int RunSeal(const RunPoll& poll)
 {
-    return RunHidden(ProgramPath(QStringLiteral("System/xseal.bat")), QString(), poll);
+    return RunHidden(ProgramPath(workfile::kSealCommand), QString(), poll);
 }
 
 int RunReceive(const RunPoll& poll)
 {
-    return RunHidden(ProgramPath(QStringLiteral("System/xreceive.bat")), QString(), poll);
+    return RunHidden(ProgramPath(workfile::kReceiveCommand), QString(), poll);
 }
 
 } // namespace desk

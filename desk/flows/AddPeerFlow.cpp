@@ -3,6 +3,7 @@
 #include "base/FlowUi.h"
 #include "base/ProgramDir.h"
 #include "base/Runner.h"
+#include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
 #include "keys/CommandLines.h"
 #include "keys/KeyListSnapshot.h"
@@ -58,7 +59,7 @@ void AddPeerFlow::Import(AddPeerFields& fields)
         return;
     }
 
-    const QString commandFile = ProgramPath(QStringLiteral("System/xaddpeer.bat"));
+    const QString commandFile = ProgramPath(workfile::kAddPeerCommand);
     // A command file that cannot be written is not run: an older one would
     // add another key.
     if (WriteCommandFile(commandFile, *commandLine)) RunHidden(commandFile);

@@ -2,6 +2,9 @@
 
 #include "base/DeskError.h"
 #include "base/FlowUi.h"
+#include "base/ProgramDir.h"
+#include "base/ScrubFile.h"
+#include "base/WorkFileNames.h"
 
 #include <QStringList>
 
@@ -78,6 +81,19 @@ bool RunClose(FlowUi& ui, CloseStart start, const CloseSteps& steps)
     reports.Add(FailureOf(steps.saveSettings));
     reports.Flush();
     return true;
+}
+
+void ScrubWorkFilesAtClose()
+{
+    QStringList failures;
+    for (const QString& name : workfile::kScrubbedAtClose) {
+        try {
+            ScrubFile(ProgramPath(name));
+        } catch (const DeskError& error) {
+            failures << error.Message();
+        }
+    }
+    if (!failures.isEmpty()) throw DeskError(failures.join(QLatin1Char('\n')));
 }
 
 } // namespace desk

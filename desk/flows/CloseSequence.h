@@ -36,4 +36,10 @@ extern const char* const kKeepOpenCaption;
 // std::exception) on failure. True when the window may close.
 bool RunClose(FlowUi& ui, CloseStart start, const CloseSteps& steps);
 
+// The close's scrubbing: every file of workfile::kScrubbedAtClose in the
+// program directory, in order. A file that cannot be scrubbed leaves the
+// others to be scrubbed; then DeskError names each that failed (their
+// errors one a line).
+void ScrubWorkFilesAtClose();
+
 } // namespace desk

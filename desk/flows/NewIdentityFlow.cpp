@@ -3,6 +3,7 @@
 #include "base/FlowUi.h"
 #include "base/ProgramDir.h"
 #include "base/Runner.h"
+#include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
 #include "keys/CommandLines.h"
 #include "keys/KeyListSnapshot.h"
@@ -26,7 +27,7 @@ void NewIdentityFlow::Generate(NewIdentityFields& fields)
         return;
     }
 
-    const QString commandFile = ProgramPath(QStringLiteral("System/xcreate.bat"));
+    const QString commandFile = ProgramPath(workfile::kCreateCommand);
     // A command file that cannot be written is not run: an older one would
     // do something else.
     if (!WriteCommandFile(commandFile, *commandLine)) return;

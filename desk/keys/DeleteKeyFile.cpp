@@ -3,6 +3,7 @@
 #include "base/DeskError.h"
 #include "base/ProgramDir.h"
 #include "base/ScrubFile.h"
+#include "base/WorkFileNames.h"
 #include "keys/CommandLines.h"
 
 #include <QFile>
@@ -22,7 +23,7 @@ constexpr mode_t kOwnerReadWrite = 0600;
 
 QString KeyFilePath(const QString& name)
 {
-    return ProgramPath(QStringLiteral(".UserKeys/") + name);
+    return ProgramPath(workfile::kKeyDirectory + name);
 }
 
 void DeleteKeyFile(const QString& name)

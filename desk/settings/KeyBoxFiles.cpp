@@ -2,6 +2,7 @@
 
 #include "base/DeskError.h"
 #include "base/ProgramDir.h"
+#include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
 
 #include <QDir>
@@ -29,7 +30,7 @@ void EnsureKeyDirectory(const QString& dir)
 
 QString KeyBoxFilePath(int index)
 {
-    return ProgramPath(QStringLiteral(".UserKeys/UserPeer%1.txt").arg(index + 1));
+    return ProgramPath(workfile::kKeyDirectory + QStringLiteral("UserPeer%1.txt").arg(index + 1));
 }
 
 QStringList KeyBoxLines(const QString& plainText)

@@ -4,7 +4,6 @@
 #include "base/DeskError.h"
 #include "base/ProgramDir.h"
 #include "base/Runner.h"
-#include "base/ScrubFile.h"
 #include "base/SettingsStore.h"
 #include "base/WorkFiles.h"
 #include "dialogs/AddPeerDialog.h"
@@ -52,15 +51,6 @@ namespace desk {
 const QString MainWindow::kCaption = QStringLiteral("Vexa Box Encryption  v2.0 ");
 
 namespace {
-
-// Work and command files that may hold message text, sealed bytes or key
-// names; each is overwritten and left empty when the window closes.
-const char* const kScrubbedAtClose[] = {
-    "EncodeMessageOut0.txt", "EncodeMessageOut64.txt", "ListKeys.txt",
-    "MessageIn.txt",         "MessageOut.txt",         "SealIn.txt",
-    "sealout.txt",           "System/xaddpeer.bat",    "System/xcreate.bat",
-    "System/xreceive.bat",   "System/xseal.bat",
-};
 
 // The tooltip of a key box held read-only because its file was not loaded.
 QString NotLoadedTip(const QString& reason)
@@ -641,16 +631,7 @@ void MainWindow::ShowExitMessage()
 
 void MainWindow::ScrubWorkFiles()
 {
-    // One file that cannot be scrubbed leaves the others to be scrubbed.
-    QStringList failures;
-    for (const char* name : kScrubbedAtClose) {
-        try {
-            ScrubFile(ProgramPath(QLatin1String(name)));
-        } catch (const DeskError& error) {
-            failures << error.Message();
-        }
-    }
-    if (!failures.isEmpty()) throw DeskError(failures.join(QLatin1Char('\n')));
+    ScrubWorkFilesAtClose();
 }
 
 // ---- key boxes ---------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "base/Runner.h"
 #include "base/DeskError.h"
+#include "base/WorkFileNames.h"
 
 #include "FlowsTestSupport.h"
 
@@ -61,9 +62,9 @@ TEST_F(RunnerTest, KeyListRunsSealtoolExeThroughXlist)
     ASSERT_TRUE(QDir().mkpath(Path(".UserKeys")));
     EXPECT_EQ(RunKeyList(), 0);
     // An empty store lists the heading alone: NAME field 4 wide.
-    EXPECT_EQ(ReadBytes(Path("ListKeys.txt")),
+    EXPECT_EQ(ReadBytes(Path(workfile::kListKeys)),
               QByteArray("NAME  KIND      PUBLIC KEY") + QByteArray(54, ' ') + '\n');
-    EXPECT_EQ(ModeOf(Path("ListKeys.txt")), 0600u);
+    EXPECT_EQ(ModeOf(Path(workfile::kListKeys)), 0600u);
 }
 
 TEST_F(RunnerTest, PollRunsWhileTheChildRunsAndItsStatusComesBack)
@@ -76,9 +77,9 @@ TEST_F(RunnerTest, PollRunsWhileTheChildRunsAndItsStatusComesBack)
     EXPECT_LE(polls, 0.45 * 1000 / kRunPollMs + 2);
     // The tool's own status comes back through the command file.
     InstallTool();
-    WriteBytes(Path("System/xseal.bat"),
+    WriteBytes(Path(workfile::kSealCommand),
                "sealtool.exe seal -from nobody -to nobody <MessageOut.txt >sealout.txt");
-    WriteBytes(Path("MessageOut.txt"), "x");
+    WriteBytes(Path(workfile::kMessageOut), "x");
     EXPECT_EQ(RunSeal([] {}), 1);
 }
 

@@ -1,4 +1,5 @@
 #include "flows/AddPeerFlow.h"
+#include "base/WorkFileNames.h"
 
 #include "keys/KeyListSnapshot.h"
 
@@ -47,7 +48,7 @@ protected:
         return fields;
     }
 
-    QString CommandFile() const { return QString::fromUtf8(ReadBytes(Path("System/xaddpeer.bat"))); }
+    QString CommandFile() const { return QString::fromUtf8(ReadBytes(Path(workfile::kAddPeerCommand))); }
 
     const QString bobKey_ = HexKey(4).toLower();
     const QString newKey_ = HexKey(5);
@@ -144,8 +145,8 @@ TEST_F(AddPeerFlowTest, AnImportTheToolRefusedIsReportedAndKeepsTheFields)
 
 TEST_F(AddPeerFlowTest, ACommandFileThatCannotBeWrittenIsNotRun)
 {
-    ASSERT_TRUE(QFile::remove(Path("System/xaddpeer.bat")));
-    ASSERT_TRUE(QDir().mkpath(Path("System/xaddpeer.bat")));
+    ASSERT_TRUE(QFile::remove(Path(workfile::kAddPeerCommand)));
+    ASSERT_TRUE(QDir().mkpath(Path(workfile::kAddPeerCommand)));
     const AddPeerFields fields = Import(QStringLiteral("carol"), newKey_);
     EXPECT_EQ(ui_.Shown(), QStringList{QStringLiteral("C*Key not added!")});
     EXPECT_EQ(fields.name, QStringLiteral("carol"));

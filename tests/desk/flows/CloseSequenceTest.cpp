@@ -1,13 +1,19 @@
 // The close's steps and what a failed step does to them, for a close the
 // user started and one the session's end started: which steps run, what is
-// reported and asked, and whether the window may close.
+// reported and asked, and whether the window may close. Then the close's
+// scrubbing of the work files.
 #include "flows/CloseSequence.h"
 #include "base/DeskError.h"
+#include "base/ScrubFile.h"
+#include "base/WorkFileNames.h"
 
+#include "FlowsTestSupport.h"
 #include "ScriptedFlowUi.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QSet>
 #include <QStringList>
 
@@ -122,5 +128,43 @@ INSTANTIATE_TEST_SUITE_P(
                            kAllSteps + QStringList{"error:Unable to keyboxes"},
                            true}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+using ScrubAtCloseTest = flowstest::ProgramDirTest;
+
+TEST_F(ScrubAtCloseTest, EveryListedFileInOrderAndOnPastTheFilesThatFail)
+{
+    using desk::workfile::kScrubbedAtClose;
+    for (const QString& name : kScrubbedAtClose)
+        flowstest::WriteBytes(Path(name), "plain message");
+    // Folders in the place of two files: neither can be scrubbed.
+    const QStringList failing = {desk::workfile::kListKeys, desk::workfile::kSealOut};
+    for (const QString& name : failing) {
+        ASSERT_TRUE(QFile::remove(Path(name)));
+        ASSERT_TRUE(QDir().mkpath(Path(name)));
+    }
+    QStringList order;
+    desk::detail::SetScrubPassHook([&](const QString& path, int pass) {
+        if (pass == 1) order << path;
+    });
+    QString error;
+    try {
+        desk::ScrubWorkFilesAtClose();
+    } catch (const desk::DeskError& e) {
+        error = e.Message();
+    }
+    desk::detail::SetScrubPassHook({});
+
+    QStringList scrubbed;
+    for (const QString& name : kScrubbedAtClose)
+        if (!failing.contains(name)) scrubbed << Path(name);
+    EXPECT_EQ(order, scrubbed);
+    for (const QString& path : scrubbed)
+        EXPECT_EQ(QFile(path).size(), 0) << path.toStdString();
+    // One line for each file that failed, in the list's order.
+    const QStringList lines = error.split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << error.toStdString();
+    EXPECT_TRUE(lines[0].contains(Path(desk::workfile::kListKeys))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(Path(desk::workfile::kSealOut))) << lines[1].toStdString();
+}
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "flows/NewIdentityFlow.h"
+#include "base/WorkFileNames.h"
 
 #include "keys/CommandLines.h"
 #include "keys/KeyListSnapshot.h"
@@ -22,7 +23,7 @@ protected:
         return fields;
     }
 
-    QString CommandFile() const { return QString::fromUtf8(ReadBytes(Path("System/xcreate.bat"))); }
+    QString CommandFile() const { return QString::fromUtf8(ReadBytes(Path(workfile::kCreateCommand))); }
 };
 
 TEST_F(NewIdentityFlowTest, CreatesTheTrimmedNameAndShowsItsListedKey)
@@ -83,8 +84,8 @@ TEST_F(NewIdentityFlowTest, ANameOutsideTheRuleEndsSilently)
         EXPECT_EQ(fields.publicKey, QString());
     }
     EXPECT_EQ(ui_.log, QStringList());
-    EXPECT_FALSE(QFile::exists(Path("System/xcreate.bat")));
-    EXPECT_FALSE(QFile::exists(Path("ListKeys.txt")));
+    EXPECT_FALSE(QFile::exists(Path(workfile::kCreateCommand)));
+    EXPECT_FALSE(QFile::exists(Path(workfile::kListKeys)));
     EXPECT_FALSE(QFile::exists(Path(".UserKeys")));
 }
 

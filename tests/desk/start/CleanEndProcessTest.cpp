@@ -13,6 +13,7 @@
 #include "ProcessTestSupport.h"
 
 #include "base/ProgramDir.h"
+#include "base/WorkFileNames.h"
 #include "msgbox/MessageBox.h"
 
 #include <QDir>
@@ -39,12 +40,7 @@ using desktest::ReadAll;
 
 namespace {
 
-const QStringList kScrubbed = {
-    "EncodeMessageOut0.txt", "EncodeMessageOut64.txt", "ListKeys.txt",
-    "MessageIn.txt",         "MessageOut.txt",         "SealIn.txt",
-    "sealout.txt",           "System/xaddpeer.bat",    "System/xcreate.bat",
-    "System/xreceive.bat",   "System/xseal.bat",
-};
+const QStringList& kScrubbed = desk::workfile::kScrubbedAtClose;
 
 void Write(const QString& path, const QByteArray& bytes)
 {

@@ -6,6 +6,7 @@
 #include "base/DeskError.h"
 #include "base/ProgramDir.h"
 #include "base/ScrubFile.h"
+#include "base/WorkFileNames.h"
 #include "dialogs/KeyListDialog.h"
 #include "msgbox/MessageBox.h"
 #include "platform/SingleInstance.h"
@@ -34,12 +35,7 @@ using desktest::ProgramDirFixture;
 
 namespace {
 
-const QStringList kScrubbed = {
-    "EncodeMessageOut0.txt", "EncodeMessageOut64.txt", "ListKeys.txt",
-    "MessageIn.txt",         "MessageOut.txt",         "SealIn.txt",
-    "sealout.txt",           "System/xaddpeer.bat",    "System/xcreate.bat",
-    "System/xreceive.bat",   "System/xseal.bat",
-};
+const QStringList& kScrubbed = desk::workfile::kScrubbedAtClose;
 
 QColor BaseOf(const QWidget* widget)
 {
