@@ -77,19 +77,19 @@ public:
     QStringList shown;
 
     void SetButtons(const QString&, const QString&) override {}
-    int Notice(const QString& text) override
+    Answer Notice(const QString& text) override
     {
         Trace("notice", text);
         shown << text;
-        return kFirstButton;
+        return Answer::First;
     }
-    int Ask(const QString& text) override
+    Answer Ask(const QString& text) override
     {
         Trace("ask", text);
         shown << text;
-        return kFirstButton;
+        return Answer::First;
     }
-    int AskPassword(const QString&, desk::SecretBytes&) override { return kSecondButton; }
+    Answer AskPassword(const QString&, desk::SecretBytes&) override { return Answer::Other; }
     void MaskPasswordField() override {}
     void ReportError(const QString& text) override { shown << text; }
     QString ChooseFileToOpen() override { return Next(); }

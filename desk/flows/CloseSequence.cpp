@@ -63,7 +63,7 @@ private:
 bool CloseWithoutKeyBoxes(FlowUi& ui)
 {
     ui.SetButtons(QString::fromLatin1(kCloseAnywayCaption), QString::fromLatin1(kKeepOpenCaption));
-    return ui.Ask(QString::fromLatin1(kCloseWithoutKeyBoxesText)) == FlowUi::kFirstButton;
+    return ui.Ask(QString::fromLatin1(kCloseWithoutKeyBoxesText)) == FlowUi::Answer::First;
 }
 
 } // namespace

@@ -92,7 +92,7 @@ void DecryptFlow::Steps()
     keysLine_.clear();
     const bool fileMode = ui_.FileMode();
     if (fileMode) {
-        if (ui_.Ask(kDecryptFileQuestion) != FlowUi::kFirstButton) {
+        if (ui_.Ask(kDecryptFileQuestion) != FlowUi::Answer::First) {
             ui_.SwitchFileModeOff();
             return;
         }
@@ -126,7 +126,7 @@ void DecryptFlow::Steps()
         ui_.SetWorkAreaText(MessageText());
     } else {
         ui_.SetButtons(QStringLiteral("File"), QStringLiteral("Window"));
-        if (ui_.Ask(kOutputQuestion) == FlowUi::kFirstButton) {
+        if (ui_.Ask(kOutputQuestion) == FlowUi::Answer::First) {
             const QString chosen = ui_.ChooseFileToSave();
             if (chosen.isEmpty()) {
                 ui_.Notice(kSaveCanceled);

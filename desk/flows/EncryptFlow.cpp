@@ -78,7 +78,7 @@ std::optional<QString> EncryptFlow::Steps(const QString& keyLine)
 
     const bool fileMode = ui_.FileMode();
     if (fileMode) {
-        if (ui_.Ask(kEncryptFileQuestion) != FlowUi::kFirstButton) {
+        if (ui_.Ask(kEncryptFileQuestion) != FlowUi::Answer::First) {
             ui_.SwitchFileModeOff();
             return std::nullopt;
         }
@@ -112,7 +112,7 @@ std::optional<QString> EncryptFlow::Steps(const QString& keyLine)
                      SealCommandLine(names.identity, names.peer).value());
 
     ui_.SetButtons(QStringLiteral("Yes"), QStringLiteral("Cancel"));
-    if (ui_.Ask(ConfirmQuestion(fileMode, names.identity, names.peer)) != FlowUi::kFirstButton) {
+    if (ui_.Ask(ConfirmQuestion(fileMode, names.identity, names.peer)) != FlowUi::Answer::First) {
         ui_.Notice(kMessageCanceled);
         ui_.SwitchFileModeOff();
         ui_.FocusWorkArea();
@@ -137,7 +137,7 @@ std::optional<QString> EncryptFlow::Steps(const QString& keyLine)
         ui_.SetWorkAreaText(JoinLines(armour));
     } else {
         ui_.SetButtons(QStringLiteral("File"), QStringLiteral("Window"));
-        if (ui_.Ask(kOutputQuestion) == FlowUi::kFirstButton) {
+        if (ui_.Ask(kOutputQuestion) == FlowUi::Answer::First) {
             const QString chosen = ui_.ChooseFileToSave();
             if (chosen.isEmpty()) {
                 ui_.HideStatus();

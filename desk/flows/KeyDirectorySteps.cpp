@@ -34,8 +34,8 @@ KeyDirectorySteps::StartUp KeyDirectorySteps::AtStartUp(bool encryptKeys)
     }
     while (encryptKeys) {
         ui_.SetButtons(QStringLiteral("OK"), QStringLiteral("Cancel"));
-        const int answer = ui_.AskPassword(kStartPromptText, password_);
-        if (answer != FlowUi::kFirstButton) {
+        const FlowUi::Answer answer = ui_.AskPassword(kStartPromptText, password_);
+        if (answer != FlowUi::Answer::First) {
             password_.Clear();
             return StartUp::EndAtOnce;
         }
@@ -52,7 +52,7 @@ KeyDirectorySteps::StartUp KeyDirectorySteps::AtStartUp(bool encryptKeys)
         if (unsealed.decrypted == Decrypted::WrongPassword) {
             password_.Clear();
             ui_.SetButtons(QStringLiteral("Retry"), QStringLiteral("Cancel"));
-            if (ui_.Ask(kInvalidPasswordText) == FlowUi::kFirstButton) continue;
+            if (ui_.Ask(kInvalidPasswordText) == FlowUi::Answer::First) continue;
             return StartUp::EndAtOnce;
         }
         for (const QString& failure : unsealed.cleanupFailures)
@@ -71,7 +71,7 @@ KeyDirectorySteps::Close KeyDirectorySteps::AtClose(bool encryptKeys)
         }
         ui_.MaskPasswordField();
         ui_.SetButtons(QStringLiteral("OK"), QStringLiteral("Cancel"));
-        if (ui_.AskPassword(kClosePromptText, password_) != FlowUi::kFirstButton) {
+        if (ui_.AskPassword(kClosePromptText, password_) != FlowUi::Answer::First) {
             password_.Clear();
             ui_.Notice(kNotEncryptedText);
             return Close::Uncheck;

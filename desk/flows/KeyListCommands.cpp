@@ -60,9 +60,9 @@ std::optional<int> KeyListCommands::DeleteKey()
         RefuseSelection();
         return std::nullopt;
     }
-    const int answer = ui_.Ask(QStringLiteral("C*Delete this key: ") + name);
+    const FlowUi::Answer answer = ui_.Ask(QStringLiteral("C*Delete this key: ") + name);
     selected_ = kNoLine;
-    if (answer != FlowUi::kFirstButton) return std::nullopt;
+    if (answer != FlowUi::Answer::First) return std::nullopt;
     DeleteKeyFile(name);
     lines_.removeAt(line);
     return line;

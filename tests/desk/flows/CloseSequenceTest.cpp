@@ -49,7 +49,7 @@ struct Case {
     const char* name;
     CloseStart start;
     QSet<QString> failing;
-    std::deque<int> answers;
+    std::deque<desk::FlowUi::Answer> answers;
     QStringList log;
     bool closes;
 };
@@ -87,13 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"UserKeyBoxesFailKeepWindow",
                            kUser,
                            {"keyboxes"},
-                           {ScriptedFlowUi::kSecondButton},
+                           {ScriptedFlowUi::Answer::Other},
                            {"step:settings", "step:keyboxes", "error:Unable to keyboxes", kButtons, kAsk},
                            false},
                       Case{"UserKeyBoxesFailCloseAnyway",
                            kUser,
                            {"keyboxes"},
-                           {ScriptedFlowUi::kFirstButton},
+                           {ScriptedFlowUi::Answer::First},
                            {"step:settings", "step:keyboxes", "error:Unable to keyboxes", kButtons, kAsk,
                             "step:keydir", "step:panel", "step:scrub", "step:settings"},
                            true},

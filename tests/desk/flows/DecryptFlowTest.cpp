@@ -14,8 +14,8 @@ using namespace desk;
 using namespace flowstest;
 using desktest::ScriptedFlowUi;
 
-constexpr int kFirst = FlowUi::kFirstButton;
-constexpr int kSecond = FlowUi::kSecondButton;
+constexpr FlowUi::Answer kFirst = FlowUi::Answer::First;
+constexpr FlowUi::Answer kSecond = FlowUi::Answer::Other;
 
 const QString kNotFound = QStringLiteral("C*Unable to decrypt message!  A valid decrypt key was not found.");
 const QString kPartly =
@@ -175,7 +175,7 @@ TEST_F(DecryptFlowTest, CancelAtEachQuestionAndDialog)
     WriteBytes(b_ + QStringLiteral("in.asc"), armour_.toLatin1());
     const QString file = b_ + QStringLiteral("in.asc");
     const struct {
-        std::deque<int> answers;
+        std::deque<desk::FlowUi::Answer> answers;
         std::deque<QString> files;
         QStringList shown;
     } table[] = {

@@ -14,8 +14,8 @@ using namespace desk;
 using namespace flowstest;
 using desktest::ScriptedFlowUi;
 
-constexpr int kYes = FlowUi::kFirstButton;
-constexpr int kCancel = FlowUi::kSecondButton;
+constexpr FlowUi::Answer kYes = FlowUi::Answer::First;
+constexpr FlowUi::Answer kCancel = FlowUi::Answer::Other;
 
 const QString kAsk = QStringLiteral("ask:C*Do you want to encrypt the message from 'alice' to 'bob'?");
 const QString kAskFile =
@@ -294,7 +294,7 @@ TEST_F(EncryptFileTest, CancelAtEachQuestionAndDialog)
 {
     const QString file = a_ + QStringLiteral("letter.bin");
     const struct {
-        std::deque<int> answers;
+        std::deque<desk::FlowUi::Answer> answers;
         std::deque<QString> files;
         QStringList shown;
         bool undo;

@@ -71,7 +71,7 @@ TEST_F(KeyDirectoryStepsTest, CancelAtThePromptEndsAtOnceAndStaysSealed)
     SealWith("pw");
     const QByteArray sealed = ReadBytes(KeyPath("archive.asc"));
     ui_.passwords = {QStringLiteral("pw")};
-    ui_.answers = {FlowUi::kSecondButton};
+    ui_.answers = {FlowUi::Answer::Other};
     Steps steps(ui_);
     EXPECT_EQ(steps.AtStartUp(true), Steps::StartUp::EndAtOnce);
     EXPECT_EQ(ui_.log, (QStringList{kOkCancel, kStartPrompt}));
@@ -84,7 +84,7 @@ TEST_F(KeyDirectoryStepsTest, WrongThenRightPasswordUnsealsAndTheCloseResealsWit
 {
     SealWith("  right  ");
     ui_.passwords = {QStringLiteral("right"), QStringLiteral("  right  ")};
-    ui_.answers = {FlowUi::kFirstButton, FlowUi::kFirstButton, FlowUi::kFirstButton};
+    ui_.answers = {FlowUi::Answer::First, FlowUi::Answer::First, FlowUi::Answer::First};
     Steps steps(ui_);
     EXPECT_EQ(steps.AtStartUp(true), Steps::StartUp::Continue);
     EXPECT_EQ(ui_.log,
@@ -104,7 +104,7 @@ TEST_F(KeyDirectoryStepsTest, WrongPasswordThenCancelEndsAtOnce)
 {
     SealWith("pw");
     ui_.passwords = {QStringLiteral("nope")};
-    ui_.answers = {FlowUi::kFirstButton, FlowUi::kSecondButton};
+    ui_.answers = {FlowUi::Answer::First, FlowUi::Answer::Other};
     Steps steps(ui_);
     EXPECT_EQ(steps.AtStartUp(true), Steps::StartUp::EndAtOnce);
     EXPECT_FALSE(steps.RemembersPassword());
@@ -116,7 +116,7 @@ TEST_F(KeyDirectoryStepsTest, DamagedArchiveIsReportedAndTheRunEndsSealed)
     const QByteArray damaged = OracleEncrypt("pw", Pattern(1, 300));
     WriteBytes(KeyPath("archive.asc"), damaged);
     ui_.passwords = {QStringLiteral("pw")};
-    ui_.answers = {FlowUi::kFirstButton};
+    ui_.answers = {FlowUi::Answer::First};
     Steps steps(ui_);
     EXPECT_EQ(steps.AtStartUp(true), Steps::StartUp::EndAtOnce);
     ASSERT_EQ(ui_.log.size(), 3);
@@ -131,7 +131,7 @@ TEST_F(KeyDirectoryStepsTest, CheckedInAPlainRunTheCloseAsksUntilAPasswordIsGive
     Steps steps(ui_);
     EXPECT_EQ(steps.AtStartUp(false), Steps::StartUp::Continue);
     ui_.passwords = {QStringLiteral("   "), QStringLiteral("\t \r"), QStringLiteral("secret")};
-    ui_.answers = {FlowUi::kFirstButton, FlowUi::kFirstButton, FlowUi::kFirstButton};
+    ui_.answers = {FlowUi::Answer::First, FlowUi::Answer::First, FlowUi::Answer::First};
     EXPECT_EQ(steps.AtClose(true), Steps::Close::Done);
     const QStringList prompt{QStringLiteral("mask-password"), kOkCancel, kClosePrompt};
     EXPECT_EQ(ui_.log, prompt + prompt + prompt);
@@ -142,7 +142,7 @@ TEST_F(KeyDirectoryStepsTest, TogglingForgetsThePasswordSoTheCloseAsksForANewOne
 {
     SealWith("first");
     ui_.passwords = {QStringLiteral("first")};
-    ui_.answers = {FlowUi::kFirstButton};
+    ui_.answers = {FlowUi::Answer::First};
     Steps steps(ui_);
     ASSERT_EQ(steps.AtStartUp(true), Steps::StartUp::Continue);
     steps.ForgetPassword(); // unchecked
@@ -150,7 +150,7 @@ TEST_F(KeyDirectoryStepsTest, TogglingForgetsThePasswordSoTheCloseAsksForANewOne
     EXPECT_FALSE(steps.RemembersPassword());
     ui_.log.clear();
     ui_.passwords = {QStringLiteral("second")};
-    ui_.answers = {FlowUi::kFirstButton};
+    ui_.answers = {FlowUi::Answer::First};
     EXPECT_EQ(steps.AtClose(true), Steps::Close::Done);
     EXPECT_EQ(ui_.log, (QStringList{"mask-password", kOkCancel, kClosePrompt}));
     ExpectSealedUnder("second");
@@ -160,7 +160,7 @@ TEST_F(KeyDirectoryStepsTest, CancelAtTheCloseUnchecksAndKeepsTheKeysPlain)
 {
     Steps steps(ui_);
     ui_.passwords = {QStringLiteral("typed")};
-    ui_.answers = {FlowUi::kSecondButton};
+    ui_.answers = {FlowUi::Answer::Other};
     EXPECT_EQ(steps.AtClose(true), Steps::Close::Uncheck);
     EXPECT_EQ(ui_.log, (QStringList{"mask-password", kOkCancel, kClosePrompt,
                                     QStringLiteral("notice:") + Steps::kNotEncryptedText}));
@@ -183,7 +183,7 @@ TEST_F(KeyDirectoryStepsTest, FailedSealingThrowsKeepsThePlainKeysAndThePassword
     WriteBytes(KeyPath("archive.asc"), "someone else's archive");
     Steps steps(ui_);
     ui_.passwords = {QStringLiteral("pw")};
-    ui_.answers = {FlowUi::kFirstButton};
+    ui_.answers = {FlowUi::Answer::First};
     EXPECT_THROW(steps.AtClose(true), DeskError);
     EXPECT_TRUE(steps.RemembersPassword());
     ExpectKeys(keys_);

@@ -90,7 +90,7 @@ TEST_F(KeyListCommandsTest, DeletingTheThirdOfFiveRowsRemovesItsFileAndLine)
 {
     const QString name = NameOfLine(lines_.at(3));
     ASSERT_TRUE(KeyFileExists(name));
-    ui_.answers = {FlowUi::kFirstButton};
+    ui_.answers = {FlowUi::Answer::First};
     commands_.ClickLine(3);
     EXPECT_EQ(commands_.DeleteKey(), 3);
     EXPECT_EQ(ui_.Shown(), QStringList{QStringLiteral("C*Delete this key: ") + name});
@@ -111,7 +111,7 @@ TEST_F(KeyListCommandsTest, CancelKeepsFileAndList)
 {
     const int carol = RowOf(lines_, QStringLiteral("carol"));
     const QByteArray before = ReadBytes(Path(".UserKeys/carol"));
-    ui_.answers = {FlowUi::kSecondButton};
+    ui_.answers = {FlowUi::Answer::Other};
     commands_.ClickLine(carol);
     EXPECT_EQ(commands_.DeleteKey(), std::nullopt);
     EXPECT_EQ(ui_.Shown(), QStringList{QStringLiteral("C*Delete this key: carol")});
@@ -152,7 +152,7 @@ TEST_F(KeyListCommandsTest, AFailedDeletionNamesTheFileAndKeepsTheLine)
     // The key went away behind the dialog's back.
     const int eve = RowOf(lines_, QStringLiteral("eve"));
     ASSERT_TRUE(QFile::remove(Path(".UserKeys/eve")));
-    ui_.answers = {FlowUi::kFirstButton};
+    ui_.answers = {FlowUi::Answer::First};
     commands_.ClickLine(eve);
     try {
         commands_.DeleteKey();

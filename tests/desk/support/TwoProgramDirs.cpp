@@ -101,7 +101,7 @@ QString TwoProgramDirs::Encrypt(const QString& dir, const QString& keyLine, cons
     desktest::ScriptedFlowUi ui;
     ui.workArea = message;
     ui.encaseResult = encase;
-    ui.answers = {desk::FlowUi::kFirstButton};
+    ui.answers = {desk::FlowUi::Answer::First};
     desk::EncryptFlow(ui).Run(keyLine);
     EXPECT_EQ(ui.Shown().size(), 1) << ui.log.join(u'\n').toStdString();
     return ui.workArea;

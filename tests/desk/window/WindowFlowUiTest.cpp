@@ -149,7 +149,7 @@ void WindowFlowUiTest::messageBoxShowings()
     if (buttons.size() == 2) ui.SetButtons(buttons[0], buttons[1]);
     MessageBox::SetNextAnswer(code, typed);
     desk::SecretBytes password;
-    int answer = -1;
+    desk::FlowUi::Answer answer{};
     if (call == "notice")
         answer = ui.Notice(text);
     else if (call == "ask")
@@ -157,7 +157,7 @@ void WindowFlowUiTest::messageBoxShowings()
     else
         answer = ui.AskPassword(text, password);
 
-    QCOMPARE(answer, code);
+    QCOMPARE(answer, code == 1 ? desk::FlowUi::Answer::First : desk::FlowUi::Answer::Other);
     QCOMPARE(Child<QLabel>(box, "CentralMsgBxLabel")->text(), shown);
     QCOMPARE(Child<QFrame>(box, "OkPanel")->isVisibleTo(&box), loneButton);
     QCOMPARE(Child<QFrame>(box, "OkCancelPanel")->isVisibleTo(&box), !loneButton);
