@@ -1,6 +1,7 @@
 #include "base/Runner.h"
 
 #include "base/DeskError.h"
+#include "base/ErrorTexts.h"
 #include "base/ProgramDir.h"
 #include "base/WorkFileNames.h"
 
@@ -31,7 +32,7 @@ QStringList SearchPath(const QProcessEnvironment& env)
 
 [[noreturn]] void ThrowCannotStart(const QString& program, const QString& reason)
 {
-    throw DeskError(QStringLiteral("Unable to start \"%1\": %2").arg(program, reason));
+    throw DeskError(kCannotStartText.arg(program, reason));
 }
 
 } // namespace
@@ -57,8 +58,7 @@ int RunHidden(const QString& program, const QString& argument, const RunPoll& po
         // QProcess would search the parent's PATH; the program directory
         // comes first here, as it does for the command files.
         const QString found = QStandardPaths::findExecutable(program, searchPath);
-        if (found.isEmpty())
-            ThrowCannotStart(program, QStringLiteral("not found in the program directory or PATH"));
+        if (found.isEmpty()) ThrowCannotStart(program, kNotFoundOnPathReason);
         process.setProgram(found);
     }
     if (!argument.isEmpty()) arguments << argument;

@@ -5,17 +5,13 @@
 #include "base/ProgramDir.h"
 #include "base/ScrubFile.h"
 #include "base/WorkFileNames.h"
+#include "flows/FlowTexts.h"
 
 #include <QStringList>
 
 #include <exception>
 
 namespace desk {
-
-const char* const kCloseWithoutKeyBoxesText =
-    "C*The key boxes could not be stored. Close without storing them?";
-const char* const kCloseAnywayCaption = "Close";
-const char* const kKeepOpenCaption = "Cancel";
 
 namespace {
 
@@ -62,8 +58,8 @@ private:
 
 bool CloseWithoutKeyBoxes(FlowUi& ui)
 {
-    ui.SetButtons(QString::fromLatin1(kCloseAnywayCaption), QString::fromLatin1(kKeepOpenCaption));
-    return ui.Ask(QString::fromLatin1(kCloseWithoutKeyBoxesText)) == FlowUi::Answer::First;
+    ui.SetButtons(kCloseCaption, kCancelCaption);
+    return ui.Ask(kCloseWithoutKeyBoxesQuestion) == FlowUi::Answer::First;
 }
 
 } // namespace

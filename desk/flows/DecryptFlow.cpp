@@ -10,6 +10,7 @@
 #include "base/ScrubFile.h"
 #include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
+#include "flows/FlowTexts.h"
 #include "flows/StepProgress.h"
 #include "keys/CommandLines.h"
 #include "keys/KeyListSnapshot.h"
@@ -19,22 +20,6 @@
 namespace desk {
 
 namespace {
-
-const QString kDecryptFileQuestion = QStringLiteral("C*Decrypt a file?");
-const QString kOpenCanceled = QStringLiteral("C*Open canceled!");
-const QString kNoMessage = QStringLiteral("C*No message in window to decrypt!");
-const QString kNotFound = QStringLiteral("C*Unable to decrypt message!  A valid decrypt key was not found.");
-const QString kOutputQuestion =
-    QStringLiteral("C*A file was decrypted. Do you want to output to a file or to the main window?");
-const QString kSaveCanceled = QStringLiteral("C*Save canceled!");
-const QString kPartlyOpened =
-    QStringLiteral("C*The message is incomplete or damaged!  Only its first part could be decrypted.");
-
-const QString kDecrypting = QStringLiteral("Decrypting...");
-// Captions of the file steps that show only their progress, when slow.
-const QString kReadingFile = QStringLiteral("Reading file...");
-const QString kDecoding = QStringLiteral("Decoding...");
-const QString kOutputToFile = QStringLiteral("Output to file...");
 
 QString MessagePath()
 {
@@ -97,14 +82,14 @@ void DecryptFlow::Steps()
             return;
         }
         if (!TakeChosenFile()) {
-            ui_.Notice(kOpenCanceled);
+            ui_.Notice(kOpenCanceledNotice);
             ui_.SwitchFileModeOff();
             return;
         }
     } else {
         const QString text = ui_.WorkAreaText();
         if (TrimValue(text).isEmpty()) {
-            ui_.Notice(kNoMessage);
+            ui_.Notice(kNoMessageToDecryptNotice);
             return;
         }
         QStringList lines = TextLines(text);
@@ -116,7 +101,7 @@ void DecryptFlow::Steps()
     if (!OpenWithSomePair()) {
         // File mode stays on, so the user can try again.
         ui_.HideStatus();
-        ui_.Notice(kNotFound);
+        ui_.Notice(kNoDecryptKeyNotice);
         return;
     }
     ui_.HideStatus();
@@ -125,16 +110,16 @@ void DecryptFlow::Steps()
     if (!fileMode) {
         ui_.SetWorkAreaText(MessageText());
     } else {
-        ui_.SetButtons(QStringLiteral("File"), QStringLiteral("Window"));
-        if (ui_.Ask(kOutputQuestion) == FlowUi::Answer::First) {
+        ui_.SetButtons(kFileCaption, kWindowCaption);
+        if (ui_.Ask(kDecryptedOutputQuestion) == FlowUi::Answer::First) {
             const QString chosen = ui_.ChooseFileToSave();
             if (chosen.isEmpty()) {
-                ui_.Notice(kSaveCanceled);
+                ui_.Notice(kSaveCanceledNotice);
                 ui_.SwitchFileModeOff();
                 ScrubMessage();
                 return;
             }
-            StepProgress progress(ui_, kOutputToFile, false);
+            StepProgress progress(ui_, kOutputToFileStatus, false);
             CopyWorkFile(MessagePath(), chosen, progress.Callback());
             progress.Finish();
         } else {
@@ -148,14 +133,14 @@ void DecryptFlow::Steps()
     ScrubMessage();
     // What was opened is shown or written; that it is not the whole
     // message is never left unsaid.
-    if (partly_) ui_.Notice(kPartlyOpened);
+    if (partly_) ui_.Notice(kPartlyOpenedNotice);
 }
 
 bool DecryptFlow::TakeChosenFile()
 {
     const QString chosen = ui_.ChooseFileToOpen();
     if (chosen.isEmpty()) return false;
-    StepProgress progress(ui_, kReadingFile, false);
+    StepProgress progress(ui_, kReadingFileStatus, false);
     try {
         CopyWorkFile(chosen, ProgramPath(workfile::kMessageIn), progress.Callback());
     } catch (const DeskError&) {
@@ -168,7 +153,7 @@ bool DecryptFlow::TakeChosenFile()
 
 void DecryptFlow::DecodeInput()
 {
-    StepProgress progress(ui_, kDecoding, false);
+    StepProgress progress(ui_, kDecodingStatus, false);
     DecodeBase64File(ProgramPath(workfile::kMessageIn), ProgramPath(workfile::kSealIn), progress.Callback());
     progress.Finish();
 }
@@ -182,8 +167,8 @@ bool DecryptFlow::OpenWithSomePair()
         for (const QString& peer : tables.peers) {
             WriteCommandFile(ProgramPath(workfile::kReceiveCommand),
                              ReceiveCommandLine(peer, identity).value());
-            ui_.ShowStatus(kDecrypting);
-            StepProgress progress(ui_, kDecrypting, true);
+            ui_.ShowStatus(kDecryptingStatus);
+            StepProgress progress(ui_, kDecryptingStatus, true);
             const int status = RunReceive([&] { progress.Update(WorkFileSize(message), expected); });
             Pause(kPauseAfterRunMs);
             if (WorkFileSize(message) > 0) {

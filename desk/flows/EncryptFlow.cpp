@@ -9,6 +9,7 @@
 #include "base/Runner.h"
 #include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
+#include "flows/FlowTexts.h"
 #include "flows/StepProgress.h"
 #include "keys/CommandLines.h"
 #include "keys/KeyLine.h"
@@ -20,29 +21,9 @@ namespace desk {
 
 namespace {
 
-const QString kEncryptFileQuestion = QStringLiteral("C*Encrypt a file?");
-const QString kOpenCanceled = QStringLiteral("C*Open canceled!");
-const QString kNoMessage = QStringLiteral("C*No message in window to encrypt!");
-const QString kNoKeyFound = QStringLiteral("C*No key found for one or both selected key names!");
-const QString kNameMissing = QStringLiteral("C*UserName or PeerName missing!");
-const QString kMessageCanceled = QStringLiteral("C*Message canceled");
-const QString kSealFailed =
-    QStringLiteral("C*Unable to encrypt!  The selected keys could not seal the message.");
-const QString kOutputQuestion =
-    QStringLiteral("C*A file was encrypted. Do you want to output to a file or to the main window?");
-const QString kSaveCanceled = QStringLiteral("C*Save canceled!");
-
-const QString kEncrypting = QStringLiteral("Encrypting...");
-const QString kOutputToFile = QStringLiteral("Output to file...");
-const QString kLoadingWindow = QStringLiteral("Loading main window...");
-// Captions of the file steps that show only their progress, when slow.
-const QString kReadingFile = QStringLiteral("Reading file...");
-const QString kEncoding = QStringLiteral("Encoding...");
-
 QString ConfirmQuestion(bool fileMode, const QString& identity, const QString& peer)
 {
-    const QString what = fileMode ? QStringLiteral("the selected file") : QStringLiteral("the message");
-    return QStringLiteral("C*Do you want to encrypt %1 from '%2' to '%3'?").arg(what, identity, peer);
+    return kEncryptQuestion.arg(fileMode ? kTheSelectedFile : kTheMessage, identity, peer);
 }
 
 // A name the check refuses: given, but no key name or not in the listing.
@@ -87,7 +68,7 @@ std::optional<QString> EncryptFlow::Steps(const QString& keyLine)
             return std::nullopt;
         }
     } else if (TrimValue(ui_.WorkAreaText()).isEmpty()) {
-        ui_.Notice(kNoMessage);
+        ui_.Notice(kNoMessageToEncryptNotice);
         ui_.FocusWorkArea();
         return std::nullopt;
     }
@@ -97,11 +78,11 @@ std::optional<QString> EncryptFlow::Steps(const QString& keyLine)
     for (const QString& line : TakeKeyListSnapshot())
         nameTable.insert(NameOfLine(line));
     if (IsUnknownName(names.identity, nameTable) || IsUnknownName(names.peer, nameTable)) {
-        ui_.Notice(kNoKeyFound);
+        ui_.Notice(kNoKeyFoundNotice);
         return std::nullopt;
     }
     if (names.identity.isEmpty() || names.peer.isEmpty()) {
-        ui_.Notice(kNameMissing);
+        ui_.Notice(kNameMissingNotice);
         ui_.FocusWorkArea();
         return std::nullopt;
     }
@@ -111,9 +92,9 @@ std::optional<QString> EncryptFlow::Steps(const QString& keyLine)
     WriteCommandFile(ProgramPath(workfile::kSealCommand),
                      SealCommandLine(names.identity, names.peer).value());
 
-    ui_.SetButtons(QStringLiteral("Yes"), QStringLiteral("Cancel"));
+    ui_.SetButtons(kYesCaption, kCancelCaption);
     if (ui_.Ask(ConfirmQuestion(fileMode, names.identity, names.peer)) != FlowUi::Answer::First) {
-        ui_.Notice(kMessageCanceled);
+        ui_.Notice(kMessageCanceledNotice);
         ui_.SwitchFileModeOff();
         ui_.FocusWorkArea();
         return std::nullopt;
@@ -122,7 +103,7 @@ std::optional<QString> EncryptFlow::Steps(const QString& keyLine)
 
     if (!SealAndEncode()) {
         // A failed seal leaves the work area as it is and outputs nothing.
-        ui_.Notice(kSealFailed);
+        ui_.Notice(kSealFailedNotice);
         ui_.SwitchFileModeOff();
         ui_.FocusWorkArea();
         return undoCopy;
@@ -136,21 +117,21 @@ std::optional<QString> EncryptFlow::Steps(const QString& keyLine)
         }
         ui_.SetWorkAreaText(JoinLines(armour));
     } else {
-        ui_.SetButtons(QStringLiteral("File"), QStringLiteral("Window"));
-        if (ui_.Ask(kOutputQuestion) == FlowUi::Answer::First) {
+        ui_.SetButtons(kFileCaption, kWindowCaption);
+        if (ui_.Ask(kEncryptedOutputQuestion) == FlowUi::Answer::First) {
             const QString chosen = ui_.ChooseFileToSave();
             if (chosen.isEmpty()) {
                 ui_.HideStatus();
-                ui_.Notice(kSaveCanceled);
+                ui_.Notice(kSaveCanceledNotice);
                 ui_.SwitchFileModeOff();
                 return undoCopy;
             }
-            ui_.ShowStatus(kOutputToFile);
-            StepProgress progress(ui_, kOutputToFile, true);
+            ui_.ShowStatus(kOutputToFileStatus);
+            StepProgress progress(ui_, kOutputToFileStatus, true);
             CopyWorkFile(ProgramPath(workfile::kEncodeOut64), chosen, progress.Callback());
         } else {
             // The bare armour, whatever "Encase result" says.
-            ui_.ShowStatus(kLoadingWindow);
+            ui_.ShowStatus(kLoadingWindowStatus);
             ui_.SetWorkAreaText(JoinLines(ArmourLinesOfFile()));
         }
         Pause(kPauseAfterRunMs);
@@ -167,7 +148,7 @@ bool EncryptFlow::CopyChosenFile()
 {
     const QString chosen = ui_.ChooseFileToOpen();
     if (chosen.isEmpty()) return false;
-    StepProgress progress(ui_, kReadingFile, false);
+    StepProgress progress(ui_, kReadingFileStatus, false);
     try {
         CopyWorkFile(chosen, ProgramPath(workfile::kMessageOut), progress.Callback());
     } catch (const DeskError&) {
@@ -180,7 +161,7 @@ bool EncryptFlow::CopyChosenFile()
 
 void EncryptFlow::EndCancelledOpen()
 {
-    ui_.Notice(kOpenCanceled);
+    ui_.Notice(kOpenCanceledNotice);
     ui_.SwitchFileModeOff();
 }
 
@@ -193,8 +174,8 @@ bool EncryptFlow::SealAndEncode()
     WriteWorkFile(sealed, QByteArray());
     ArmourEncoder encoder(sealed, ProgramPath(workfile::kEncodeOut0), ProgramPath(workfile::kEncodeOut64));
 
-    ui_.ShowStatus(kEncrypting);
-    StepProgress running(ui_, kEncrypting, true);
+    ui_.ShowStatus(kEncryptingStatus);
+    StepProgress running(ui_, kEncryptingStatus, true);
     const int status = RunSeal([&] {
         running.Update(WorkFileSize(sealed), expected);
         encoder.EncodeArrived();
@@ -203,7 +184,7 @@ bool EncryptFlow::SealAndEncode()
     ui_.HideStatus();
     ui_.ProcessPendingEvents();
 
-    StepProgress encoding(ui_, kEncoding, false);
+    StepProgress encoding(ui_, kEncodingStatus, false);
     encoder.Finish(encoding.Callback());
     encoding.Finish();
     // sealtool reports a failure by its exit status; a run that leaves no

@@ -5,6 +5,7 @@
 #include "base/Runner.h"
 #include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
+#include "flows/FlowTexts.h"
 #include "keys/CommandLines.h"
 #include "keys/KeyListSnapshot.h"
 
@@ -19,9 +20,8 @@ void NewIdentityFlow::Generate(NewIdentityFields& fields)
     if (!commandLine) return;
 
     if (ListsNameFolded(TakeKeyListSnapshot(), name)) {
-        ui_.SetButtons(QStringLiteral("OK"));
-        ui_.Notice(QStringLiteral("C*User Identity Key '") + name +
-                   QStringLiteral("' already exist!  Creation canceled."));
+        ui_.SetButtons(kOkCaption);
+        ui_.Notice(kIdentityExistsNotice.arg(name));
         // The dialog is active again once the box has closed.
         fields = NewIdentityFields();
         return;

@@ -4,6 +4,7 @@
 #include "base/FlowUi.h"
 #include "base/Pauses.h"
 #include "base/WorkFiles.h"
+#include "flows/FlowTexts.h"
 
 namespace desk {
 

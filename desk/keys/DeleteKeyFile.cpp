@@ -5,6 +5,7 @@
 #include "base/ScrubFile.h"
 #include "base/WorkFileNames.h"
 #include "keys/CommandLines.h"
+#include "keys/KeyTexts.h"
 
 #include <QFile>
 
@@ -29,12 +30,12 @@ QString KeyFilePath(const QString& name)
 void DeleteKeyFile(const QString& name)
 {
     const QString path = KeyFilePath(name);
-    if (!IsKeyName(name)) throw FileError("delete", path, QStringLiteral("not a key name"));
+    if (!IsKeyName(name)) throw FileError("delete", path, kNotAKeyNameReason);
     const QByteArray native = QFile::encodeName(path);
 
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0) throw FileError("delete", path, errno);
-    if (!S_ISREG(st.st_mode)) throw FileError("delete", path, QStringLiteral("not a regular file"));
+    if (!S_ISREG(st.st_mode)) throw FileError("delete", path, kNotAKeyFileReason);
     if (::chmod(native.constData(), kOwnerReadWrite) != 0) throw FileError("change the mode of", path, errno);
 
     ScrubFile(path);

@@ -4,6 +4,7 @@
 #include "base/ProgramDir.h"
 #include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
+#include "settings/SettingsTexts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,8 +23,7 @@ void EnsureKeyDirectory(const QString& dir)
     if (QFileInfo(dir).isDir()) return;
     const QByteArray native = QFile::encodeName(dir);
     if (::mkdir(native.constData(), 0700) != 0 && !QFileInfo(dir).isDir())
-        throw DeskError(QStringLiteral("Unable to create folder \"%1\": %2")
-                            .arg(dir, QString::fromLocal8Bit(std::strerror(errno))));
+        throw DeskError(kCreateFolderErrorText.arg(dir, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "armour/ArmourFiles.h"
 #include "armour/ArmourLines.h"
 #include "base/DeskError.h"
+#include "base/ErrorTexts.h"
 #include "base/Runner.h"
 #include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
@@ -229,13 +230,21 @@ TEST_F(ArmourFilesTest, ProgressRunsToTheWhole)
 
 TEST_F(ArmourFilesTest, MissingInputNamesTheFile)
 {
-    for (const std::function<void()>& step :
-         {std::function<void()>([this] { Armour(); }), std::function<void()>([this] { Decode(); })}) {
+    const struct {
+        std::function<void()> step;
+        QString input;
+    } cases[] = {
+        {[this] { Armour(); }, Path(workfile::kSealOut)},
+        {[this] { Decode(); }, Path(workfile::kMessageIn)},
+    };
+    for (const auto& c : cases) {
         try {
-            step();
+            c.step();
             ADD_FAILURE() << "no DeskError";
         } catch (const DeskError& e) {
-            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Unable to open file \"") + dir_)) << e.what();
+            EXPECT_TRUE(
+                e.Message().startsWith(kFileErrorText.arg(QStringLiteral("open"), c.input, QString())))
+                << e.what();
         }
     }
 }

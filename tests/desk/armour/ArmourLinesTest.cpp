@@ -38,7 +38,7 @@ TEST(ArmourLines, QuotePrefixTable)
 TEST(ArmourLines, DecryptKeysLineIsWrittenAndRemoved)
 {
     EXPECT_EQ(DecryptKeysLine(QStringLiteral("alice"), QStringLiteral("bob")),
-              QStringLiteral("--- Decrypt keys: alice/bob ---"));
+              kDecryptKeysMark + QStringLiteral(" alice/bob ---"));
     QStringList lines{DecryptKeysLine(QStringLiteral("alice"), QStringLiteral("bob")), QStringLiteral("hi"),
                       QStringLiteral("x --- Decrypt keys: y"), QStringLiteral("--- Decrypt keys -")};
     RemoveDecryptKeysLines(lines);

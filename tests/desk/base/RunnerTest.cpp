@@ -1,5 +1,6 @@
 #include "base/Runner.h"
 #include "base/DeskError.h"
+#include "base/ErrorTexts.h"
 #include "base/WorkFileNames.h"
 
 #include "FlowsTestSupport.h"
@@ -50,8 +51,7 @@ TEST_F(RunnerTest, ProgramThatCannotStartThrows)
             RunHidden(program);
             ADD_FAILURE() << "no DeskError for " << program.toStdString();
         } catch (const DeskError& e) {
-            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Unable to start \"") + program + u'"'))
-                << e.what();
+            EXPECT_TRUE(e.Message().startsWith(kCannotStartText.arg(program, QString()))) << e.what();
         }
     }
 }

@@ -4,6 +4,7 @@
 // written is an error naming it.
 #include "base/SettingsStore.h"
 #include "base/DeskError.h"
+#include "base/ErrorTexts.h"
 
 #include "FlowsTestSupport.h"
 
@@ -72,7 +73,8 @@ TEST_F(SettingsStoreTest, FileThatCannotBeWrittenIsAnErrorNamingIt)
         WriteCaption(path, QStringLiteral("lost"));
         FAIL() << "no error";
     } catch (const desk::DeskError& error) {
-        EXPECT_TRUE(error.Message().startsWith(QStringLiteral("Unable to write file \"%1\"").arg(path)))
+        EXPECT_TRUE(
+            error.Message().startsWith(desk::kFileErrorText.arg(QStringLiteral("write"), path, QString())))
             << error.Message().toStdString();
     }
     EXPECT_EQ(Entries(dir_), (QStringList{"System", "sealdesk.ini"}));

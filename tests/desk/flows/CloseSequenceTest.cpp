@@ -6,6 +6,7 @@
 #include "base/DeskError.h"
 #include "base/ScrubFile.h"
 #include "base/WorkFileNames.h"
+#include "flows/FlowTexts.h"
 
 #include "FlowsTestSupport.h"
 #include "ScriptedFlowUi.h"
@@ -40,8 +41,8 @@ desk::CloseSteps RecordingSteps(ScriptedFlowUi& ui, const QSet<QString>& failing
     };
 }
 
-const QString kAsk = QStringLiteral("ask:") + QString::fromLatin1(desk::kCloseWithoutKeyBoxesText);
-const QString kButtons = QStringLiteral("buttons:Close|Cancel");
+const QString kAsk = QStringLiteral("ask:") + desk::kCloseWithoutKeyBoxesQuestion;
+const QString kButtons = QStringLiteral("buttons:") + desk::kCloseCaption + u'|' + desk::kCancelCaption;
 const QStringList kAllSteps = {"step:settings", "step:keyboxes", "step:keydir",
                                "step:panel",    "step:scrub",    "step:settings"};
 

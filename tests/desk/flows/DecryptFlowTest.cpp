@@ -1,6 +1,7 @@
 #include "flows/DecryptFlow.h"
 #include "armour/ArmourLines.h"
 #include "flows/EncryptFlow.h"
+#include "flows/FlowTexts.h"
 #include "sealtool/StreamFormat.h"
 
 #include "FlowsTestSupport.h"
@@ -17,11 +18,12 @@ using desktest::ScriptedFlowUi;
 constexpr FlowUi::Answer kFirst = FlowUi::Answer::First;
 constexpr FlowUi::Answer kSecond = FlowUi::Answer::Other;
 
-const QString kNotFound = QStringLiteral("C*Unable to decrypt message!  A valid decrypt key was not found.");
-const QString kPartly =
-    QStringLiteral("C*The message is incomplete or damaged!  Only its first part could be decrypted.");
-const QString kOutputQuestion =
-    QStringLiteral("C*A file was decrypted. Do you want to output to a file or to the main window?");
+const QString& kNotFound = kNoDecryptKeyNotice;
+const QString& kPartly = kPartlyOpenedNotice;
+const QString& kOutputQuestion = kDecryptedOutputQuestion;
+const QString kDecryptingShown = QStringLiteral("status:") + kDecryptingStatus;
+// The note above a message alice sealed for bob, opened by bob.
+const QString kOpenedByBob = DecryptKeysLine("bob", "alice");
 
 class DecryptFlowTest : public TwoProgramDirs {
 protected:
@@ -35,7 +37,7 @@ protected:
     void Run() { DecryptFlow(ui_).Run(); }
 
     QString Message() const { return QStringLiteral("Dear Bob,\nsee you at noon."); }
-    QString Opened() const { return QStringLiteral("--- Decrypt keys: bob/alice ---\n") + Message(); }
+    QString Opened() const { return kOpenedByBob + u'\n' + Message(); }
 
     QString armour_; // bare lines, sealed by alice for bob
 };
@@ -64,8 +66,8 @@ TEST_F(DecryptFlowTest, ArmourInAnyFrameOrQuoteOpensWithOneAttempt)
         QFile::remove(b_ + QStringLiteral("calls.log"));
         DecryptFlow(ui).Run();
         EXPECT_EQ(ui.workArea, Opened()) << variant.first().toStdString();
-        EXPECT_EQ(ui.log, QStringList({QStringLiteral("status:Decrypting..."), QStringLiteral("hide-status"),
-                                       QStringLiteral("events")}));
+        EXPECT_EQ(ui.log,
+                  QStringList({kDecryptingShown, QStringLiteral("hide-status"), QStringLiteral("events")}));
         const QStringList calls = ToolCalls(b_);
         EXPECT_EQ(calls, QStringList({QStringLiteral("list"), QStringLiteral("open -from alice -to bob")}));
     }
@@ -103,9 +105,9 @@ TEST_F(DecryptFlowTest, PairsAreTriedInListOrder)
                                          QStringLiteral("open -from dave -to alice"),
                                          QStringLiteral("open -from bob -to carol"),
                                          QStringLiteral("open -from dave -to carol")}));
-    EXPECT_EQ(ui_.workArea, QStringLiteral("--- Decrypt keys: carol/dave ---\nfor carol"));
+    EXPECT_EQ(ui_.workArea, DecryptKeysLine("carol", "dave") + QStringLiteral("\nfor carol"));
     // The panel shows before every attempt and hides once, after the last.
-    EXPECT_EQ(ui_.log.count(QStringLiteral("status:Decrypting...")), 4);
+    EXPECT_EQ(ui_.log.count(kDecryptingShown), 4);
     EXPECT_EQ(ui_.log.count(QStringLiteral("hide-status")), 1);
 }
 
@@ -142,7 +144,7 @@ TEST_F(DecryptFlowTest, EmptyWorkArea)
         ScriptedFlowUi ui;
         ui.workArea = text;
         DecryptFlow(ui).Run();
-        EXPECT_EQ(ui.log, QStringList({QStringLiteral("notice:C*No message in window to decrypt!")}));
+        EXPECT_EQ(ui.log, QStringList({QStringLiteral("notice:") + kNoMessageToDecryptNotice}));
         EXPECT_EQ(ui.workArea, text);
     }
 }
@@ -156,7 +158,7 @@ TEST_F(DecryptFlowTest, FileModeStaysOnAfterNotFound)
     ui_.files = {b_ + QStringLiteral("wrong.asc")};
     Run();
     EXPECT_TRUE(ui_.fileMode);
-    EXPECT_EQ(ui_.Shown(), QStringList({QStringLiteral("C*Decrypt a file?"), kNotFound}));
+    EXPECT_EQ(ui_.Shown(), QStringList({kDecryptFileQuestion, kNotFound}));
     EXPECT_EQ(ui_.workArea, QStringLiteral("untouched"));
 
     // The next Decrypt asks again; this time for the right file.
@@ -165,7 +167,7 @@ TEST_F(DecryptFlowTest, FileModeStaysOnAfterNotFound)
     ui_.answers = {kFirst, kSecond};
     ui_.files = {b_ + QStringLiteral("right.asc")};
     Run();
-    EXPECT_EQ(ui_.Shown(), QStringList({QStringLiteral("C*Decrypt a file?"), kOutputQuestion}));
+    EXPECT_EQ(ui_.Shown(), QStringList({kDecryptFileQuestion, kOutputQuestion}));
     EXPECT_EQ(ui_.workArea, Opened());
     EXPECT_FALSE(ui_.fileMode);
 }
@@ -179,14 +181,10 @@ TEST_F(DecryptFlowTest, CancelAtEachQuestionAndDialog)
         std::deque<QString> files;
         QStringList shown;
     } table[] = {
-        {{kSecond}, {}, {QStringLiteral("C*Decrypt a file?")}},
-        {{kFirst}, {QString()}, {QStringLiteral("C*Decrypt a file?"), QStringLiteral("C*Open canceled!")}},
-        {{kFirst},
-         {b_ + QStringLiteral("none")},
-         {QStringLiteral("C*Decrypt a file?"), QStringLiteral("C*Open canceled!")}},
-        {{kFirst, kFirst},
-         {file, QString()},
-         {QStringLiteral("C*Decrypt a file?"), kOutputQuestion, QStringLiteral("C*Save canceled!")}},
+        {{kSecond}, {}, {kDecryptFileQuestion}},
+        {{kFirst}, {QString()}, {kDecryptFileQuestion, kOpenCanceledNotice}},
+        {{kFirst}, {b_ + QStringLiteral("none")}, {kDecryptFileQuestion, kOpenCanceledNotice}},
+        {{kFirst, kFirst}, {file, QString()}, {kDecryptFileQuestion, kOutputQuestion, kSaveCanceledNotice}},
     };
     for (const auto& row : table) {
         ScriptedFlowUi ui;
@@ -215,7 +213,7 @@ TEST_F(DecryptFlowTest, MessageWithByteOrderMarkAndOtherLineEnds)
     Run();
     // Saved with CR LF between lines, the empty last line's CR LF kept; read
     // back at CR LF, LF and CR, the final line end adding no line.
-    EXPECT_EQ(ui_.workArea, QStringLiteral("--- Decrypt keys: bob/alice ---\none\n\ntwo\nthree"));
+    EXPECT_EQ(ui_.workArea, kOpenedByBob + QStringLiteral("\none\n\ntwo\nthree"));
 }
 
 TEST(DecryptTables, NamesOfIdentityAndPeerLinesInOrder)
@@ -263,7 +261,7 @@ TEST_F(PartlyOpenedTest, CutInItsLastChunkShowsTheFirstPartThenSaysSo)
 {
     ui_.workArea = Reseal(longArmour_, [](QByteArray& s) { s.chop(500); });
     Run();
-    EXPECT_EQ(ui_.workArea, QStringLiteral("--- Decrypt keys: bob/alice ---\n") + long_.left(2 * kPiece));
+    EXPECT_EQ(ui_.workArea, kOpenedByBob + u'\n' + long_.left(2 * kPiece));
     EXPECT_EQ(ui_.Shown(), QStringList({kPartly}));
     // The notice comes after the output and the scrub.
     EXPECT_EQ(ui_.log.last(), QStringLiteral("notice:") + kPartly);
@@ -281,8 +279,8 @@ TEST_F(PartlyOpenedTest, FlippedByteInTheSecondChunkToAFile)
     ui_.files = {b_ + QStringLiteral("in.asc"), b_ + QStringLiteral("out.txt")};
     Run();
     EXPECT_EQ(ReadBytes(b_ + QStringLiteral("out.txt")), long_.left(kPiece).toLatin1());
-    EXPECT_EQ(ui_.Shown(), QStringList({QStringLiteral("C*Decrypt a file?"), kOutputQuestion, kPartly}));
-    EXPECT_EQ(ui_.workArea, QStringLiteral("--- Decrypt keys: bob/alice ---"));
+    EXPECT_EQ(ui_.Shown(), QStringList({kDecryptFileQuestion, kOutputQuestion, kPartly}));
+    EXPECT_EQ(ui_.workArea, kOpenedByBob);
 }
 
 TEST_F(PartlyOpenedTest, CutAtAChunkBoundaryOpensAsAShorterMessage)
@@ -290,7 +288,7 @@ TEST_F(PartlyOpenedTest, CutAtAChunkBoundaryOpensAsAShorterMessage)
     // The format has no end mark: this reads as a whole, shorter message.
     ui_.workArea = Reseal(longArmour_, [](QByteArray& s) { s.truncate(kHeader + 2 * kChunk); });
     Run();
-    EXPECT_EQ(ui_.workArea, QStringLiteral("--- Decrypt keys: bob/alice ---\n") + long_.left(2 * kPiece));
+    EXPECT_EQ(ui_.workArea, kOpenedByBob + u'\n' + long_.left(2 * kPiece));
     EXPECT_TRUE(ui_.Shown().isEmpty());
 }
 

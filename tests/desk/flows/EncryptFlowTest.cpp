@@ -1,5 +1,7 @@
 #include "flows/EncryptFlow.h"
+#include "armour/ArmourLines.h"
 #include "flows/DecryptFlow.h"
+#include "flows/FlowTexts.h"
 #include "flows/StepProgress.h"
 #include "keys/KeyLine.h"
 
@@ -17,11 +19,18 @@ using desktest::ScriptedFlowUi;
 constexpr FlowUi::Answer kYes = FlowUi::Answer::First;
 constexpr FlowUi::Answer kCancel = FlowUi::Answer::Other;
 
-const QString kAsk = QStringLiteral("ask:C*Do you want to encrypt the message from 'alice' to 'bob'?");
-const QString kAskFile =
-    QStringLiteral("ask:C*Do you want to encrypt the selected file from 'alice' to 'bob'?");
-const QString kOutputQuestion =
-    QStringLiteral("ask:C*A file was encrypted. Do you want to output to a file or to the main window?");
+const QString kAsk = QStringLiteral("ask:") + kEncryptQuestion.arg(kTheMessage, "alice", "bob");
+const QString kAskFile = QStringLiteral("ask:") + kEncryptQuestion.arg(kTheSelectedFile, "alice", "bob");
+const QString kOutputQuestion = QStringLiteral("ask:") + kEncryptedOutputQuestion;
+const QString kYesCancel = QStringLiteral("buttons:") + kYesCaption + u'|' + kCancelCaption;
+// A showing of a step's share done on the status panel.
+QString ProgressEntry(const QString& caption, int percent)
+{
+    return QStringLiteral("progress:%1|%2").arg(caption).arg(percent);
+}
+const QString kFileWindow = QStringLiteral("buttons:") + kFileCaption + u'|' + kWindowCaption;
+// The note above a message alice sealed for bob, opened by bob.
+const QString kOpenedByBob = DecryptKeysLine("bob", "alice");
 
 class EncryptFlowTest : public TwoProgramDirs {
 protected:
@@ -70,11 +79,11 @@ TEST_F(EncryptFlowTest, SealsTheWorkAreaAndShowsItsArmour)
     EXPECT_EQ(ui_.workArea.split(u'\n').size(), 2); // 5 bytes seal to 55: 76 characters
     EXPECT_EQ(undo, QStringLiteral("hello"));
     // Exactly the steps and captions of the flow for a small message.
-    EXPECT_EQ(ui_.log, QStringList({QStringLiteral("buttons:Yes|Cancel"), kAsk,
-                                    QStringLiteral("status:Encrypting..."), QStringLiteral("hide-status"),
-                                    QStringLiteral("events"), QStringLiteral("focus")}));
+    EXPECT_EQ(ui_.log, QStringList({kYesCancel, kAsk, QStringLiteral("status:") + kEncryptingStatus,
+                                    QStringLiteral("hide-status"), QStringLiteral("events"),
+                                    QStringLiteral("focus")}));
 
-    EXPECT_EQ(DecryptInB(ui_.workArea), QStringLiteral("--- Decrypt keys: bob/alice ---\nhello"));
+    EXPECT_EQ(DecryptInB(ui_.workArea), kOpenedByBob + QStringLiteral("\nhello"));
 }
 
 TEST_F(EncryptFlowTest, EncaseResultFramesTheArmour)
@@ -87,11 +96,10 @@ TEST_F(EncryptFlowTest, EncaseResultFramesTheArmour)
     EXPECT_EQ(ReadBytes(a_ + QStringLiteral("MessageOut.txt")), QByteArray("line one\r\nline two\r\n"));
     const QStringList lines = ui_.workArea.split(u'\n');
     ASSERT_GE(lines.size(), 3);
-    EXPECT_EQ(lines.first(), QStringLiteral("=== BEGIN Vexa ENCRYPTION ==="));
-    EXPECT_EQ(lines.last(), QStringLiteral("=== END Vexa ENCRYPTION ==="));
+    EXPECT_EQ(lines.first(), kBeginMarker);
+    EXPECT_EQ(lines.last(), kEndMarker);
     EXPECT_EQ(lines.mid(1, lines.size() - 2).join(u'\n'), ArmourText());
-    EXPECT_EQ(DecryptInB(ui_.workArea),
-              QStringLiteral("--- Decrypt keys: bob/alice ---\nline one\nline two"));
+    EXPECT_EQ(DecryptInB(ui_.workArea), kOpenedByBob + QStringLiteral("\nline one\nline two"));
 }
 
 TEST_F(EncryptFlowTest, KeyLinesThatNameNoPair)
@@ -99,26 +107,26 @@ TEST_F(EncryptFlowTest, KeyLinesThatNameNoPair)
     // The line, the notice, whether the work area takes the focus.
     const struct {
         const char* line;
-        const char* notice;
+        QString notice;
         bool focus;
     } table[] = {
-        {"alice/", "C*UserName or PeerName missing!", true},
-        {"alice", "C*UserName or PeerName missing!", true}, // a lone name is a peer without identity
-        {"", "C*UserName or PeerName missing!", true},      // no key box pressed yet
-        {" / ", "C*UserName or PeerName missing!", true},
-        {"alice bob", "C*No key found for one or both selected key names!", false},
-        {"alice/nobody", "C*No key found for one or both selected key names!", false},
-        {"nobody/bob", "C*No key found for one or both selected key names!", false},
-        {"Alice/bob", "C*No key found for one or both selected key names!", false},
-        {"al;ce/bob", "C*No key found for one or both selected key names!", false},
-        {"alice/bob;rm -rf x", "C*No key found for one or both selected key names!", false},
+        {"alice/", kNameMissingNotice, true},
+        {"alice", kNameMissingNotice, true}, // a lone name is a peer without identity
+        {"", kNameMissingNotice, true},      // no key box pressed yet
+        {" / ", kNameMissingNotice, true},
+        {"alice bob", kNoKeyFoundNotice, false},
+        {"alice/nobody", kNoKeyFoundNotice, false},
+        {"nobody/bob", kNoKeyFoundNotice, false},
+        {"Alice/bob", kNoKeyFoundNotice, false},
+        {"al;ce/bob", kNoKeyFoundNotice, false},
+        {"alice/bob;rm -rf x", kNoKeyFoundNotice, false},
     };
     for (const auto& row : table) {
         ScriptedFlowUi ui;
         ui.workArea = QStringLiteral("hello");
         ui.fileMode = false;
         EXPECT_EQ(EncryptFlow(ui).Run(QString::fromUtf8(row.line)), std::nullopt);
-        QStringList expected = {QStringLiteral("notice:") + QString::fromUtf8(row.notice)};
+        QStringList expected = {QStringLiteral("notice:") + row.notice};
         if (row.focus) expected << QStringLiteral("focus");
         EXPECT_EQ(ui.log, expected) << row.line;
         EXPECT_EQ(ui.workArea, QStringLiteral("hello"));
@@ -172,20 +180,20 @@ TEST_F(EncryptFlowTest, EmptyWorkAreaIsNotSealed)
         ScriptedFlowUi ui;
         ui.workArea = text;
         EncryptFlow(ui).Run(QStringLiteral("alice / bob"));
-        EXPECT_EQ(ui.log, QStringList({QStringLiteral("notice:C*No message in window to encrypt!"),
+        EXPECT_EQ(ui.log, QStringList({QStringLiteral("notice:") + kNoMessageToEncryptNotice,
                                        QStringLiteral("focus")}));
     }
 }
 
 TEST_F(EncryptFlowTest, DecryptKeysLineIsNeverSealed)
 {
-    const QString text = QStringLiteral("--- Decrypt keys: alice/bob ---\nhi there");
+    const QString text = DecryptKeysLine("alice", "bob") + QStringLiteral("\nhi there");
     // Removed even when the user then cancels; the undo copy is untouched.
     ui_.workArea = text;
     ui_.answers = {kCancel};
     EXPECT_EQ(Run(), std::nullopt);
     EXPECT_EQ(ui_.workArea, QStringLiteral("hi there"));
-    EXPECT_EQ(ui_.Shown(), QStringList({kAsk.mid(4), QStringLiteral("C*Message canceled")}));
+    EXPECT_EQ(ui_.Shown(), QStringList({kAsk.mid(4), kMessageCanceledNotice}));
     EXPECT_TRUE(ui_.log.endsWith(QStringLiteral("focus")));
 
     ui_.workArea = text;
@@ -202,8 +210,7 @@ TEST_F(EncryptFlowTest, FailedSealLeavesTheWorkAreaAndSaysSo)
     const auto undo = Run(QStringLiteral("bob / alice"));
     EXPECT_EQ(ui_.workArea, QStringLiteral("secret plan"));
     EXPECT_EQ(undo, QStringLiteral("secret plan"));
-    EXPECT_EQ(ui_.Shown().last(),
-              QStringLiteral("C*Unable to encrypt!  The selected keys could not seal the message."));
+    EXPECT_EQ(ui_.Shown().last(), kSealFailedNotice);
     EXPECT_TRUE(ui_.log.endsWith(QStringLiteral("focus")));
 
     // In file mode nothing is output, and file mode ends.
@@ -216,8 +223,7 @@ TEST_F(EncryptFlowTest, FailedSealLeavesTheWorkAreaAndSaysSo)
     EXPECT_FALSE(ui.fileMode);
     EXPECT_FALSE(ui.log.contains(kOutputQuestion));
     EXPECT_FALSE(ui.log.contains(QStringLiteral("save-file")));
-    EXPECT_EQ(ui.Shown().last(),
-              QStringLiteral("C*Unable to encrypt!  The selected keys could not seal the message."));
+    EXPECT_EQ(ui.Shown().last(), kSealFailedNotice);
 }
 
 class EncryptFileTest : public EncryptFlowTest {
@@ -244,11 +250,10 @@ TEST_F(EncryptFileTest, ArmourToAFileThenDecryptedToAFile)
     EXPECT_EQ(Run(), QStringLiteral("earlier text"));
     EXPECT_EQ(
         ui_.log,
-        QStringList({QStringLiteral("ask:C*Encrypt a file?"), QStringLiteral("open-file"),
-                     QStringLiteral("buttons:Yes|Cancel"), kAskFile, QStringLiteral("status:Encrypting..."),
-                     QStringLiteral("hide-status"), QStringLiteral("events"),
-                     QStringLiteral("buttons:File|Window"), kOutputQuestion, QStringLiteral("save-file"),
-                     QStringLiteral("status:Output to file..."), QStringLiteral("hide-status"),
+        QStringList({QStringLiteral("ask:") + kEncryptFileQuestion, QStringLiteral("open-file"), kYesCancel,
+                     kAskFile, QStringLiteral("status:") + kEncryptingStatus, QStringLiteral("hide-status"),
+                     QStringLiteral("events"), kFileWindow, kOutputQuestion, QStringLiteral("save-file"),
+                     QStringLiteral("status:") + kOutputToFileStatus, QStringLiteral("hide-status"),
                      QStringLiteral("events"), QStringLiteral("file-mode-off"), QStringLiteral("focus")}));
     EXPECT_EQ(ReadBytes(a_ + QStringLiteral("MessageOut.txt")), content_);
     EXPECT_EQ(ReadBytes(armourFile), ReadBytes(a_ + QStringLiteral("EncodeMessageOut64.txt")));
@@ -264,7 +269,7 @@ TEST_F(EncryptFileTest, ArmourToAFileThenDecryptedToAFile)
     ui.files = {b_ + QStringLiteral("in.asc"), b_ + QStringLiteral("out.bin")};
     DecryptFlow(ui).Run();
     EXPECT_EQ(ReadBytes(b_ + QStringLiteral("out.bin")), content_);
-    EXPECT_EQ(ui.workArea, QStringLiteral("--- Decrypt keys: bob/alice ---\nB's text"));
+    EXPECT_EQ(ui.workArea, kOpenedByBob + QStringLiteral("\nB's text"));
     EXPECT_FALSE(ui.fileMode);
 }
 
@@ -275,7 +280,7 @@ TEST_F(EncryptFileTest, ArmourToTheWindowHasNoMarkerLines)
     ui_.files = {a_ + QStringLiteral("letter.bin")};
     Run();
     EXPECT_EQ(ui_.workArea, ArmourText());
-    EXPECT_TRUE(ui_.log.contains(QStringLiteral("status:Loading main window...")));
+    EXPECT_TRUE(ui_.log.contains(QStringLiteral("status:") + kLoadingWindowStatus));
     EXPECT_FALSE(ui_.fileMode);
 
     // B decrypts it from the window, output to the window.
@@ -286,8 +291,7 @@ TEST_F(EncryptFileTest, ArmourToTheWindowHasNoMarkerLines)
     ui.answers = {kYes, kCancel};
     ui.files = {b_ + QStringLiteral("in.asc")};
     DecryptFlow(ui).Run();
-    EXPECT_TRUE(
-        ui.workArea.startsWith(QStringLiteral("--- Decrypt keys: bob/alice ---\nline\nline\nline\n")));
+    EXPECT_TRUE(ui.workArea.startsWith(kOpenedByBob + QStringLiteral("\nline\nline\nline\n")));
 }
 
 TEST_F(EncryptFileTest, CancelAtEachQuestionAndDialog)
@@ -300,27 +304,17 @@ TEST_F(EncryptFileTest, CancelAtEachQuestionAndDialog)
         bool undo;
     } table[] = {
         // "Encrypt a file?" not answered with its first button: nothing more.
-        {{kCancel}, {}, {QStringLiteral("C*Encrypt a file?")}, false},
+        {{kCancel}, {}, {kEncryptFileQuestion}, false},
         // The open dialog cancelled, or a file that cannot be read.
-        {{kYes},
-         {QString()},
-         {QStringLiteral("C*Encrypt a file?"), QStringLiteral("C*Open canceled!")},
-         false},
-        {{kYes},
-         {a_ + QStringLiteral("no such file")},
-         {QStringLiteral("C*Encrypt a file?"), QStringLiteral("C*Open canceled!")},
-         false},
-        {{kYes}, {a_}, {QStringLiteral("C*Encrypt a file?"), QStringLiteral("C*Open canceled!")}, false},
+        {{kYes}, {QString()}, {kEncryptFileQuestion, kOpenCanceledNotice}, false},
+        {{kYes}, {a_ + QStringLiteral("no such file")}, {kEncryptFileQuestion, kOpenCanceledNotice}, false},
+        {{kYes}, {a_}, {kEncryptFileQuestion, kOpenCanceledNotice}, false},
         // The confirmation.
-        {{kYes, kCancel},
-         {file},
-         {QStringLiteral("C*Encrypt a file?"), kAskFile.mid(4), QStringLiteral("C*Message canceled")},
-         false},
+        {{kYes, kCancel}, {file}, {kEncryptFileQuestion, kAskFile.mid(4), kMessageCanceledNotice}, false},
         // The save dialog: the armour stays in its work file only.
         {{kYes, kYes, kYes},
          {file, QString()},
-         {QStringLiteral("C*Encrypt a file?"), kAskFile.mid(4), kOutputQuestion.mid(4),
-          QStringLiteral("C*Save canceled!")},
+         {kEncryptFileQuestion, kAskFile.mid(4), kOutputQuestion.mid(4), kSaveCanceledNotice},
          true},
     };
     for (const auto& row : table) {
@@ -363,11 +357,11 @@ TEST_F(EncryptFileTest, LongStepsShowTheirShareDone)
 
     const QStringList& log = ui_.log;
     const auto at = [&](const QString& entry) { return log.indexOf(entry); };
-    EXPECT_GE(at(QStringLiteral("progress:Reading file...|100")), 0) << log.join(u'\n').toStdString();
-    EXPECT_LT(at(QStringLiteral("progress:Reading file...|100")), at(QStringLiteral("status:Encrypting...")));
-    EXPECT_GT(at(QStringLiteral("progress:Encrypting...|50")), at(QStringLiteral("status:Encrypting...")));
-    EXPECT_GE(at(QStringLiteral("progress:Encoding...|100")), 0);
-    EXPECT_GE(at(QStringLiteral("progress:Output to file...|100")), 0);
+    EXPECT_GE(at(ProgressEntry(kReadingFileStatus, 100)), 0) << log.join(u'\n').toStdString();
+    EXPECT_LT(at(ProgressEntry(kReadingFileStatus, 100)), at(QStringLiteral("status:") + kEncryptingStatus));
+    EXPECT_GT(at(ProgressEntry(kEncryptingStatus, 50)), at(QStringLiteral("status:") + kEncryptingStatus));
+    EXPECT_GE(at(ProgressEntry(kEncodingStatus, 100)), 0);
+    EXPECT_GE(at(ProgressEntry(kOutputToFileStatus, 100)), 0);
     EXPECT_EQ(ReadBytes(a_ + QStringLiteral("letter.asc")).size(),
               QFile(a_ + QStringLiteral("EncodeMessageOut64.txt")).size());
     EXPECT_FALSE(ui_.statusVisible);

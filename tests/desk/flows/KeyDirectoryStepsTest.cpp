@@ -4,6 +4,7 @@
 // and the cancelled prompts.
 #include "flows/KeyDirectorySteps.h"
 #include "archive/KeyDirectorySeal.h"
+#include "flows/FlowTexts.h"
 
 #include "base/DeskError.h"
 #include "base/SecretBytes.h"
@@ -18,9 +19,10 @@ using namespace archivetest;
 using desktest::ScriptedFlowUi;
 using Steps = KeyDirectorySteps;
 
-const QString kOkCancel = QStringLiteral("buttons:OK|Cancel");
-const QString kStartPrompt = QStringLiteral("password:C*Enter password or Cancel.");
-const QString kClosePrompt = QStringLiteral("password:C*Enter password in box or Cancel.");
+const QString kOkCancel = QStringLiteral("buttons:") + kOkCaption + u'|' + kCancelCaption;
+const QString kRetryCancel = QStringLiteral("buttons:") + kRetryCaption + u'|' + kCancelCaption;
+const QString kStartPrompt = QStringLiteral("password:") + kStartPasswordPrompt;
+const QString kClosePrompt = QStringLiteral("password:") + kClosePasswordPrompt;
 
 class KeyDirectoryStepsTest : public KeyDirTest {
 protected:
@@ -52,8 +54,8 @@ TEST_F(KeyDirectoryStepsTest, CheckedWithoutArchiveIsAnUncleanEnd)
     Steps steps(ui_);
     EXPECT_EQ(steps.AtStartUp(true), Steps::StartUp::UncheckSaveAndEndAtOnce);
     // The notice alone, no captions set before it, each "\r" a line break.
-    EXPECT_EQ(ui_.log, QStringList{QStringLiteral("notice:") + Steps::kUncleanEndText});
-    EXPECT_EQ(Steps::kUncleanEndText.count(QLatin1Char('\r')), 3);
+    EXPECT_EQ(ui_.log, QStringList{QStringLiteral("notice:") + kUncleanEndNotice});
+    EXPECT_EQ(kUncleanEndNotice.count(QLatin1Char('\r')), 3);
     ExpectKeys(keys_);
 }
 
@@ -88,8 +90,8 @@ TEST_F(KeyDirectoryStepsTest, WrongThenRightPasswordUnsealsAndTheCloseResealsWit
     Steps steps(ui_);
     EXPECT_EQ(steps.AtStartUp(true), Steps::StartUp::Continue);
     EXPECT_EQ(ui_.log,
-              (QStringList{kOkCancel, kStartPrompt, "buttons:Retry|Cancel",
-                           QStringLiteral("ask:") + Steps::kInvalidPasswordText, kOkCancel, kStartPrompt}));
+              (QStringList{kOkCancel, kStartPrompt, kRetryCancel,
+                           QStringLiteral("ask:") + kInvalidPasswordQuestion, kOkCancel, kStartPrompt}));
     ExpectKeys(keys_);
     EXPECT_EQ(Names(keyDir_), keys_.keys());
     EXPECT_TRUE(steps.RemembersPassword());
@@ -163,7 +165,7 @@ TEST_F(KeyDirectoryStepsTest, CancelAtTheCloseUnchecksAndKeepsTheKeysPlain)
     ui_.answers = {FlowUi::Answer::Other};
     EXPECT_EQ(steps.AtClose(true), Steps::Close::Uncheck);
     EXPECT_EQ(ui_.log, (QStringList{"mask-password", kOkCancel, kClosePrompt,
-                                    QStringLiteral("notice:") + Steps::kNotEncryptedText}));
+                                    QStringLiteral("notice:") + kNotEncryptedNotice}));
     EXPECT_FALSE(steps.RemembersPassword());
     ExpectKeys(keys_);
     EXPECT_EQ(Names(keyDir_), keys_.keys());

@@ -1,4 +1,5 @@
 #include "flows/KeyListCommands.h"
+#include "flows/FlowTexts.h"
 
 #include "base/DeskError.h"
 #include "base/FlowUi.h"
@@ -13,7 +14,7 @@ namespace {
 using namespace desk;
 using namespace flowstest;
 
-const QString kClickFirst = QStringLiteral("C*Click on a line first!");
+const QString& kClickFirst = kClickLineFirstNotice;
 
 // Five keys, the longest name five letters: identities bob, carol, dave and
 // the peers alice and eve.
@@ -93,7 +94,7 @@ TEST_F(KeyListCommandsTest, DeletingTheThirdOfFiveRowsRemovesItsFileAndLine)
     ui_.answers = {FlowUi::Answer::First};
     commands_.ClickLine(3);
     EXPECT_EQ(commands_.DeleteKey(), 3);
-    EXPECT_EQ(ui_.Shown(), QStringList{QStringLiteral("C*Delete this key: ") + name});
+    EXPECT_EQ(ui_.Shown(), QStringList{kDeleteKeyQuestion.arg(name)});
     EXPECT_FALSE(KeyFileExists(name));
     QStringList expected = lines_;
     expected.removeAt(3);
@@ -114,7 +115,7 @@ TEST_F(KeyListCommandsTest, CancelKeepsFileAndList)
     ui_.answers = {FlowUi::Answer::Other};
     commands_.ClickLine(carol);
     EXPECT_EQ(commands_.DeleteKey(), std::nullopt);
-    EXPECT_EQ(ui_.Shown(), QStringList{QStringLiteral("C*Delete this key: carol")});
+    EXPECT_EQ(ui_.Shown(), QStringList{kDeleteKeyQuestion.arg(QStringLiteral("carol"))});
     EXPECT_EQ(ReadBytes(Path(".UserKeys/carol")), before);
     EXPECT_EQ(ModeOf(Path(".UserKeys/carol")), 0400u);
     EXPECT_EQ(commands_.Lines(), lines_);

@@ -1,5 +1,6 @@
 #include "flows/NewIdentityFlow.h"
 #include "base/WorkFileNames.h"
+#include "flows/FlowTexts.h"
 
 #include "keys/CommandLines.h"
 #include "keys/KeyListSnapshot.h"
@@ -65,9 +66,8 @@ TEST_F(NewIdentityFlowTest, ANameListedInAnyLetterCaseIsRefused)
         ui_.log.clear();
         const NewIdentityFields fields = Generate(QString::fromLatin1(typed));
         const QString name = TrimValue(QString::fromLatin1(typed));
-        EXPECT_EQ(ui_.log, QStringList({QStringLiteral("buttons:OK|"),
-                                        QStringLiteral("notice:C*User Identity Key '") + name +
-                                            QStringLiteral("' already exist!  Creation canceled.")}));
+        EXPECT_EQ(ui_.log, QStringList({QStringLiteral("buttons:") + kOkCaption + u'|',
+                                        QStringLiteral("notice:") + kIdentityExistsNotice.arg(name)}));
         // Fresh again once the box has closed.
         EXPECT_EQ(fields.name, QStringLiteral("self"));
         EXPECT_EQ(fields.publicKey, QString());

@@ -3,6 +3,7 @@
 #include "ScriptedFlowUi.h"
 #include "base/DeskError.h"
 #include "base/Pauses.h"
+#include "flows/FlowTexts.h"
 #include "flows/UndoCopy.h"
 #include "flows/WindowToFile.h"
 
@@ -103,7 +104,8 @@ TEST_F(WindowToFileTest, WritesTheLinesLessTheMarkerLinesByTheSavingRule)
 
         EXPECT_EQ(ReadAll(path), c.file);
         EXPECT_EQ(ui.workArea, c.workArea);
-        EXPECT_EQ(ui.log, QStringList({"save-file", "status:Writing file...", "hide-status", "events"}));
+        EXPECT_EQ(ui.log,
+                  QStringList({"save-file", "status:" + desk::kWritingFileStatus, "hide-status", "events"}));
         EXPECT_FALSE(ui.statusVisible);
     }
 }
@@ -115,7 +117,7 @@ TEST_F(WindowToFileTest, CancelShowsTheNoticeAndWritesNothing)
 
     desk::WriteWindowToFile(ui_);
 
-    EXPECT_EQ(ui_.log, QStringList({"save-file", "notice:C*Save canceled!"}));
+    EXPECT_EQ(ui_.log, QStringList({"save-file", "notice:" + desk::kSaveCanceledNotice}));
     EXPECT_TRUE(QDir(dir_.path()).isEmpty());
 }
 

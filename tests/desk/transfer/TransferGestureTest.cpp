@@ -6,6 +6,7 @@
 #include "base/Pauses.h"
 #include "base/ProgramDir.h"
 #include "transfer/TextTransfer.h"
+#include "transfer/TransferTexts.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -23,8 +24,8 @@ using desktest::RecordingTransferWindow;
 using desktest::ScriptedFlowUi;
 
 const QPoint kOverOtherProgram(900, 40);
-const QString kNoDisplay = QStringLiteral("notice:C*Sending and retrieving need an X11 display.");
-const QString kNothingRetrieved = QStringLiteral("notice:C*No text could be fetched from the other window.");
+const QString kNoDisplay = QStringLiteral("notice:") + desk::kNoDisplayNotice;
+const QString kNothingRetrieved = QStringLiteral("notice:") + desk::kNothingRetrievedNotice;
 
 class TransferGestureTest : public ::testing::Test {
 protected:

@@ -11,6 +11,7 @@
 #include "dialogs/NewIdentityDialog.h"
 #include "dialogs/ParamsDialog.h"
 #include "flows/CloseSequence.h"
+#include "flows/FlowTexts.h"
 #include "flows/HelpPage.h"
 #include "msgbox/MessageBox.h"
 #include "widgets/ScreenCentre.h"
@@ -122,7 +123,7 @@ void CleanEndWindowTest::keyBoxesThatCannotBeStoredOfferToCloseAnyway()
     QCOMPARE(answerer.messages.size(), 1);
     QVERIFY(answerer.messages[0].contains(fixture.Path(".UserKeys")));
     QCOMPARE(answerer.dialogs, QStringList{"MsgBxDlg1"});
-    QCOMPARE(asked.text, QString::fromLatin1(desk::kCloseWithoutKeyBoxesText).mid(2));
+    QCOMPARE(asked.text, desk::kCloseWithoutKeyBoxesQuestion.mid(2));
     QCOMPARE(asked.firstButton, QStringLiteral("Close"));
     QCOMPARE(asked.secondButton, QStringLiteral("Cancel"));
     QVERIFY(!fixture.Main().isVisible());
