@@ -11,7 +11,8 @@ inline const QString kRestoreFailedText =
     QStringLiteral("Unable to restore the keys from file \"%1\": %2. The file is kept as it was.");
 inline const QString kNotAZipReason = QStringLiteral("Not a zip archive");
 // %1 the entry's name as recorded.
-inline const QString kUnrestorableEntryReason = QStringLiteral("the entry \"%1\" has no name that can be restored");
+inline const QString kUnrestorableEntryReason =
+    QStringLiteral("the entry \"%1\" has no name that can be restored");
 
 // Reasons of failed file steps (kFileErrorText, ErrorTexts.h).
 inline const QString kArchiveThereReason =

@@ -11,6 +11,7 @@
 #include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
 #include "flows/FlowTexts.h"
+#include "flows/StatusPanel.h"
 #include "flows/StepProgress.h"
 #include "keys/CommandLines.h"
 #include "keys/KeyListSnapshot.h"
@@ -58,9 +59,10 @@ DecryptTables DecryptTablesOf(const QStringList& snapshot)
 void DecryptFlow::Run()
 {
     try {
-        Steps();
+        // The panel is hidden before the handler below runs.
+        StatusPanel status(ui_);
+        Steps(status);
     } catch (const DeskError&) {
-        ui_.HideStatus();
         // An opened message does not stay on disk after a failed output.
         if (opened_) {
             try {
@@ -72,7 +74,7 @@ void DecryptFlow::Run()
     }
 }
 
-void DecryptFlow::Steps()
+void DecryptFlow::Steps(StatusPanel& status)
 {
     keysLine_.clear();
     const bool fileMode = ui_.FileMode();
@@ -81,7 +83,7 @@ void DecryptFlow::Steps()
             ui_.SwitchFileModeOff();
             return;
         }
-        if (!TakeChosenFile()) {
+        if (!TakeChosenFile(status)) {
             ui_.Notice(kOpenCanceledNotice);
             ui_.SwitchFileModeOff();
             return;
@@ -96,15 +98,15 @@ void DecryptFlow::Steps()
         RemoveMarkerLines(lines);
         SaveLines(ProgramPath(workfile::kMessageIn), lines);
     }
-    DecodeInput();
+    DecodeInput(status);
 
-    if (!OpenWithSomePair()) {
+    if (!OpenWithSomePair(status)) {
         // File mode stays on, so the user can try again.
-        ui_.HideStatus();
+        status.Hide();
         ui_.Notice(kNoDecryptKeyNotice);
         return;
     }
-    ui_.HideStatus();
+    status.Hide();
     ui_.ProcessPendingEvents();
 
     if (!fileMode) {
@@ -119,9 +121,8 @@ void DecryptFlow::Steps()
                 ScrubMessage();
                 return;
             }
-            StepProgress progress(ui_, kOutputToFileStatus, false);
+            StepProgress progress(status, kOutputToFileStatus, false);
             CopyWorkFile(MessagePath(), chosen, progress.Callback());
-            progress.Finish();
         } else {
             ui_.SetWorkAreaText(MessageText());
         }
@@ -136,29 +137,26 @@ void DecryptFlow::Steps()
     if (partly_) ui_.Notice(kPartlyOpenedNotice);
 }
 
-bool DecryptFlow::TakeChosenFile()
+bool DecryptFlow::TakeChosenFile(StatusPanel& status)
 {
     const QString chosen = ui_.ChooseFileToOpen();
     if (chosen.isEmpty()) return false;
-    StepProgress progress(ui_, kReadingFileStatus, false);
+    StepProgress progress(status, kReadingFileStatus, false);
     try {
         CopyWorkFile(chosen, ProgramPath(workfile::kMessageIn), progress.Callback());
     } catch (const DeskError&) {
-        progress.Finish();
         return false;
     }
-    progress.Finish();
     return true;
 }
 
-void DecryptFlow::DecodeInput()
+void DecryptFlow::DecodeInput(StatusPanel& status)
 {
-    StepProgress progress(ui_, kDecodingStatus, false);
+    StepProgress progress(status, kDecodingStatus, false);
     DecodeBase64File(ProgramPath(workfile::kMessageIn), ProgramPath(workfile::kSealIn), progress.Callback());
-    progress.Finish();
 }
 
-bool DecryptFlow::OpenWithSomePair()
+bool DecryptFlow::OpenWithSomePair(StatusPanel& status)
 {
     const DecryptTables tables = DecryptTablesOf(TakeKeyListSnapshot());
     const QString message = MessagePath();
@@ -167,16 +165,16 @@ bool DecryptFlow::OpenWithSomePair()
         for (const QString& peer : tables.peers) {
             WriteCommandFile(ProgramPath(workfile::kReceiveCommand),
                              ReceiveCommandLine(peer, identity).value());
-            ui_.ShowStatus(kDecryptingStatus);
-            StepProgress progress(ui_, kDecryptingStatus, true);
-            const int status = RunReceive([&] { progress.Update(WorkFileSize(message), expected); });
+            status.Show(kDecryptingStatus);
+            StepProgress progress(status, kDecryptingStatus, true);
+            const int exitStatus = RunReceive([&] { progress.Update(WorkFileSize(message), expected); });
             Pause(kPauseAfterRunMs);
             if (WorkFileSize(message) > 0) {
                 keysLine_ = DecryptKeysLine(identity, peer);
                 opened_ = true;
                 // Chunks opened, then one failed (damaged, cut short or
                 // reordered): the first part only.
-                partly_ = status != 0;
+                partly_ = exitStatus != 0;
                 return true;
             }
         }

@@ -11,6 +11,7 @@
 namespace desk {
 
 class FlowUi;
+class StatusPanel;
 
 // Identity and peer names of one key list snapshot, in listing order:
 // lines containing "identity" / "peer" (a line may be both), names that
@@ -31,11 +32,11 @@ public:
     void Run();
 
 private:
-    void Steps();
-    bool TakeChosenFile();
-    void DecodeInput();
+    void Steps(StatusPanel& status);
+    bool TakeChosenFile(StatusPanel& status);
+    void DecodeInput(StatusPanel& status);
     // Tries the pairs in order; true when one left an opened message.
-    bool OpenWithSomePair();
+    bool OpenWithSomePair(StatusPanel& status);
     void ScrubMessage();
 
     FlowUi& ui_;

@@ -10,6 +10,7 @@
 #include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
 #include "flows/FlowTexts.h"
+#include "flows/StatusPanel.h"
 #include "flows/StepProgress.h"
 #include "keys/CommandLines.h"
 #include "keys/KeyLine.h"
@@ -41,15 +42,11 @@ QStringList ArmourLinesOfFile()
 
 std::optional<QString> EncryptFlow::Run(const QString& keyLine)
 {
-    try {
-        return Steps(keyLine);
-    } catch (const DeskError&) {
-        ui_.HideStatus();
-        throw;
-    }
+    StatusPanel status(ui_);
+    return Steps(keyLine, status);
 }
 
-std::optional<QString> EncryptFlow::Steps(const QString& keyLine)
+std::optional<QString> EncryptFlow::Steps(const QString& keyLine, StatusPanel& status)
 {
     // The note of the last decryption is never part of a message.
     QStringList lines = TextLines(ui_.WorkAreaText());
@@ -63,7 +60,7 @@ std::optional<QString> EncryptFlow::Steps(const QString& keyLine)
             ui_.SwitchFileModeOff();
             return std::nullopt;
         }
-        if (!CopyChosenFile()) {
+        if (!CopyChosenFile(status)) {
             EndCancelledOpen();
             return std::nullopt;
         }
@@ -101,7 +98,7 @@ std::optional<QString> EncryptFlow::Steps(const QString& keyLine)
     }
     const QString undoCopy = ui_.WorkAreaText();
 
-    if (!SealAndEncode()) {
+    if (!SealAndEncode(status)) {
         // A failed seal leaves the work area as it is and outputs nothing.
         ui_.Notice(kSealFailedNotice);
         ui_.SwitchFileModeOff();
@@ -121,21 +118,21 @@ std::optional<QString> EncryptFlow::Steps(const QString& keyLine)
         if (ui_.Ask(kEncryptedOutputQuestion) == FlowUi::Answer::First) {
             const QString chosen = ui_.ChooseFileToSave();
             if (chosen.isEmpty()) {
-                ui_.HideStatus();
+                status.Hide();
                 ui_.Notice(kSaveCanceledNotice);
                 ui_.SwitchFileModeOff();
                 return undoCopy;
             }
-            ui_.ShowStatus(kOutputToFileStatus);
-            StepProgress progress(ui_, kOutputToFileStatus, true);
+            status.Show(kOutputToFileStatus);
+            StepProgress progress(status, kOutputToFileStatus, true);
             CopyWorkFile(ProgramPath(workfile::kEncodeOut64), chosen, progress.Callback());
         } else {
             // The bare armour, whatever "Encase result" says.
-            ui_.ShowStatus(kLoadingWindowStatus);
+            status.Show(kLoadingWindowStatus);
             ui_.SetWorkAreaText(JoinLines(ArmourLinesOfFile()));
         }
         Pause(kPauseAfterRunMs);
-        ui_.HideStatus();
+        status.Hide();
         ui_.ProcessPendingEvents();
     }
 
@@ -144,18 +141,16 @@ std::optional<QString> EncryptFlow::Steps(const QString& keyLine)
     return undoCopy;
 }
 
-bool EncryptFlow::CopyChosenFile()
+bool EncryptFlow::CopyChosenFile(StatusPanel& status)
 {
     const QString chosen = ui_.ChooseFileToOpen();
     if (chosen.isEmpty()) return false;
-    StepProgress progress(ui_, kReadingFileStatus, false);
+    StepProgress progress(status, kReadingFileStatus, false);
     try {
         CopyWorkFile(chosen, ProgramPath(workfile::kMessageOut), progress.Callback());
     } catch (const DeskError&) {
-        progress.Finish();
         return false;
     }
-    progress.Finish();
     return true;
 }
 
@@ -165,7 +160,7 @@ void EncryptFlow::EndCancelledOpen()
     ui_.SwitchFileModeOff();
 }
 
-bool EncryptFlow::SealAndEncode()
+bool EncryptFlow::SealAndEncode(StatusPanel& status)
 {
     const QString sealed = ProgramPath(workfile::kSealOut);
     const qint64 expected = SealedSize(WorkFileSize(ProgramPath(workfile::kMessageOut)));
@@ -174,22 +169,21 @@ bool EncryptFlow::SealAndEncode()
     WriteWorkFile(sealed, QByteArray());
     ArmourEncoder encoder(sealed, ProgramPath(workfile::kEncodeOut0), ProgramPath(workfile::kEncodeOut64));
 
-    ui_.ShowStatus(kEncryptingStatus);
-    StepProgress running(ui_, kEncryptingStatus, true);
-    const int status = RunSeal([&] {
+    status.Show(kEncryptingStatus);
+    StepProgress running(status, kEncryptingStatus, true);
+    const int exitStatus = RunSeal([&] {
         running.Update(WorkFileSize(sealed), expected);
         encoder.EncodeArrived();
     });
     Pause(kPauseAfterRunMs);
-    ui_.HideStatus();
+    status.Hide();
     ui_.ProcessPendingEvents();
 
-    StepProgress encoding(ui_, kEncodingStatus, false);
+    StepProgress encoding(status, kEncodingStatus, false);
     encoder.Finish(encoding.Callback());
-    encoding.Finish();
     // sealtool reports a failure by its exit status; a run that leaves no
     // sealed bytes (not even the header) failed too.
-    return status == 0 && WorkFileSize(sealed) > 0;
+    return exitStatus == 0 && WorkFileSize(sealed) > 0;
 }
 
 } // namespace desk

@@ -12,6 +12,7 @@
 namespace desk {
 
 class FlowUi;
+class StatusPanel;
 
 class EncryptFlow {
 public:
@@ -26,12 +27,12 @@ public:
     std::optional<QString> Run(const QString& keyLine);
 
 private:
-    std::optional<QString> Steps(const QString& keyLine);
-    bool CopyChosenFile();
+    std::optional<QString> Steps(const QString& keyLine, StatusPanel& status);
+    bool CopyChosenFile(StatusPanel& status);
     void EndCancelledOpen();
     // Runs the seal and writes the armour's work files; false when the
     // seal failed.
-    bool SealAndEncode();
+    bool SealAndEncode(StatusPanel& status);
 
     FlowUi& ui_;
 };

@@ -64,11 +64,13 @@ inline const QString kIdentityExistsNotice =
 
 // ---- add peer
 inline const QString kInputMissingNotice = QStringLiteral("C*Required input missing!  Import canceled.");
-inline const QString kKeyLengthNotice = QStringLiteral("C*Invalid key - length not equal 64!  Import canceled.");
+inline const QString kKeyLengthNotice =
+    QStringLiteral("C*Invalid key - length not equal 64!  Import canceled.");
 // %1 the name or the key as typed.
 inline const QString kPeerNameExistsNotice =
     QStringLiteral("C*Peer Identity Key Name '%1' already exist!  Import canceled.");
-inline const QString kPeerKeyExistsNotice = QStringLiteral("C*Peer Key '%1' already exist!  Import canceled.");
+inline const QString kPeerKeyExistsNotice =
+    QStringLiteral("C*Peer Key '%1' already exist!  Import canceled.");
 inline const QString kKeyNotAddedNotice = QStringLiteral("C*Key not added!");
 inline const QString kKeyAddedNotice = QStringLiteral("C*Key added!");
 

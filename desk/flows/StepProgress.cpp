@@ -1,6 +1,7 @@
 #include "flows/StepProgress.h"
 
 #include "base/FlowUi.h"
+#include "flows/StatusPanel.h"
 #include "sealtool/StreamFormat.h"
 
 #include <algorithm>
@@ -20,10 +21,17 @@ constexpr qint64 kChunkOverhead = sealtool::kFrameHeader + sealtool::kNonceSize 
 
 } // namespace
 
-StepProgress::StepProgress(FlowUi& ui, const QString& caption, bool panelShown)
-    : ui_(ui), caption_(caption), panelShown_(panelShown)
+StepProgress::StepProgress(StatusPanel& panel, const QString& caption, bool panelShown)
+    : panel_(panel), caption_(caption), panelShown_(panelShown)
 {
     started_.start();
+}
+
+StepProgress::~StepProgress()
+{
+    if (!shown_ || panelShown_) return;
+    panel_.Hide();
+    panel_.Ui().ProcessPendingEvents();
 }
 
 void StepProgress::Update(qint64 done, qint64 total)
@@ -32,7 +40,7 @@ void StepProgress::Update(qint64 done, qint64 total)
     if (shown_ && lastShown_.elapsed() < gIntervalMs) return;
     const int percent = static_cast<int>(std::clamp<qint64>(done * 100 / total, 0, 100));
     if (shown_ && percent == lastPercent_) return;
-    ui_.ShowProgress(caption_, percent);
+    panel_.ShowProgress(caption_, percent);
     shown_ = true;
     lastPercent_ = percent;
     lastShown_.start();
@@ -41,14 +49,6 @@ void StepProgress::Update(qint64 done, qint64 total)
 ByteProgress StepProgress::Callback()
 {
     return [this](qint64 done, qint64 total) { Update(done, total); };
-}
-
-void StepProgress::Finish()
-{
-    if (!shown_ || panelShown_) return;
-    ui_.HideStatus();
-    ui_.ProcessPendingEvents();
-    shown_ = false;
 }
 
 qint64 SealedSize(qint64 messageSize)

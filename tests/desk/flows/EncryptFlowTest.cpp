@@ -1,5 +1,6 @@
 #include "flows/EncryptFlow.h"
 #include "armour/ArmourLines.h"
+#include "base/DeskError.h"
 #include "flows/DecryptFlow.h"
 #include "flows/FlowTexts.h"
 #include "flows/StepProgress.h"
@@ -330,6 +331,22 @@ TEST_F(EncryptFileTest, CancelAtEachQuestionAndDialog)
         EXPECT_EQ(undo.has_value(), row.undo) << row.shown.last().toStdString();
         EXPECT_TRUE(ui.answers.empty() && ui.files.empty());
     }
+}
+
+TEST_F(EncryptFileTest, AnOutputFileThatCannotBeWrittenEndsTheFlowWithThePanelHidden)
+{
+    const QString unwritable = a_ + QStringLiteral("no such folder/letter.asc");
+    ui_.answers = {kYes, kYes, kYes};
+    ui_.files = {a_ + QStringLiteral("letter.bin"), unwritable};
+    try {
+        Run();
+        ADD_FAILURE() << "no DeskError";
+    } catch (const DeskError& error) {
+        EXPECT_TRUE(error.Message().contains(unwritable)) << error.Message().toStdString();
+    }
+    EXPECT_FALSE(ui_.statusVisible);
+    EXPECT_EQ(ui_.log.mid(ui_.log.size() - 2),
+              QStringList({QStringLiteral("status:") + kOutputToFileStatus, QStringLiteral("hide-status")}));
 }
 
 // With the delays of progress at 0, a large file shows the share done of
