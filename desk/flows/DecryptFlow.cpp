@@ -10,6 +10,7 @@
 #include "base/ScrubFile.h"
 #include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
+#include "flows/FileModeSteps.h"
 #include "flows/FlowTexts.h"
 #include "flows/StatusPanel.h"
 #include "flows/StepProgress.h"
@@ -79,15 +80,7 @@ void DecryptFlow::Steps(StatusPanel& status)
     keysLine_.clear();
     const bool fileMode = ui_.FileMode();
     if (fileMode) {
-        if (ui_.Ask(kDecryptFileQuestion) != FlowUi::Answer::First) {
-            ui_.SwitchFileModeOff();
-            return;
-        }
-        if (!TakeChosenFile(status)) {
-            ui_.Notice(kOpenCanceledNotice);
-            ui_.SwitchFileModeOff();
-            return;
-        }
+        if (!TakeFileToWorkOn(ui_, status, kDecryptFileQuestion, ProgramPath(workfile::kMessageIn))) return;
     } else {
         const QString text = ui_.WorkAreaText();
         if (TrimValue(text).isEmpty()) {
@@ -112,17 +105,14 @@ void DecryptFlow::Steps(StatusPanel& status)
     if (!fileMode) {
         ui_.SetWorkAreaText(MessageText());
     } else {
-        ui_.SetButtons(kFileCaption, kWindowCaption);
-        if (ui_.Ask(kDecryptedOutputQuestion) == FlowUi::Answer::First) {
-            const QString chosen = ui_.ChooseFileToSave();
-            if (chosen.isEmpty()) {
-                ui_.Notice(kSaveCanceledNotice);
-                ui_.SwitchFileModeOff();
-                ScrubMessage();
-                return;
-            }
+        const OutputChoice output = AskFileOrWindow(ui_, status, kDecryptedOutputQuestion);
+        if (output.to == OutputChoice::To::Nowhere) {
+            ScrubMessage();
+            return;
+        }
+        if (output.to == OutputChoice::To::File) {
             StepProgress progress(status, kOutputToFileStatus, false);
-            CopyWorkFile(MessagePath(), chosen, progress.Callback());
+            CopyWorkFile(MessagePath(), output.file, progress.Callback());
         } else {
             ui_.SetWorkAreaText(MessageText());
         }
@@ -135,19 +125,6 @@ void DecryptFlow::Steps(StatusPanel& status)
     // What was opened is shown or written; that it is not the whole
     // message is never left unsaid.
     if (partly_) ui_.Notice(kPartlyOpenedNotice);
-}
-
-bool DecryptFlow::TakeChosenFile(StatusPanel& status)
-{
-    const QString chosen = ui_.ChooseFileToOpen();
-    if (chosen.isEmpty()) return false;
-    StepProgress progress(status, kReadingFileStatus, false);
-    try {
-        CopyWorkFile(chosen, ProgramPath(workfile::kMessageIn), progress.Callback());
-    } catch (const DeskError&) {
-        return false;
-    }
-    return true;
 }
 
 void DecryptFlow::DecodeInput(StatusPanel& status)

@@ -33,7 +33,6 @@ public:
 
 private:
     void Steps(StatusPanel& status);
-    bool TakeChosenFile(StatusPanel& status);
     void DecodeInput(StatusPanel& status);
     // Tries the pairs in order; true when one left an opened message.
     bool OpenWithSomePair(StatusPanel& status);

@@ -9,6 +9,7 @@
 #include "base/Runner.h"
 #include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
+#include "flows/FileModeSteps.h"
 #include "flows/FlowTexts.h"
 #include "flows/StatusPanel.h"
 #include "flows/StepProgress.h"
@@ -56,14 +57,8 @@ std::optional<QString> EncryptFlow::Steps(const QString& keyLine, StatusPanel& s
 
     const bool fileMode = ui_.FileMode();
     if (fileMode) {
-        if (ui_.Ask(kEncryptFileQuestion) != FlowUi::Answer::First) {
-            ui_.SwitchFileModeOff();
+        if (!TakeFileToWorkOn(ui_, status, kEncryptFileQuestion, ProgramPath(workfile::kMessageOut)))
             return std::nullopt;
-        }
-        if (!CopyChosenFile(status)) {
-            EndCancelledOpen();
-            return std::nullopt;
-        }
     } else if (TrimValue(ui_.WorkAreaText()).isEmpty()) {
         ui_.Notice(kNoMessageToEncryptNotice);
         ui_.FocusWorkArea();
@@ -114,18 +109,12 @@ std::optional<QString> EncryptFlow::Steps(const QString& keyLine, StatusPanel& s
         }
         ui_.SetWorkAreaText(JoinLines(armour));
     } else {
-        ui_.SetButtons(kFileCaption, kWindowCaption);
-        if (ui_.Ask(kEncryptedOutputQuestion) == FlowUi::Answer::First) {
-            const QString chosen = ui_.ChooseFileToSave();
-            if (chosen.isEmpty()) {
-                status.Hide();
-                ui_.Notice(kSaveCanceledNotice);
-                ui_.SwitchFileModeOff();
-                return undoCopy;
-            }
+        const OutputChoice output = AskFileOrWindow(ui_, status, kEncryptedOutputQuestion);
+        if (output.to == OutputChoice::To::Nowhere) return undoCopy;
+        if (output.to == OutputChoice::To::File) {
             status.Show(kOutputToFileStatus);
             StepProgress progress(status, kOutputToFileStatus, true);
-            CopyWorkFile(ProgramPath(workfile::kEncodeOut64), chosen, progress.Callback());
+            CopyWorkFile(ProgramPath(workfile::kEncodeOut64), output.file, progress.Callback());
         } else {
             // The bare armour, whatever "Encase result" says.
             status.Show(kLoadingWindowStatus);
@@ -139,25 +128,6 @@ std::optional<QString> EncryptFlow::Steps(const QString& keyLine, StatusPanel& s
     ui_.SwitchFileModeOff();
     ui_.FocusWorkArea();
     return undoCopy;
-}
-
-bool EncryptFlow::CopyChosenFile(StatusPanel& status)
-{
-    const QString chosen = ui_.ChooseFileToOpen();
-    if (chosen.isEmpty()) return false;
-    StepProgress progress(status, kReadingFileStatus, false);
-    try {
-        CopyWorkFile(chosen, ProgramPath(workfile::kMessageOut), progress.Callback());
-    } catch (const DeskError&) {
-        return false;
-    }
-    return true;
-}
-
-void EncryptFlow::EndCancelledOpen()
-{
-    ui_.Notice(kOpenCanceledNotice);
-    ui_.SwitchFileModeOff();
 }
 
 bool EncryptFlow::SealAndEncode(StatusPanel& status)

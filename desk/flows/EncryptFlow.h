@@ -28,8 +28,6 @@ public:
 
 private:
     std::optional<QString> Steps(const QString& keyLine, StatusPanel& status);
-    bool CopyChosenFile(StatusPanel& status);
-    void EndCancelledOpen();
     // Runs the seal and writes the armour's work files; false when the
     // seal failed.
     bool SealAndEncode(StatusPanel& status);

@@ -63,52 +63,53 @@ TEST_P(StatusPanelTest, HiddenWhenTheFlowEnds)
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, StatusPanelTest,
-    ::testing::Values(
-        Case{"NothingShown", [](StatusPanel&) {}, false, {}},
-        Case{"HiddenByTheFlow",
-             [](StatusPanel& status) {
-                 status.Show(kCaption);
-                 status.Hide();
-             },
-             false,
-             {"status:" + kCaption, "hide-status"}},
-        Case{"LeftShowingAtTheEnd", [](StatusPanel& status) { status.Show(kCaption); }, false,
-             {"status:" + kCaption, "hide-status"}},
-        Case{"StepThrowsWhileThePanelShows",
-             [](StatusPanel& status) {
-                 status.Show(kCaption);
-                 Fail();
-             },
-             true,
-             {"status:" + kCaption, "hide-status"}},
-        // A slow step shows its share alone: its end hides the panel and
-        // lets the window repaint, however it ends.
-        Case{"SlowStepEnds",
-             [](StatusPanel& status) {
-                 StepProgress progress(status, kCaption, false);
-                 progress.Update(kTotal / 2, kTotal);
-             },
-             false,
-             {"progress:" + kCaption + "|50", "hide-status", "events"}},
-        Case{"SlowStepThrows",
-             [](StatusPanel& status) {
-                 StepProgress progress(status, kCaption, false);
-                 progress.Update(kTotal / 2, kTotal);
-                 Fail();
-             },
-             true,
-             {"progress:" + kCaption + "|50", "hide-status", "events"}},
-        // The flow showed the panel for the step: the step leaves it to the
-        // flow, and the flow's end hides it.
-        Case{"StepOfAShownPanelThrows",
-             [](StatusPanel& status) {
-                 status.Show(kCaption);
-                 StepProgress progress(status, kCaption, true);
-                 progress.Update(kTotal / 2, kTotal);
-                 Fail();
-             },
-             true,
-             {"status:" + kCaption, "progress:" + kCaption + "|50", "hide-status"}}),
+    ::testing::Values(Case{"NothingShown", [](StatusPanel&) {}, false, {}},
+                      Case{"HiddenByTheFlow",
+                           [](StatusPanel& status) {
+                               status.Show(kCaption);
+                               status.Hide();
+                           },
+                           false,
+                           {"status:" + kCaption, "hide-status"}},
+                      Case{"LeftShowingAtTheEnd",
+                           [](StatusPanel& status) { status.Show(kCaption); },
+                           false,
+                           {"status:" + kCaption, "hide-status"}},
+                      Case{"StepThrowsWhileThePanelShows",
+                           [](StatusPanel& status) {
+                               status.Show(kCaption);
+                               Fail();
+                           },
+                           true,
+                           {"status:" + kCaption, "hide-status"}},
+                      // A slow step shows its share alone: its end hides the panel and
+                      // lets the window repaint, however it ends.
+                      Case{"SlowStepEnds",
+                           [](StatusPanel& status) {
+                               StepProgress progress(status, kCaption, false);
+                               progress.Update(kTotal / 2, kTotal);
+                           },
+                           false,
+                           {"progress:" + kCaption + "|50", "hide-status", "events"}},
+                      Case{"SlowStepThrows",
+                           [](StatusPanel& status) {
+                               StepProgress progress(status, kCaption, false);
+                               progress.Update(kTotal / 2, kTotal);
+                               Fail();
+                           },
+                           true,
+                           {"progress:" + kCaption + "|50", "hide-status", "events"}},
+                      // The flow showed the panel for the step: the step leaves it to the
+                      // flow, and the flow's end hides it.
+                      Case{"StepOfAShownPanelThrows",
+                           [](StatusPanel& status) {
+                               status.Show(kCaption);
+                               StepProgress progress(status, kCaption, true);
+                               progress.Update(kTotal / 2, kTotal);
+                               Fail();
+                           },
+                           true,
+                           {"status:" + kCaption, "progress:" + kCaption + "|50", "hide-status"}}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.what); });
 
 } // namespace
