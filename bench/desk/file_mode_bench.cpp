@@ -24,6 +24,7 @@
 #include "base/WorkFiles.h"
 #include "flows/DecryptFlow.h"
 #include "flows/EncryptFlow.h"
+#include "flows/UndoCopy.h"
 #include "keys/CommandLines.h"
 #include "keys/KeyListSnapshot.h"
 
@@ -146,7 +147,8 @@ int RunFlow(int argc, char** argv)
     const bool encrypt = std::strcmp(argv[2], "encrypt") == 0;
     const auto start = Clock::now();
     if (encrypt) {
-        desk::EncryptFlow(ui).Run(QStringLiteral("alice / bob"));
+        desk::UndoCopy undo;
+        desk::EncryptFlow(ui, undo).Run(QStringLiteral("alice / bob"));
     } else {
         desk::DecryptFlow(ui).Run();
     }

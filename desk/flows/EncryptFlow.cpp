@@ -13,6 +13,7 @@
 #include "flows/FlowTexts.h"
 #include "flows/StatusPanel.h"
 #include "flows/StepProgress.h"
+#include "flows/UndoCopy.h"
 #include "keys/CommandLines.h"
 #include "keys/KeyLine.h"
 #include "keys/KeyListSnapshot.h"
@@ -41,10 +42,10 @@ QStringList ArmourLinesOfFile()
 
 } // namespace
 
-std::optional<QString> EncryptFlow::Run(const QString& keyLine)
+void EncryptFlow::Run(const QString& keyLine)
 {
     StatusPanel status(ui_);
-    return Steps(keyLine, status);
+    if (const std::optional<QString> confirmed = Steps(keyLine, status)) undo_.Keep(*confirmed);
 }
 
 std::optional<QString> EncryptFlow::Steps(const QString& keyLine, StatusPanel& status)

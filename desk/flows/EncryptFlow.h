@@ -13,18 +13,20 @@ namespace desk {
 
 class FlowUi;
 class StatusPanel;
+class UndoCopy;
 
 class EncryptFlow {
 public:
-    explicit EncryptFlow(FlowUi& ui) : ui_(ui) {}
+    EncryptFlow(FlowUi& ui, UndoCopy& undo) : ui_(ui), undo_(undo) {}
 
     // keyLine: the line of the last pressed key box that held its caret at
-    // the press (empty when no box was pressed yet). Returns the undo copy,
-    // the work area's text just before a confirmed seal ran, or nothing
-    // when the flow ended before. Throws DeskError when a work file cannot
-    // be read or written or the tool cannot be started (the status panel is
-    // hidden first).
-    std::optional<QString> Run(const QString& keyLine);
+    // the press (empty when no box was pressed yet). When the user confirms
+    // the seal, the undo copy keeps the work area's text as it was then,
+    // once the flow has ended; a flow that ends before the confirmation, or
+    // with an error, leaves it as it was. Throws DeskError when a work file
+    // cannot be read or written or the tool cannot be started (the status
+    // panel is hidden first).
+    void Run(const QString& keyLine);
 
 private:
     std::optional<QString> Steps(const QString& keyLine, StatusPanel& status);
@@ -33,6 +35,7 @@ private:
     bool SealAndEncode(StatusPanel& status);
 
     FlowUi& ui_;
+    UndoCopy& undo_;
 };
 
 } // namespace desk

@@ -652,7 +652,9 @@ void MainWindow::LockKeyBoxes(bool locked)
 
 void MainWindow::ClearWorkArea1Click()
 {
-    workArea_->MoveTextTo(undoCopy_);
+    QString cleared;
+    workArea_->MoveTextTo(cleared);
+    if (!cleared.isEmpty()) undoCopy_.Keep(cleared);
 }
 
 void MainWindow::Clipboard1Click()
@@ -728,9 +730,7 @@ void MainWindow::EncryptKeys1Click()
 
 void MainWindow::MemoUserPeer1Click()
 {
-    RunGuarded(this, [this] {
-        if (auto undo = EncryptFlow(Ui()).Run(PressedKeyLine())) undoCopy_ = std::move(*undo);
-    });
+    RunGuarded(this, [this] { EncryptFlow(Ui(), undoCopy_).Run(PressedKeyLine()); });
 }
 
 QString MainWindow::PressedKeyLine() const
@@ -752,7 +752,7 @@ void MainWindow::KeyBoxClicked()
 
 void MainWindow::RtnData1Click()
 {
-    RestoreUndoCopy(Ui(), undoCopy_);
+    undoCopy_.Restore(Ui());
 }
 
 void MainWindow::WindowToFile1Click()

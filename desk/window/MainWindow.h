@@ -5,6 +5,7 @@
 #pragma once
 
 #include "flows/CloseSequence.h"
+#include "flows/UndoCopy.h"
 #include "settings/MainSettings.h"
 #include "window/KeyStripLayout.h"
 
@@ -82,7 +83,7 @@ public:
     QColor WorkAreaColor() const;
 
     // The undo copy of the work area.
-    const QString& UndoCopy() const { return undoCopy_; }
+    const QString& UndoCopy() const { return undoCopy_.Text(); }
 
     const KeyBoxPress& LastKeyBoxPress() const { return lastPress_; }
     // Whether a click on a key box line runs the encrypt flow.
@@ -231,7 +232,7 @@ private:
     std::unique_ptr<KeyDirectorySteps> keyDirectory_;
     // The work area's text before it was last cleared (and, with the
     // encrypt flow, before an encryption replaced it), for undo.
-    QString undoCopy_;
+    desk::UndoCopy undoCopy_;
     KeyBoxPress lastPress_;
     bool keyBoxClicksBound_ = true;
     bool firstActivation_ = false;

@@ -4,6 +4,7 @@
 #include "flows/DecryptFlow.h"
 #include "flows/FlowTexts.h"
 #include "flows/StepProgress.h"
+#include "flows/UndoCopy.h"
 #include "keys/KeyLine.h"
 
 #include "FlowsTestSupport.h"
@@ -30,6 +31,8 @@ QString ProgressEntry(const QString& caption, int percent)
     return QStringLiteral("progress:%1|%2").arg(caption).arg(percent);
 }
 const QString kFileWindow = QStringLiteral("buttons:") + kFileCaption + u'|' + kWindowCaption;
+// The undo copy before each test's flow.
+const QString kEarlierCopy = QStringLiteral("copy of an earlier clearing");
 // The note above a message alice sealed for bob, opened by bob.
 const QString kOpenedByBob = DecryptKeysLine("bob", "alice");
 
@@ -39,12 +42,10 @@ protected:
     {
         TwoProgramDirs::SetUp();
         Use(a_);
+        undo_.Keep(kEarlierCopy);
     }
 
-    std::optional<QString> Run(const QString& keyLine = QStringLiteral("alice / bob"))
-    {
-        return EncryptFlow(ui_).Run(keyLine);
-    }
+    void Run(const QString& keyLine = QStringLiteral("alice / bob")) { EncryptFlow(ui_, undo_).Run(keyLine); }
 
     // The armour file's lines as the work area shows them.
     QString ArmourText() const
@@ -64,13 +65,15 @@ protected:
         Use(a_);
         return ui.workArea;
     }
+
+    UndoCopy undo_;
 };
 
 TEST_F(EncryptFlowTest, SealsTheWorkAreaAndShowsItsArmour)
 {
     ui_.workArea = QStringLiteral("hello");
     ui_.answers = {kYes};
-    const auto undo = Run();
+    Run();
 
     EXPECT_EQ(ReadBytes(a_ + QStringLiteral("System/xseal.bat")),
               QByteArray("sealtool.exe seal -from alice -to bob <MessageOut.txt >sealout.txt"));
@@ -78,7 +81,7 @@ TEST_F(EncryptFlowTest, SealsTheWorkAreaAndShowsItsArmour)
     EXPECT_EQ(ModeOf(a_ + QStringLiteral("MessageOut.txt")), 0600u);
     EXPECT_EQ(ui_.workArea, ArmourText());
     EXPECT_EQ(ui_.workArea.split(u'\n').size(), 2); // 5 bytes seal to 55: 76 characters
-    EXPECT_EQ(undo, QStringLiteral("hello"));
+    EXPECT_EQ(undo_.Text(), QStringLiteral("hello"));
     // Exactly the steps and captions of the flow for a small message.
     EXPECT_EQ(ui_.log, QStringList({kYesCancel, kAsk, QStringLiteral("status:") + kEncryptingStatus,
                                     QStringLiteral("hide-status"), QStringLiteral("events"),
@@ -126,7 +129,10 @@ TEST_F(EncryptFlowTest, KeyLinesThatNameNoPair)
         ScriptedFlowUi ui;
         ui.workArea = QStringLiteral("hello");
         ui.fileMode = false;
-        EXPECT_EQ(EncryptFlow(ui).Run(QString::fromUtf8(row.line)), std::nullopt);
+        UndoCopy undo;
+        undo.Keep(kEarlierCopy);
+        EncryptFlow(ui, undo).Run(QString::fromUtf8(row.line));
+        EXPECT_EQ(undo.Text(), kEarlierCopy);
         QStringList expected = {QStringLiteral("notice:") + row.notice};
         if (row.focus) expected << QStringLiteral("focus");
         EXPECT_EQ(ui.log, expected) << row.line;
@@ -170,7 +176,7 @@ TEST_F(EncryptFlowTest, KeyNameChecksKeepFileModeOn)
         ui.fileMode = true;
         ui.answers = {kYes};
         ui.files = {a_ + QStringLiteral("letter.bin")};
-        EncryptFlow(ui).Run(QString::fromUtf8(line));
+        EncryptFlow(ui, undo_).Run(QString::fromUtf8(line));
         EXPECT_TRUE(ui.fileMode) << line;
     }
 }
@@ -180,7 +186,7 @@ TEST_F(EncryptFlowTest, EmptyWorkAreaIsNotSealed)
     for (const QString& text : {QString(), QStringLiteral(" \n\t \r\n")}) {
         ScriptedFlowUi ui;
         ui.workArea = text;
-        EncryptFlow(ui).Run(QStringLiteral("alice / bob"));
+        EncryptFlow(ui, undo_).Run(QStringLiteral("alice / bob"));
         EXPECT_EQ(ui.log, QStringList({QStringLiteral("notice:") + kNoMessageToEncryptNotice,
                                        QStringLiteral("focus")}));
     }
@@ -192,14 +198,16 @@ TEST_F(EncryptFlowTest, DecryptKeysLineIsNeverSealed)
     // Removed even when the user then cancels; the undo copy is untouched.
     ui_.workArea = text;
     ui_.answers = {kCancel};
-    EXPECT_EQ(Run(), std::nullopt);
+    Run();
+    EXPECT_EQ(undo_.Text(), kEarlierCopy);
     EXPECT_EQ(ui_.workArea, QStringLiteral("hi there"));
     EXPECT_EQ(ui_.Shown(), QStringList({kAsk.mid(4), kMessageCanceledNotice}));
     EXPECT_TRUE(ui_.log.endsWith(QStringLiteral("focus")));
 
     ui_.workArea = text;
     ui_.answers = {kYes};
-    EXPECT_EQ(Run(), QStringLiteral("hi there"));
+    Run();
+    EXPECT_EQ(undo_.Text(), QStringLiteral("hi there"));
     EXPECT_EQ(ReadBytes(a_ + QStringLiteral("MessageOut.txt")), QByteArray("hi there"));
 }
 
@@ -208,9 +216,9 @@ TEST_F(EncryptFlowTest, FailedSealLeavesTheWorkAreaAndSaysSo)
     // bob is a peer here: it passes the name check but cannot seal.
     ui_.workArea = QStringLiteral("secret plan");
     ui_.answers = {kYes};
-    const auto undo = Run(QStringLiteral("bob / alice"));
+    Run(QStringLiteral("bob / alice"));
     EXPECT_EQ(ui_.workArea, QStringLiteral("secret plan"));
-    EXPECT_EQ(undo, QStringLiteral("secret plan"));
+    EXPECT_EQ(undo_.Text(), QStringLiteral("secret plan"));
     EXPECT_EQ(ui_.Shown().last(), kSealFailedNotice);
     EXPECT_TRUE(ui_.log.endsWith(QStringLiteral("focus")));
 
@@ -220,7 +228,7 @@ TEST_F(EncryptFlowTest, FailedSealLeavesTheWorkAreaAndSaysSo)
     ui.fileMode = true;
     ui.answers = {kYes, kYes};
     ui.files = {a_ + QStringLiteral("letter.bin")};
-    EncryptFlow(ui).Run(QStringLiteral("bob / alice"));
+    EncryptFlow(ui, undo_).Run(QStringLiteral("bob / alice"));
     EXPECT_FALSE(ui.fileMode);
     EXPECT_FALSE(ui.log.contains(kOutputQuestion));
     EXPECT_FALSE(ui.log.contains(QStringLiteral("save-file")));
@@ -248,7 +256,8 @@ TEST_F(EncryptFileTest, ArmourToAFileThenDecryptedToAFile)
     const QString armourFile = a_ + QStringLiteral("letter.asc");
     ui_.answers = {kYes, kYes, kYes};
     ui_.files = {a_ + QStringLiteral("letter.bin"), armourFile};
-    EXPECT_EQ(Run(), QStringLiteral("earlier text"));
+    Run();
+    EXPECT_EQ(undo_.Text(), QStringLiteral("earlier text"));
     EXPECT_EQ(
         ui_.log,
         QStringList({QStringLiteral("ask:") + kEncryptFileQuestion, QStringLiteral("open-file"), kYesCancel,
@@ -324,11 +333,15 @@ TEST_F(EncryptFileTest, CancelAtEachQuestionAndDialog)
         ui.workArea = QStringLiteral("earlier text");
         ui.answers = row.answers;
         ui.files = row.files;
-        const auto undo = EncryptFlow(ui).Run(QStringLiteral("alice / bob"));
+        UndoCopy undo;
+        undo.Keep(kEarlierCopy);
+        EncryptFlow(ui, undo).Run(QStringLiteral("alice / bob"));
         EXPECT_EQ(ui.Shown(), row.shown);
         EXPECT_FALSE(ui.fileMode) << row.shown.last().toStdString();
         EXPECT_EQ(ui.workArea, QStringLiteral("earlier text"));
-        EXPECT_EQ(undo.has_value(), row.undo) << row.shown.last().toStdString();
+        // The copy is kept once the seal was confirmed.
+        EXPECT_EQ(undo.Text(), row.undo ? QStringLiteral("earlier text") : kEarlierCopy)
+            << row.shown.last().toStdString();
         EXPECT_TRUE(ui.answers.empty() && ui.files.empty());
     }
 }
@@ -345,6 +358,8 @@ TEST_F(EncryptFileTest, AnOutputFileThatCannotBeWrittenEndsTheFlowWithThePanelHi
         EXPECT_TRUE(error.Message().contains(unwritable)) << error.Message().toStdString();
     }
     EXPECT_FALSE(ui_.statusVisible);
+    // Confirmed, but the flow ended with an error: the copy stays as it was.
+    EXPECT_EQ(undo_.Text(), kEarlierCopy);
     EXPECT_EQ(ui_.log.mid(ui_.log.size() - 2),
               QStringList({QStringLiteral("status:") + kOutputToFileStatus, QStringLiteral("hide-status")}));
 }

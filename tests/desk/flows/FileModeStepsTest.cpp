@@ -11,8 +11,8 @@
 
 namespace {
 
-using desk::OutputChoice;
 using desk::FlowUi;
+using desk::OutputChoice;
 using desktest::ScriptedFlowUi;
 
 const QString kQuestion = QStringLiteral("C*Where to?");
@@ -35,7 +35,8 @@ TEST(AskFileOrWindow, EachAnswer)
          before + QStringList{"save-file"}, true},
         {"the window", FlowUi::Answer::Other, QString(), OutputChoice::To::Window, before, true},
         {"the save dialog cancelled", FlowUi::Answer::First, QString(), OutputChoice::To::Nowhere,
-         before + QStringList{"save-file", "hide-status", "notice:" + desk::kSaveCanceledNotice, "file-mode-off"},
+         before +
+             QStringList{"save-file", "hide-status", "notice:" + desk::kSaveCanceledNotice, "file-mode-off"},
          false},
     };
     for (const auto& c : cases) {

@@ -41,10 +41,12 @@ TEST(UndoCopyTest, RestoresTheCopyEachTimeItIsPressed)
         SCOPED_TRACE(c.what);
         ScriptedFlowUi ui;
         ui.workArea = c.before;
-        desk::RestoreUndoCopy(ui, c.copy);
+        desk::UndoCopy undo;
+        if (!c.copy.isNull()) undo.Keep(c.copy);
+        undo.Restore(ui);
         EXPECT_EQ(ui.workArea, c.copy);
         ui.workArea += QStringLiteral("edited after the undo");
-        desk::RestoreUndoCopy(ui, c.copy);
+        undo.Restore(ui);
         EXPECT_EQ(ui.workArea, c.copy);
         EXPECT_TRUE(ui.Shown().isEmpty());
     }

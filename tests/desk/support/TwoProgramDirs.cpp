@@ -7,6 +7,7 @@
 #include "base/Runner.h"
 #include "base/WorkFiles.h"
 #include "flows/EncryptFlow.h"
+#include "flows/UndoCopy.h"
 #include "keys/CommandLines.h"
 #include "keys/KeyListSnapshot.h"
 
@@ -102,7 +103,8 @@ QString TwoProgramDirs::Encrypt(const QString& dir, const QString& keyLine, cons
     ui.workArea = message;
     ui.encaseResult = encase;
     ui.answers = {desk::FlowUi::Answer::First};
-    desk::EncryptFlow(ui).Run(keyLine);
+    desk::UndoCopy undo;
+    desk::EncryptFlow(ui, undo).Run(keyLine);
     EXPECT_EQ(ui.Shown().size(), 1) << ui.log.join(u'\n').toStdString();
     return ui.workArea;
 }
