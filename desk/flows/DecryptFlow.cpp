@@ -79,18 +79,7 @@ void DecryptFlow::Steps(StatusPanel& status)
 {
     keysLine_.clear();
     const bool fileMode = ui_.FileMode();
-    if (fileMode) {
-        if (!TakeFileToWorkOn(ui_, status, kDecryptFileQuestion, ProgramPath(workfile::kMessageIn))) return;
-    } else {
-        const QString text = ui_.WorkAreaText();
-        if (TrimValue(text).isEmpty()) {
-            ui_.Notice(kNoMessageToDecryptNotice);
-            return;
-        }
-        QStringList lines = TextLines(text);
-        RemoveMarkerLines(lines);
-        SaveLines(ProgramPath(workfile::kMessageIn), lines);
-    }
+    if (!TakeArmour(fileMode, status)) return;
     DecodeInput(status);
 
     if (!OpenWithSomePair(status)) {
@@ -102,29 +91,46 @@ void DecryptFlow::Steps(StatusPanel& status)
     status.Hide();
     ui_.ProcessPendingEvents();
 
-    if (!fileMode) {
-        ui_.SetWorkAreaText(MessageText());
-    } else {
-        const OutputChoice output = AskFileOrWindow(ui_, status, kDecryptedOutputQuestion);
-        if (output.to == OutputChoice::To::Nowhere) {
-            ScrubMessage();
-            return;
-        }
-        if (output.to == OutputChoice::To::File) {
-            StepProgress progress(status, kOutputToFileStatus, false);
-            CopyWorkFile(MessagePath(), output.file, progress.Callback());
-        } else {
-            ui_.SetWorkAreaText(MessageText());
-        }
+    const std::optional<QString> below = OutputMessage(fileMode, status);
+    if (!below) {
+        ScrubMessage();
+        return;
     }
-
-    const QString text = ui_.WorkAreaText();
-    ui_.SetWorkAreaText(text.isEmpty() ? keysLine_ : keysLine_ + u'\n' + text);
+    ui_.SetWorkAreaText(below->isEmpty() ? keysLine_ : keysLine_ + u'\n' + *below);
     ui_.SwitchFileModeOff();
     ScrubMessage();
     // What was opened is shown or written; that it is not the whole
     // message is never left unsaid.
     if (partly_) ui_.Notice(kPartlyOpenedNotice);
+}
+
+bool DecryptFlow::TakeArmour(bool fileMode, StatusPanel& status)
+{
+    if (fileMode)
+        return TakeFileToWorkOn(ui_, status, kDecryptFileQuestion, ProgramPath(workfile::kMessageIn));
+    const QString text = ui_.WorkAreaText();
+    if (TrimValue(text).isEmpty()) {
+        ui_.Notice(kNoMessageToDecryptNotice);
+        return false;
+    }
+    QStringList lines = TextLines(text);
+    RemoveMarkerLines(lines);
+    SaveLines(ProgramPath(workfile::kMessageIn), lines);
+    return true;
+}
+
+std::optional<QString> DecryptFlow::OutputMessage(bool fileMode, StatusPanel& status)
+{
+    if (!fileMode) return MessageText();
+    const OutputChoice output = AskFileOrWindow(ui_, status, kDecryptedOutputQuestion);
+    if (output.to == OutputChoice::To::Nowhere) return std::nullopt;
+    if (output.to == OutputChoice::To::Window) return MessageText();
+    {
+        StepProgress progress(status, kOutputToFileStatus, false);
+        CopyWorkFile(MessagePath(), output.file, progress.Callback());
+    }
+    // The work area keeps its text below the note.
+    return ui_.WorkAreaText();
 }
 
 void DecryptFlow::DecodeInput(StatusPanel& status)

@@ -2,7 +2,6 @@
 
 #include "armour/ArmourFiles.h"
 #include "armour/ArmourLines.h"
-#include "base/DeskError.h"
 #include "base/FlowUi.h"
 #include "base/Pauses.h"
 #include "base/ProgramDir.h"
@@ -45,32 +44,48 @@ QStringList ArmourLinesOfFile()
 void EncryptFlow::Run(const QString& keyLine)
 {
     StatusPanel status(ui_);
-    if (const std::optional<QString> confirmed = Steps(keyLine, status)) undo_.Keep(*confirmed);
+    const QString text = WorkAreaMessage();
+    const bool fileMode = ui_.FileMode();
+    if (!TakeMessage(fileMode, text, status)) return;
+    const std::optional<KeyLineNames> names = ListedNames(keyLine);
+    if (!names) return;
+    WriteSealFiles(fileMode, text, *names);
+    if (!ConfirmSeal(fileMode, *names)) return;
+    SealAndOutput(fileMode, status);
+    // Kept once the confirmed flow has ended: an error on the way leaves
+    // the copy as it was.
+    undo_.Keep(text);
 }
 
-std::optional<QString> EncryptFlow::Steps(const QString& keyLine, StatusPanel& status)
+QString EncryptFlow::WorkAreaMessage()
 {
-    // The note of the last decryption is never part of a message.
-    QStringList lines = TextLines(ui_.WorkAreaText());
+    const QString text = ui_.WorkAreaText();
+    QStringList lines = TextLines(text);
     const qsizetype lineCount = lines.size();
     RemoveDecryptKeysLines(lines);
-    if (lines.size() != lineCount) ui_.SetWorkAreaText(JoinLines(lines));
+    if (lines.size() == lineCount) return text;
+    const QString message = JoinLines(lines);
+    ui_.SetWorkAreaText(message);
+    return message;
+}
 
-    const bool fileMode = ui_.FileMode();
-    if (fileMode) {
-        if (!TakeFileToWorkOn(ui_, status, kEncryptFileQuestion, ProgramPath(workfile::kMessageOut)))
-            return std::nullopt;
-    } else if (TrimValue(ui_.WorkAreaText()).isEmpty()) {
-        ui_.Notice(kNoMessageToEncryptNotice);
-        ui_.FocusWorkArea();
-        return std::nullopt;
-    }
+bool EncryptFlow::TakeMessage(bool fileMode, const QString& text, StatusPanel& status)
+{
+    if (fileMode)
+        return TakeFileToWorkOn(ui_, status, kEncryptFileQuestion, ProgramPath(workfile::kMessageOut));
+    if (!TrimValue(text).isEmpty()) return true;
+    ui_.Notice(kNoMessageToEncryptNotice);
+    ui_.FocusWorkArea();
+    return false;
+}
 
+std::optional<KeyLineNames> EncryptFlow::ListedNames(const QString& keyLine)
+{
     const KeyLineNames names = SplitKeyLine(keyLine);
-    QSet<QString> nameTable;
+    QSet<QString> listed;
     for (const QString& line : TakeKeyListSnapshot())
-        nameTable.insert(NameOfLine(line));
-    if (IsUnknownName(names.identity, nameTable) || IsUnknownName(names.peer, nameTable)) {
+        listed.insert(NameOfLine(line));
+    if (IsUnknownName(names.identity, listed) || IsUnknownName(names.peer, listed)) {
         ui_.Notice(kNoKeyFoundNotice);
         return std::nullopt;
     }
@@ -79,56 +94,39 @@ std::optional<QString> EncryptFlow::Steps(const QString& keyLine, StatusPanel& s
         ui_.FocusWorkArea();
         return std::nullopt;
     }
+    return names;
+}
 
-    if (!fileMode) SaveLines(ProgramPath(workfile::kMessageOut), TextLines(ui_.WorkAreaText()));
+void EncryptFlow::WriteSealFiles(bool fileMode, const QString& text, const KeyLineNames& names)
+{
+    if (!fileMode) SaveLines(ProgramPath(workfile::kMessageOut), TextLines(text));
     // Both names passed the key-name rule, so the line is always built.
     WriteCommandFile(ProgramPath(workfile::kSealCommand),
                      SealCommandLine(names.identity, names.peer).value());
+}
 
+bool EncryptFlow::ConfirmSeal(bool fileMode, const KeyLineNames& names)
+{
     ui_.SetButtons(kYesCaption, kCancelCaption);
-    if (ui_.Ask(ConfirmQuestion(fileMode, names.identity, names.peer)) != FlowUi::Answer::First) {
-        ui_.Notice(kMessageCanceledNotice);
-        ui_.SwitchFileModeOff();
-        ui_.FocusWorkArea();
-        return std::nullopt;
-    }
-    const QString undoCopy = ui_.WorkAreaText();
-
-    if (!SealAndEncode(status)) {
-        // A failed seal leaves the work area as it is and outputs nothing.
-        ui_.Notice(kSealFailedNotice);
-        ui_.SwitchFileModeOff();
-        ui_.FocusWorkArea();
-        return undoCopy;
-    }
-
-    if (!fileMode) {
-        QStringList armour = ArmourLinesOfFile();
-        if (ui_.EncaseResult()) {
-            armour.prepend(kBeginMarker);
-            armour.append(kEndMarker);
-        }
-        ui_.SetWorkAreaText(JoinLines(armour));
-    } else {
-        const OutputChoice output = AskFileOrWindow(ui_, status, kEncryptedOutputQuestion);
-        if (output.to == OutputChoice::To::Nowhere) return undoCopy;
-        if (output.to == OutputChoice::To::File) {
-            status.Show(kOutputToFileStatus);
-            StepProgress progress(status, kOutputToFileStatus, true);
-            CopyWorkFile(ProgramPath(workfile::kEncodeOut64), output.file, progress.Callback());
-        } else {
-            // The bare armour, whatever "Encase result" says.
-            status.Show(kLoadingWindowStatus);
-            ui_.SetWorkAreaText(JoinLines(ArmourLinesOfFile()));
-        }
-        Pause(kPauseAfterRunMs);
-        status.Hide();
-        ui_.ProcessPendingEvents();
-    }
-
+    if (ui_.Ask(ConfirmQuestion(fileMode, names.identity, names.peer)) == FlowUi::Answer::First) return true;
+    ui_.Notice(kMessageCanceledNotice);
     ui_.SwitchFileModeOff();
     ui_.FocusWorkArea();
-    return undoCopy;
+    return false;
+}
+
+void EncryptFlow::SealAndOutput(bool fileMode, StatusPanel& status)
+{
+    if (!SealAndEncode(status)) {
+        // The work area stays as it is.
+        ui_.Notice(kSealFailedNotice);
+    } else if (!fileMode) {
+        ShowArmour();
+    } else if (!OutputArmour(status)) {
+        return; // file mode has ended with the notice
+    }
+    ui_.SwitchFileModeOff();
+    ui_.FocusWorkArea();
 }
 
 bool EncryptFlow::SealAndEncode(StatusPanel& status)
@@ -155,6 +153,35 @@ bool EncryptFlow::SealAndEncode(StatusPanel& status)
     // sealtool reports a failure by its exit status; a run that leaves no
     // sealed bytes (not even the header) failed too.
     return exitStatus == 0 && WorkFileSize(sealed) > 0;
+}
+
+void EncryptFlow::ShowArmour()
+{
+    QStringList armour = ArmourLinesOfFile();
+    if (ui_.EncaseResult()) {
+        armour.prepend(kBeginMarker);
+        armour.append(kEndMarker);
+    }
+    ui_.SetWorkAreaText(JoinLines(armour));
+}
+
+bool EncryptFlow::OutputArmour(StatusPanel& status)
+{
+    const OutputChoice output = AskFileOrWindow(ui_, status, kEncryptedOutputQuestion);
+    if (output.to == OutputChoice::To::Nowhere) return false;
+    if (output.to == OutputChoice::To::File) {
+        status.Show(kOutputToFileStatus);
+        StepProgress progress(status, kOutputToFileStatus, true);
+        CopyWorkFile(ProgramPath(workfile::kEncodeOut64), output.file, progress.Callback());
+    } else {
+        // The bare armour, whatever "Encase result" says.
+        status.Show(kLoadingWindowStatus);
+        ui_.SetWorkAreaText(JoinLines(ArmourLinesOfFile()));
+    }
+    Pause(kPauseAfterRunMs);
+    status.Hide();
+    ui_.ProcessPendingEvents();
+    return true;
 }
 
 } // namespace desk

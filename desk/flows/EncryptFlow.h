@@ -5,6 +5,8 @@
 // caption goes through the window's FlowUi.
 #pragma once
 
+#include "keys/KeyLine.h"
+
 #include <QString>
 
 #include <optional>
@@ -29,10 +31,32 @@ public:
     void Run(const QString& keyLine);
 
 private:
-    std::optional<QString> Steps(const QString& keyLine, StatusPanel& status);
+    // The steps in their order. A step that ends the flow has told the
+    // user why and returns false (or nothing).
+
+    // The work area's text, read once, less the note of the last
+    // decryption, which is never part of a message (the work area loses it
+    // too).
+    QString WorkAreaMessage();
+    // The message to seal: in file mode a file the user picks, copied onto
+    // MessageOut.txt; otherwise text, which must hold more than blanks.
+    bool TakeMessage(bool fileMode, const QString& text, StatusPanel& status);
+    // The key line's identity and peer, both given and both in the listing.
+    std::optional<KeyLineNames> ListedNames(const QString& keyLine);
+    // MessageOut.txt (outside file mode) and the seal's command file.
+    void WriteSealFiles(bool fileMode, const QString& text, const KeyLineNames& names);
+    bool ConfirmSeal(bool fileMode, const KeyLineNames& names);
+    // Seals, armours and outputs; a failed seal outputs nothing.
+    void SealAndOutput(bool fileMode, StatusPanel& status);
     // Runs the seal and writes the armour's work files; false when the
     // seal failed.
     bool SealAndEncode(StatusPanel& status);
+    // Outside file mode: the armour into the work area, framed by the
+    // marker lines when "Encase result" is on.
+    void ShowArmour();
+    // In file mode: the armour to a file the user picks, or bare to the
+    // work area; false when the save dialog was cancelled.
+    bool OutputArmour(StatusPanel& status);
 
     FlowUi& ui_;
     UndoCopy& undo_;

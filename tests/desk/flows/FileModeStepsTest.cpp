@@ -54,7 +54,9 @@ TEST(AskFileOrWindow, EachAnswer)
         EXPECT_EQ(output.file, c.chosen);
         EXPECT_EQ(ui.log, c.log);
         EXPECT_EQ(ui.fileMode, c.fileMode);
-        if (c.to == OutputChoice::To::Nowhere) EXPECT_FALSE(ui.statusVisible);
+        if (c.to == OutputChoice::To::Nowhere) {
+            EXPECT_FALSE(ui.statusVisible);
+        }
     }
 }
 
