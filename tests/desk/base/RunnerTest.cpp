@@ -27,7 +27,7 @@ TEST_F(RunnerTest, CommandFileRunsInTheProgramDirWithItsArgument)
     EXPECT_EQ(RunHidden(Path("System/probe.bat"), QStringLiteral("two words")), 3);
 
     EXPECT_EQ(QDir(QString::fromUtf8(ReadBytes(Path("cwd.txt")).trimmed())).canonicalPath(),
-              QDir(dir_).canonicalPath());
+              QDir(Dir()).canonicalPath());
     EXPECT_EQ(ReadBytes(Path("arg.txt")), QByteArray("two words"));
     // Standard input is /dev/null: the child reads end of file, never waits.
     EXPECT_EQ(ReadBytes(Path("stdin.txt")), QByteArray());

@@ -60,7 +60,7 @@ TEST_F(SettingsStoreTest, WriteReplacesTheFileWhole)
     EXPECT_EQ(ReadBytes(old), before);
     EXPECT_TRUE(ReadBytes(path).contains("second"));
     // No temporary file is left behind.
-    EXPECT_EQ(Entries(dir_), (QStringList{"System", "old.ini", "sealdesk.ini"}));
+    EXPECT_EQ(Entries(Dir()), (QStringList{"System", "old.ini", "sealdesk.ini"}));
 }
 
 TEST_F(SettingsStoreTest, FileThatCannotBeWrittenIsAnErrorNamingIt)
@@ -77,7 +77,7 @@ TEST_F(SettingsStoreTest, FileThatCannotBeWrittenIsAnErrorNamingIt)
             error.Message().startsWith(desk::kFileErrorText.arg(QStringLiteral("write"), path, QString())))
             << error.Message().toStdString();
     }
-    EXPECT_EQ(Entries(dir_), (QStringList{"System", "sealdesk.ini"}));
+    EXPECT_EQ(Entries(Dir()), (QStringList{"System", "sealdesk.ini"}));
     EXPECT_TRUE(Entries(path).isEmpty());
 }
 

@@ -1,6 +1,7 @@
 #include "flows/EncryptFlow.h"
 #include "armour/ArmourLines.h"
 #include "base/DeskError.h"
+#include "base/WorkFileNames.h"
 #include "flows/DecryptFlow.h"
 #include "flows/FlowTexts.h"
 #include "flows/StepProgress.h"
@@ -41,7 +42,7 @@ protected:
     void SetUp() override
     {
         TwoProgramDirs::SetUp();
-        Use(a_);
+        a_.Use();
         undo_.Keep(kEarlierCopy);
     }
 
@@ -50,7 +51,7 @@ protected:
     // The armour file's lines as the work area shows them.
     QString ArmourText() const
     {
-        return QString::fromLatin1(ReadBytes(a_ + QStringLiteral("EncodeMessageOut64.txt")))
+        return QString::fromLatin1(ReadBytes(a_.Path(workfile::kEncodeOut64)))
             .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)
             .join(u'\n');
     }
@@ -58,11 +59,11 @@ protected:
     // Decrypts the work area (or a file) in B and returns B's work area.
     QString DecryptInB(const QString& armour)
     {
-        Use(b_);
+        b_.Use();
         ScriptedFlowUi ui;
         ui.workArea = armour;
         DecryptFlow(ui).Run();
-        Use(a_);
+        a_.Use();
         return ui.workArea;
     }
 
@@ -75,10 +76,10 @@ TEST_F(EncryptFlowTest, SealsTheWorkAreaAndShowsItsArmour)
     ui_.answers = {kYes};
     Run();
 
-    EXPECT_EQ(ReadBytes(a_ + QStringLiteral("System/xseal.bat")),
+    EXPECT_EQ(ReadBytes(a_.Path(workfile::kSealCommand)),
               QByteArray("sealtool.exe seal -from alice -to bob <MessageOut.txt >sealout.txt"));
-    EXPECT_EQ(ReadBytes(a_ + QStringLiteral("MessageOut.txt")), QByteArray("hello"));
-    EXPECT_EQ(ModeOf(a_ + QStringLiteral("MessageOut.txt")), 0600u);
+    EXPECT_EQ(ReadBytes(a_.Path(workfile::kMessageOut)), QByteArray("hello"));
+    EXPECT_EQ(ModeOf(a_.Path(workfile::kMessageOut)), 0600u);
     EXPECT_EQ(ui_.workArea, ArmourText());
     EXPECT_EQ(ui_.workArea.split(u'\n').size(), 2); // 5 bytes seal to 55: 76 characters
     EXPECT_EQ(undo_.Text(), QStringLiteral("hello"));
@@ -97,7 +98,7 @@ TEST_F(EncryptFlowTest, EncaseResultFramesTheArmour)
     ui_.answers = {kYes};
     Run();
     // The saving rule: CR LF between lines, the empty last line's CR LF kept.
-    EXPECT_EQ(ReadBytes(a_ + QStringLiteral("MessageOut.txt")), QByteArray("line one\r\nline two\r\n"));
+    EXPECT_EQ(ReadBytes(a_.Path(workfile::kMessageOut)), QByteArray("line one\r\nline two\r\n"));
     const QStringList lines = ui_.workArea.split(u'\n');
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines.first(), kBeginMarker);
@@ -138,8 +139,8 @@ TEST_F(EncryptFlowTest, KeyLinesThatNameNoPair)
         EXPECT_EQ(ui.log, expected) << row.line;
         EXPECT_EQ(ui.workArea, QStringLiteral("hello"));
     }
-    EXPECT_FALSE(QFile::exists(a_ + QStringLiteral("System/xseal.bat")));
-    EXPECT_FALSE(QFile::exists(a_ + QStringLiteral("MessageOut.txt")));
+    EXPECT_FALSE(QFile::exists(a_.Path(workfile::kSealCommand)));
+    EXPECT_FALSE(QFile::exists(a_.Path(workfile::kMessageOut)));
 }
 
 TEST_F(EncryptFlowTest, KeyLineSplit)
@@ -170,12 +171,12 @@ TEST_F(EncryptFlowTest, KeyLineSplit)
 
 TEST_F(EncryptFlowTest, KeyNameChecksKeepFileModeOn)
 {
-    WriteBytes(a_ + QStringLiteral("letter.bin"), "data");
+    WriteBytes(a_.Path(QStringLiteral("letter.bin")), "data");
     for (const char* line : {"alice/nobody", "alice/"}) {
         ScriptedFlowUi ui;
         ui.fileMode = true;
         ui.answers = {kYes};
-        ui.files = {a_ + QStringLiteral("letter.bin")};
+        ui.files = {a_.Path(QStringLiteral("letter.bin"))};
         EncryptFlow(ui, undo_).Run(QString::fromUtf8(line));
         EXPECT_TRUE(ui.fileMode) << line;
     }
@@ -208,7 +209,7 @@ TEST_F(EncryptFlowTest, DecryptKeysLineIsNeverSealed)
     ui_.answers = {kYes};
     Run();
     EXPECT_EQ(undo_.Text(), QStringLiteral("hi there"));
-    EXPECT_EQ(ReadBytes(a_ + QStringLiteral("MessageOut.txt")), QByteArray("hi there"));
+    EXPECT_EQ(ReadBytes(a_.Path(workfile::kMessageOut)), QByteArray("hi there"));
 }
 
 TEST_F(EncryptFlowTest, FailedSealLeavesTheWorkAreaAndSaysSo)
@@ -223,11 +224,11 @@ TEST_F(EncryptFlowTest, FailedSealLeavesTheWorkAreaAndSaysSo)
     EXPECT_TRUE(ui_.log.endsWith(QStringLiteral("focus")));
 
     // In file mode nothing is output, and file mode ends.
-    WriteBytes(a_ + QStringLiteral("letter.bin"), "data");
+    WriteBytes(a_.Path(QStringLiteral("letter.bin")), "data");
     ScriptedFlowUi ui;
     ui.fileMode = true;
     ui.answers = {kYes, kYes};
-    ui.files = {a_ + QStringLiteral("letter.bin")};
+    ui.files = {a_.Path(QStringLiteral("letter.bin"))};
     EncryptFlow(ui, undo_).Run(QStringLiteral("bob / alice"));
     EXPECT_FALSE(ui.fileMode);
     EXPECT_FALSE(ui.log.contains(kOutputQuestion));
@@ -244,7 +245,7 @@ protected:
         content_ = QByteArray("line\r\nline\nline\r") + QByteArray(40000, '\0');
         for (int i = 16; i < content_.size(); i += 7)
             content_[i] = static_cast<char>(i * 31);
-        WriteBytes(a_ + QStringLiteral("letter.bin"), content_);
+        WriteBytes(a_.Path(QStringLiteral("letter.bin")), content_);
         ui_.fileMode = true;
         ui_.workArea = QStringLiteral("earlier text");
     }
@@ -253,9 +254,9 @@ protected:
 
 TEST_F(EncryptFileTest, ArmourToAFileThenDecryptedToAFile)
 {
-    const QString armourFile = a_ + QStringLiteral("letter.asc");
+    const QString armourFile = a_.Path(QStringLiteral("letter.asc"));
     ui_.answers = {kYes, kYes, kYes};
-    ui_.files = {a_ + QStringLiteral("letter.bin"), armourFile};
+    ui_.files = {a_.Path(QStringLiteral("letter.bin")), armourFile};
     Run();
     EXPECT_EQ(undo_.Text(), QStringLiteral("earlier text"));
     EXPECT_EQ(
@@ -265,20 +266,20 @@ TEST_F(EncryptFileTest, ArmourToAFileThenDecryptedToAFile)
                      QStringLiteral("events"), kFileWindow, kOutputQuestion, QStringLiteral("save-file"),
                      QStringLiteral("status:") + kOutputToFileStatus, QStringLiteral("hide-status"),
                      QStringLiteral("events"), QStringLiteral("file-mode-off"), QStringLiteral("focus")}));
-    EXPECT_EQ(ReadBytes(a_ + QStringLiteral("MessageOut.txt")), content_);
-    EXPECT_EQ(ReadBytes(armourFile), ReadBytes(a_ + QStringLiteral("EncodeMessageOut64.txt")));
+    EXPECT_EQ(ReadBytes(a_.Path(workfile::kMessageOut)), content_);
+    EXPECT_EQ(ReadBytes(armourFile), ReadBytes(a_.Path(workfile::kEncodeOut64)));
     EXPECT_EQ(ui_.workArea, QStringLiteral("earlier text"));
 
     // B decrypts the armour file to a file; its work area gains the note.
-    QFile::copy(armourFile, b_ + QStringLiteral("in.asc"));
-    Use(b_);
+    QFile::copy(armourFile, b_.Path(QStringLiteral("in.asc")));
+    b_.Use();
     ScriptedFlowUi ui;
     ui.fileMode = true;
     ui.workArea = QStringLiteral("B's text");
     ui.answers = {kYes, kYes};
-    ui.files = {b_ + QStringLiteral("in.asc"), b_ + QStringLiteral("out.bin")};
+    ui.files = {b_.Path(QStringLiteral("in.asc")), b_.Path(QStringLiteral("out.bin"))};
     DecryptFlow(ui).Run();
-    EXPECT_EQ(ReadBytes(b_ + QStringLiteral("out.bin")), content_);
+    EXPECT_EQ(ReadBytes(b_.Path(QStringLiteral("out.bin"))), content_);
     EXPECT_EQ(ui.workArea, kOpenedByBob + QStringLiteral("\nB's text"));
     EXPECT_FALSE(ui.fileMode);
 }
@@ -287,26 +288,26 @@ TEST_F(EncryptFileTest, ArmourToTheWindowHasNoMarkerLines)
 {
     ui_.encaseResult = true;
     ui_.answers = {kYes, kYes, kCancel};
-    ui_.files = {a_ + QStringLiteral("letter.bin")};
+    ui_.files = {a_.Path(QStringLiteral("letter.bin"))};
     Run();
     EXPECT_EQ(ui_.workArea, ArmourText());
     EXPECT_TRUE(ui_.log.contains(QStringLiteral("status:") + kLoadingWindowStatus));
     EXPECT_FALSE(ui_.fileMode);
 
     // B decrypts it from the window, output to the window.
-    Use(b_);
+    b_.Use();
     ScriptedFlowUi ui;
     ui.fileMode = true;
-    WriteBytes(b_ + QStringLiteral("in.asc"), ui_.workArea.toLatin1());
+    WriteBytes(b_.Path(QStringLiteral("in.asc")), ui_.workArea.toLatin1());
     ui.answers = {kYes, kCancel};
-    ui.files = {b_ + QStringLiteral("in.asc")};
+    ui.files = {b_.Path(QStringLiteral("in.asc"))};
     DecryptFlow(ui).Run();
     EXPECT_TRUE(ui.workArea.startsWith(kOpenedByBob + QStringLiteral("\nline\nline\nline\n")));
 }
 
 TEST_F(EncryptFileTest, CancelAtEachQuestionAndDialog)
 {
-    const QString file = a_ + QStringLiteral("letter.bin");
+    const QString file = a_.Path(QStringLiteral("letter.bin"));
     const struct {
         std::deque<desk::FlowUi::Answer> answers;
         std::deque<QString> files;
@@ -317,8 +318,11 @@ TEST_F(EncryptFileTest, CancelAtEachQuestionAndDialog)
         {{kCancel}, {}, {kEncryptFileQuestion}, false},
         // The open dialog cancelled, or a file that cannot be read.
         {{kYes}, {QString()}, {kEncryptFileQuestion, kOpenCanceledNotice}, false},
-        {{kYes}, {a_ + QStringLiteral("no such file")}, {kEncryptFileQuestion, kOpenCanceledNotice}, false},
-        {{kYes}, {a_}, {kEncryptFileQuestion, kOpenCanceledNotice}, false},
+        {{kYes},
+         {a_.Path(QStringLiteral("no such file"))},
+         {kEncryptFileQuestion, kOpenCanceledNotice},
+         false},
+        {{kYes}, {a_.Dir()}, {kEncryptFileQuestion, kOpenCanceledNotice}, false},
         // The confirmation.
         {{kYes, kCancel}, {file}, {kEncryptFileQuestion, kAskFile.mid(4), kMessageCanceledNotice}, false},
         // The save dialog: the armour stays in its work file only.
@@ -348,9 +352,9 @@ TEST_F(EncryptFileTest, CancelAtEachQuestionAndDialog)
 
 TEST_F(EncryptFileTest, AnOutputFileThatCannotBeWrittenEndsTheFlowWithThePanelHidden)
 {
-    const QString unwritable = a_ + QStringLiteral("no such folder/letter.asc");
+    const QString unwritable = a_.Path(QStringLiteral("no such folder/letter.asc"));
     ui_.answers = {kYes, kYes, kYes};
-    ui_.files = {a_ + QStringLiteral("letter.bin"), unwritable};
+    ui_.files = {a_.Path(QStringLiteral("letter.bin")), unwritable};
     try {
         Run();
         ADD_FAILURE() << "no DeskError";
@@ -370,9 +374,9 @@ TEST_F(EncryptFileTest, AnOutputFileThatCannotBeWrittenEndsTheFlowWithThePanelHi
 TEST_F(EncryptFileTest, LongStepsShowTheirShareDone)
 {
     content_ = QByteArray(3 * 1024 * 1024, 'x');
-    WriteBytes(a_ + QStringLiteral("letter.bin"), content_);
+    WriteBytes(a_.Path(QStringLiteral("letter.bin")), content_);
     const qint64 sealed = SealedSize(content_.size());
-    const QString tool = a_ + QStringLiteral("sealtool.exe");
+    const QString tool = a_.Path(QStringLiteral("sealtool.exe"));
     QFile::remove(tool);
     WriteBytes(tool, QStringLiteral("#!/bin/sh\n[ \"$1\" = seal ] || exec sealtool \"$@\"\n"
                                     "cat >/dev/null\nhead -c %1 /dev/zero\nsleep 0.5\nhead -c %2 /dev/zero\n")
@@ -383,7 +387,7 @@ TEST_F(EncryptFileTest, LongStepsShowTheirShareDone)
 
     detail::SetProgressTiming(0, 0);
     ui_.answers = {kYes, kYes, kYes};
-    ui_.files = {a_ + QStringLiteral("letter.bin"), a_ + QStringLiteral("letter.asc")};
+    ui_.files = {a_.Path(QStringLiteral("letter.bin")), a_.Path(QStringLiteral("letter.asc"))};
     Run();
     detail::SetProgressTiming(400, 100);
 
@@ -394,8 +398,8 @@ TEST_F(EncryptFileTest, LongStepsShowTheirShareDone)
     EXPECT_GT(at(ProgressEntry(kEncryptingStatus, 50)), at(QStringLiteral("status:") + kEncryptingStatus));
     EXPECT_GE(at(ProgressEntry(kEncodingStatus, 100)), 0);
     EXPECT_GE(at(ProgressEntry(kOutputToFileStatus, 100)), 0);
-    EXPECT_EQ(ReadBytes(a_ + QStringLiteral("letter.asc")).size(),
-              QFile(a_ + QStringLiteral("EncodeMessageOut64.txt")).size());
+    EXPECT_EQ(ReadBytes(a_.Path(QStringLiteral("letter.asc"))).size(),
+              QFile(a_.Path(workfile::kEncodeOut64)).size());
     EXPECT_FALSE(ui_.statusVisible);
 }
 

@@ -1,15 +1,14 @@
 // Undo of the work area and "Write window to file.", driven through the
 // scripted UI seam.
+#include "ProgramDirTest.h"
 #include "ScriptedFlowUi.h"
 #include "base/DeskError.h"
-#include "base/Pauses.h"
 #include "flows/FlowTexts.h"
 #include "flows/UndoCopy.h"
 #include "flows/WindowToFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -52,18 +51,8 @@ TEST(UndoCopyTest, RestoresTheCopyEachTimeItIsPressed)
     }
 }
 
-class WindowToFileTest : public ::testing::Test {
+class WindowToFileTest : public desktest::ProgramDirTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir_.isValid());
-        desk::SetPauseScale(0);
-    }
-    void TearDown() override { desk::SetPauseScale(1); }
-
-    QString Path(const QString& name) const { return dir_.filePath(name); }
-
-    QTemporaryDir dir_;
     ScriptedFlowUi ui_;
 };
 
@@ -120,7 +109,8 @@ TEST_F(WindowToFileTest, CancelShowsTheNoticeAndWritesNothing)
     desk::WriteWindowToFile(ui_);
 
     EXPECT_EQ(ui_.log, QStringList({"save-file", "notice:" + desk::kSaveCanceledNotice}));
-    EXPECT_TRUE(QDir(dir_.path()).isEmpty());
+    EXPECT_EQ(QDir(Dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"System"});
 }
 
 TEST_F(WindowToFileTest, AFileThatCannotBeWrittenEndsTheOperationNamingIt)

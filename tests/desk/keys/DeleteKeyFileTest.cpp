@@ -120,7 +120,7 @@ TEST_F(DeleteKeyFileTest, DeletesAReadOnlyKeyAsAnOrdinaryUser)
 {
     CreateIdentity(QStringLiteral("alice"));
     const QString path = KeyFilePath(QStringLiteral("alice"));
-    const auto [status, said] = RunUnprivileged(tmp_.path(), [&](int out) {
+    const auto [status, said] = RunUnprivileged(Root(), [&](int out) {
         // Without the mode change the scrub would fail here.
         try {
             ScrubFile(path);
@@ -144,7 +144,7 @@ TEST_F(DeleteKeyFileTest, ADeletionRefusedByTheSystemNamesTheFile)
 {
     CreateIdentity(QStringLiteral("alice"));
     const QString path = KeyFilePath(QStringLiteral("alice"));
-    const auto [status, said] = RunUnprivileged(tmp_.path(), [&](int out) {
+    const auto [status, said] = RunUnprivileged(Root(), [&](int out) {
         // A key directory the user may not change: the file cannot go.
         if (::chmod(QFile::encodeName(Path(".UserKeys")).constData(), 0500) != 0)
             return static_cast<int>(kSetupFailed);
