@@ -58,7 +58,8 @@ inline const QString kClickLineFirstNotice = QStringLiteral("C*Click on a line f
 // %1 the key's name.
 inline const QString kDeleteKeyQuestion = QStringLiteral("C*Delete this key: %1");
 
-// ---- new identity; %1 the name.
+// ---- new identity: the name the dialog offers; %1 the name.
+inline const QString kDefaultIdentityName = QStringLiteral("self");
 inline const QString kIdentityExistsNotice =
     QStringLiteral("C*User Identity Key '%1' already exist!  Creation canceled.");
 

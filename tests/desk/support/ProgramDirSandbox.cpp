@@ -46,9 +46,8 @@ ProgramDirSandbox::ProgramDirSandbox()
     root_.setAutoRemove(false);
     dir_ = root_.path() + QStringLiteral("/Program Dir Schl\u00FCssel/");
     Check(QDir().mkpath(dir_ + QStringLiteral("System")), QStringLiteral("cannot create ") + dir_);
-    Check(QDir().mkpath(RuntimeDir()) && QFile::setPermissions(RuntimeDir(), QFile::ReadOwner |
-                                                                                 QFile::WriteOwner |
-                                                                                 QFile::ExeOwner),
+    Check(QDir().mkpath(RuntimeDir()) &&
+              QFile::setPermissions(RuntimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner),
           QStringLiteral("cannot create ") + RuntimeDir());
 
     oldPauseScale_ = desk::PauseScale();
@@ -87,7 +86,8 @@ void ProgramDirSandbox::Use() const
 void ProgramDirSandbox::WriteFile(const QString& relative, const QByteArray& bytes) const
 {
     const QString path = Path(relative);
-    Check(QDir().mkpath(QFileInfo(path).absolutePath()), QStringLiteral("cannot create the folder of ") + path);
+    Check(QDir().mkpath(QFileInfo(path).absolutePath()),
+          QStringLiteral("cannot create the folder of ") + path);
     QFile file(path);
     Check(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size(),
           QStringLiteral("cannot write ") + path);
@@ -148,7 +148,8 @@ void ProgramDirSandbox::RecordToolCalls()
 {
     const QString tool = Path(QStringLiteral("sealtool.exe"));
     Check(QFile::remove(tool), QStringLiteral("no sealtool.exe to replace in ") + dir_);
-    WriteFile(QStringLiteral("sealtool.exe"), "#!/bin/sh\nprintf '%s\\n' \"$*\" >>calls.log\nexec sealtool \"$@\"\n");
+    WriteFile(QStringLiteral("sealtool.exe"),
+              "#!/bin/sh\nprintf '%s\\n' \"$*\" >>calls.log\nexec sealtool \"$@\"\n");
     Check(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner),
           QStringLiteral("cannot make ") + tool + QStringLiteral(" executable"));
 }
