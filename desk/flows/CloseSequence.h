@@ -3,7 +3,7 @@
 // reason). A settings file that cannot be written never stops the close.
 // A close the user started keeps the window open when the key boxes cannot
 // be stored, unless the user then chooses to close without them, and when
-// the key directory step or the scrubbing fails (texts in FlowTexts.h). A close started by the
+// the key directory step or the scrubbing fails. A close started by the
 // session's end or a signal is never refused: it runs every step, scrubs,
 // reports what failed in one report and ends.
 #pragma once

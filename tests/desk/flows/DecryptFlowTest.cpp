@@ -73,7 +73,9 @@ TEST_F(DecryptFlowTest, ArmourInAnyFrameOrQuoteOpensWithOneAttempt)
         EXPECT_EQ(calls, QStringList({QStringLiteral("list"), QStringLiteral("open -from alice -to bob")}));
     }
     EXPECT_EQ(ReadBytes(b_.Path(workfile::kReceiveCommand)),
-              QByteArray("sealtool.exe open -from alice -to bob <SealIn.txt >Message.txt"));
+              QStringLiteral("sealtool.exe open -from alice -to bob <%1 >%2")
+                  .arg(workfile::kSealIn, workfile::kMessage)
+                  .toUtf8());
     // The opened message does not stay on disk.
     EXPECT_TRUE(QFile::exists(b_.Path(workfile::kMessage)));
     EXPECT_EQ(QFile(b_.Path(workfile::kMessage)).size(), 0);
@@ -96,9 +98,9 @@ TEST_F(DecryptFlowTest, PairsAreTriedInListOrder)
     d.RecordToolCalls();
     // The listing's rows come in the key directory's order; sorted here so
     // that the order is that of the example.
-    d.WriteFile(
-        workfile::kListCommand,
-        "sealtool.exe list >rows.txt; { head -n 1 rows.txt; tail -n +2 rows.txt | sort; } >ListKeys.txt");
+    d.WriteFile(workfile::kListCommand,
+                "sealtool.exe list >rows.txt; { head -n 1 rows.txt; tail -n +2 rows.txt | sort; } >" +
+                    workfile::kListKeys.toUtf8());
     d.Use();
     ui_.workArea = armour;
     Run();

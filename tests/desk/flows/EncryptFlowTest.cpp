@@ -26,16 +26,17 @@ const QString kAsk = QStringLiteral("ask:") + kEncryptQuestion.arg(kTheMessage, 
 const QString kAskFile = QStringLiteral("ask:") + kEncryptQuestion.arg(kTheSelectedFile, "alice", "bob");
 const QString kOutputQuestion = QStringLiteral("ask:") + kEncryptedOutputQuestion;
 const QString kYesCancel = QStringLiteral("buttons:") + kYesCaption + u'|' + kCancelCaption;
-// A showing of a step's share done on the status panel.
-QString ProgressEntry(const QString& caption, int percent)
-{
-    return QStringLiteral("progress:%1|%2").arg(caption).arg(percent);
-}
 const QString kFileWindow = QStringLiteral("buttons:") + kFileCaption + u'|' + kWindowCaption;
 // The undo copy before each test's flow.
 const QString kEarlierCopy = QStringLiteral("copy of an earlier clearing");
 // The note above a message alice sealed for bob, opened by bob.
 const QString kOpenedByBob = DecryptKeysLine("bob", "alice");
+
+// A showing of a step's share done on the status panel.
+QString ProgressEntry(const QString& caption, int percent)
+{
+    return QStringLiteral("progress:%1|%2").arg(caption).arg(percent);
+}
 
 class EncryptFlowTest : public TwoProgramDirs {
 protected:
@@ -77,7 +78,9 @@ TEST_F(EncryptFlowTest, SealsTheWorkAreaAndShowsItsArmour)
     Run();
 
     EXPECT_EQ(ReadBytes(a_.Path(workfile::kSealCommand)),
-              QByteArray("sealtool.exe seal -from alice -to bob <MessageOut.txt >sealout.txt"));
+              QStringLiteral("sealtool.exe seal -from alice -to bob <%1 >%2")
+                  .arg(workfile::kMessageOut, workfile::kSealOut)
+                  .toUtf8());
     EXPECT_EQ(ReadBytes(a_.Path(workfile::kMessageOut)), QByteArray("hello"));
     EXPECT_EQ(ModeOf(a_.Path(workfile::kMessageOut)), 0600u);
     EXPECT_EQ(ui_.workArea, ArmourText());
