@@ -6,6 +6,7 @@
 #include "base/ProgramDir.h"
 #include "platform/SessionEnd.h"
 #include "start/DeskWindows.h"
+#include "start/StartTexts.h"
 #include "widgets/ScreenCentre.h"
 #include "window/MainWindow.h"
 
@@ -52,8 +53,7 @@ int main(int argc, char* argv[])
         // Without a display the toolkit would abort with a hint about its
         // plugins; say what is missing instead.
         if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-            std::fputs("sealdesk: no graphical display; set DISPLAY or start it from a desktop session\n",
-                       stderr);
+            std::fputs(desk::kNoDisplayText, stderr);
             return 1;
         }
         // Simulated input needs X11: prefer it (also through XWayland).
@@ -65,9 +65,8 @@ int main(int argc, char* argv[])
     desk::SetProgramDir(QCoreApplication::applicationDirPath());
     // The command files name the tool and the work files without a folder.
     if (!QDir::setCurrent(desk::ProgramDir())) {
-        QMessageBox::critical(
-            nullptr, QCoreApplication::applicationName(),
-            QStringLiteral("Unable to enter the program folder \"%1\".").arg(desk::ProgramDir()));
+        QMessageBox::critical(nullptr, QCoreApplication::applicationName(),
+                              desk::kCannotEnterProgramDirText.arg(desk::ProgramDir()));
         return 1;
     }
     desk::LoadPauseScale();

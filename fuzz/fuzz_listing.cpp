@@ -20,9 +20,9 @@ namespace {
 class CancellingUi : public desk::FlowUi {
 public:
     void SetButtons(const QString&, const QString&) override {}
-    int Notice(const QString&) override { return kFirstButton; }
-    int Ask(const QString&) override { return kSecondButton; }
-    int AskPassword(const QString&, desk::SecretBytes&) override { return kSecondButton; }
+    Answer Notice(const QString&) override { return Answer::First; }
+    Answer Ask(const QString&) override { return Answer::Other; }
+    Answer AskPassword(const QString&, desk::SecretBytes&) override { return Answer::Other; }
     void MaskPasswordField() override {}
     void ReportError(const QString&) override {}
     QString ChooseFileToOpen() override { return {}; }

@@ -10,12 +10,13 @@
 #include "ChunkFrame.h"
 #include "Secret.h"
 #include "Status.h"
+#include "StreamFormat.h"
 
 namespace sealtool {
 
-constexpr size_t kNonceSize = crypto_box_NONCEBYTES;            // 24
-constexpr size_t kTagSize = crypto_box_MACBYTES;                // 16
-constexpr size_t kMaxPiece = kMaxChunk - kNonceSize - kTagSize; // 16344 message bytes a chunk
+// The stream's sizes (StreamFormat.h) are those of the box.
+static_assert(kNonceSize == crypto_box_NONCEBYTES);
+static_assert(kTagSize == crypto_box_MACBYTES);
 
 using SharedKey = SecretArray<crypto_box_BEFORENMBYTES>;
 

@@ -1,7 +1,8 @@
 // Framing of the sealed stream: a run of length-prefixed chunks, a header
 // chunk "v0" followed by body chunks (boxes, see ChunkBox.h). A chunk frame
-// is a 2-byte little-endian content length L (at most 16384), two bytes
-// written as zero and ignored when read, then L content bytes.
+// is a 2-byte little-endian content length L (at most kMaxChunk), two bytes
+// written as zero and ignored when read, then L content bytes. The sizes
+// are in StreamFormat.h.
 #pragma once
 
 #include <cstddef>
@@ -9,11 +10,9 @@
 #include <memory>
 
 #include "Status.h"
+#include "StreamFormat.h"
 
 namespace sealtool {
-
-constexpr size_t kMaxChunk = 16384;
-constexpr size_t kFrameHeader = 4;
 
 // Writes the frame prefix and content of one chunk.
 Status EmitChunk(int fd, const uint8_t* content, size_t size);

@@ -21,8 +21,6 @@
 namespace sealtool {
 namespace {
 
-const uint8_t kHeader[] = {'v', '0'};
-
 // Checks -from and -to; an empty one gets the usage text first.
 Status RequireFromTo(const Io& io, const std::string& from, const std::string& to)
 {
@@ -224,7 +222,8 @@ Status SealStream(const Io& io, const SharedKey& key, NonceSource& nonces, const
     if (::isatty(io.in)) WriteErr(io, "Note: reading payload from stdin\n");
     if (::isatty(io.out)) return Status::Fail("Refusing to write sealed data to a terminal");
 
-    if (Status st = EmitChunk(io.out, kHeader, sizeof kHeader); !st) return st.Wrap("Emitting header chunk");
+    if (Status st = EmitChunk(io.out, kHeaderChunk, sizeof kHeaderChunk); !st)
+        return st.Wrap("Emitting header chunk");
 
     // Fixed buffers, allocated once: the message piece and the chunk content.
     SecretArray<kMaxPiece> piece;
@@ -288,7 +287,7 @@ Status OpenStream(const Io& io, const SharedKey& key, const ThreadPlan& plan)
     case ChunkReader::Result::Chunk:
         break;
     }
-    if (size != sizeof kHeader || chunk[0] != kHeader[0] || chunk[1] != kHeader[1]) {
+    if (size != sizeof kHeaderChunk || chunk[0] != kHeaderChunk[0] || chunk[1] != kHeaderChunk[1]) {
         return Status::Fail("Unknown version; got chunk " +
                             Quote(std::string_view(reinterpret_cast<const char*>(chunk), size)));
     }

@@ -21,9 +21,11 @@
 #include "base/Pauses.h"
 #include "base/ProgramDir.h"
 #include "base/SecretBytes.h"
+#include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
 #include "flows/DecryptFlow.h"
 #include "flows/EncryptFlow.h"
+#include "flows/UndoCopy.h"
 #include "keys/CommandLines.h"
 #include "keys/KeyListSnapshot.h"
 
@@ -77,19 +79,19 @@ public:
     QStringList shown;
 
     void SetButtons(const QString&, const QString&) override {}
-    int Notice(const QString& text) override
+    Answer Notice(const QString& text) override
     {
         Trace("notice", text);
         shown << text;
-        return kFirstButton;
+        return Answer::First;
     }
-    int Ask(const QString& text) override
+    Answer Ask(const QString& text) override
     {
         Trace("ask", text);
         shown << text;
-        return kFirstButton;
+        return Answer::First;
     }
-    int AskPassword(const QString&, desk::SecretBytes&) override { return kSecondButton; }
+    Answer AskPassword(const QString&, desk::SecretBytes&) override { return Answer::Other; }
     void MaskPasswordField() override {}
     void ReportError(const QString& text) override { shown << text; }
     QString ChooseFileToOpen() override { return Next(); }
@@ -146,7 +148,8 @@ int RunFlow(int argc, char** argv)
     const bool encrypt = std::strcmp(argv[2], "encrypt") == 0;
     const auto start = Clock::now();
     if (encrypt) {
-        desk::EncryptFlow(ui).Run(QStringLiteral("alice / bob"));
+        desk::UndoCopy undo;
+        desk::EncryptFlow(ui, undo).Run(QStringLiteral("alice / bob"));
     } else {
         desk::DecryptFlow(ui).Run();
     }
@@ -262,7 +265,8 @@ int main(int argc, char** argv)
         Must(QDir(dir).mkpath("System"), "program directory");
         Must(QFile::copy(SEALTOOL_PATH, dir + "sealtool"), "copy sealtool");
         Must(QFile::link("sealtool", dir + "sealtool.exe"), "sealtool.exe");
-        Must(desk::WriteCommandFile(dir + "System/xlist.bat", "sealtool.exe list >ListKeys.txt"),
+        Must(desk::WriteCommandFile(dir + desk::workfile::kListCommand,
+                                    "sealtool.exe list >" + desk::workfile::kListKeys),
              "xlist.bat");
         return dir;
     };
@@ -313,8 +317,8 @@ int main(int argc, char** argv)
             const QList<QByteArray> enc = encResult.readAll().split(' ');
             encResult.close();
             // Only the armour file is needed from here on.
-            for (const char* name :
-                 {"MessageOut.txt", "sealout.txt", "EncodeMessageOut0.txt", "EncodeMessageOut64.txt"})
+            for (const QString& name : {desk::workfile::kMessageOut, desk::workfile::kSealOut,
+                                        desk::workfile::kEncodeOut0, desk::workfile::kEncodeOut64})
                 QFile::remove(a + name);
 
             Spawn({"sync"}, croot);
@@ -337,7 +341,8 @@ int main(int argc, char** argv)
             Must(Sha256Of(root + "flow.out") == inputHash, "the flows' round trip changed the file");
             if (run == 0)
                 Must(Sha256Of(root + "ref.out") == inputHash, "the tools' round trip changed the file");
-            for (const char* name : {"MessageIn.txt", "SealIn.txt", "Message.txt"})
+            for (const QString& name :
+                 {desk::workfile::kMessageIn, desk::workfile::kSealIn, desk::workfile::kMessage})
                 QFile::remove(b + name);
             for (const char* name : {"ref.out", "flow.asc", "flow.out"})
                 QFile::remove(root + name);

@@ -11,6 +11,7 @@
 #include "BenchSupport.h"
 #include "base/ProgramDir.h"
 #include "base/Runner.h"
+#include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
 #include "keys/CommandLines.h"
 #include "keys/KeyListSnapshot.h"
@@ -31,6 +32,8 @@ void Must(bool ok, const char* what)
 
 int main(int argc, char** argv)
 {
+    using desk::workfile::kListCommand;
+    using desk::workfile::kReceiveCommand;
     QCoreApplication app(argc, argv);
     QTemporaryDir temp(QDir::tempPath() + "/runner bench XXXXXX"); // a space, as users have
     Must(temp.isValid(), "temporary directory");
@@ -39,7 +42,8 @@ int main(int argc, char** argv)
     Must(QDir(dir).mkpath("System"), "System folder");
     Must(QFile::copy(SEALTOOL_PATH, dir + "sealtool"), "copy sealtool");
     Must(QFile::link("sealtool", dir + "sealtool.exe"), "sealtool.exe link");
-    Must(desk::WriteCommandFile(dir + "System/xlist.bat", "sealtool.exe list >ListKeys.txt"), "xlist.bat");
+    Must(desk::WriteCommandFile(dir + kListCommand, "sealtool.exe list >" + desk::workfile::kListKeys),
+         "xlist.bat");
     desk::SetProgramDir(dir);
     QDir::setCurrent(dir);
 
@@ -49,25 +53,26 @@ int main(int argc, char** argv)
         Must(bench::SpawnWait({cdir + "sealtool", "new-identity", "-name", name}, cdir, {path}) == 0,
              "identity");
     }
-    desk::WriteWorkFile(dir + "MessageOut.txt", QByteArray(2000, 'm'));
-    Must(desk::WriteCommandFile(dir + "System/xseal.bat", *desk::SealCommandLine("ann", "bob")), "xseal.bat");
+    desk::WriteWorkFile(dir + desk::workfile::kMessageOut, QByteArray(2000, 'm'));
+    Must(desk::WriteCommandFile(dir + desk::workfile::kSealCommand, *desk::SealCommandLine("ann", "bob")),
+         "xseal.bat");
     desk::RunSeal();
-    Must(QFile::copy(dir + "sealout.txt", dir + "SealIn.txt"), "SealIn.txt");
+    Must(QFile::copy(dir + desk::workfile::kSealOut, dir + desk::workfile::kSealIn), "SealIn.txt");
     const QString receive = *desk::ReceiveCommandLine("ann", "bob");
 
     const double shellList = bench::MedianMs(kRuns, [&] {
-        bench::SpawnWait({"/bin/sh", "System/xlist.bat"}, cdir, {path});
+        bench::SpawnWait({"/bin/sh", kListCommand.toStdString()}, cdir, {path});
     });
     const double snapshot = bench::MedianMs(
         kRuns, [&] { Must(desk::TakeKeyListSnapshot().size() == 3, "snapshot of two identities"); });
-    desk::WriteCommandFile(dir + "System/xreceive.bat", receive);
+    desk::WriteCommandFile(dir + kReceiveCommand, receive);
     const double shellOpen = bench::MedianMs(kRuns, [&] {
-        bench::SpawnWait({"/bin/sh", "System/xreceive.bat"}, cdir, {path});
+        bench::SpawnWait({"/bin/sh", kReceiveCommand.toStdString()}, cdir, {path});
     });
     const double attempt = bench::MedianMs(kRuns, [&] {
-        desk::WriteCommandFile(dir + "System/xreceive.bat", receive);
+        desk::WriteCommandFile(dir + kReceiveCommand, receive);
         desk::RunReceive();
-        Must(desk::WorkFileSize(dir + "Message.txt") == 2000, "opened message");
+        Must(desk::WorkFileSize(dir + desk::workfile::kMessage) == 2000, "opened message");
     });
 
     std::printf("Runner benchmark (median of %d runs, no fixed pauses)\n", kRuns);

@@ -5,6 +5,7 @@
 #include "base/DeskError.h"
 #include "base/DurableFiles.h"
 #include "base/ProgramDir.h"
+#include "base/WorkFileNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,7 @@
 
 namespace desk {
 
-KeyArchive::KeyArchive() : KeyArchive(ProgramPath(QStringLiteral(".UserKeys/"))) {}
+KeyArchive::KeyArchive() : KeyArchive(ProgramPath(workfile::kKeyDirectory)) {}
 
 KeyArchive::KeyArchive(const QString& keyDir) : keyDir_(QDir(keyDir).absolutePath() + QLatin1Char('/')) {}
 

@@ -1,5 +1,6 @@
 #include "archive/KeyDirectorySeal.h"
 
+#include "archive/ArchiveTexts.h"
 #include "archive/KeyArchive.h"
 #include "base/DeskError.h"
 #include "base/DurableFiles.h"
@@ -32,10 +33,7 @@ void RemoveInto(const QString& path, QStringList& failures)
 QStringList SealKeyDirectory(KeyArchive& archive, const SecretBytes& password)
 {
     archive.RemoveLeftovers();
-    if (durable::Exists(archive.AscPath()))
-        throw FileError("create", archive.AscPath(),
-                        QStringLiteral("A sealed key archive is already there; it is kept and nothing "
-                                       "was sealed"));
+    if (durable::Exists(archive.AscPath())) throw FileError("create", archive.AscPath(), kArchiveThereReason);
     try {
         archive.ArchiveKeyFiles();
         archive.EncryptKeyArchive(password);

@@ -1,5 +1,7 @@
 #include "archive/KeyFileList.h"
 
+#include "archive/ArchiveTexts.h"
+
 #include "base/DeskError.h"
 
 #include <QFile>
@@ -55,8 +57,7 @@ QStringList ListKeyFiles(const QString& keyDir)
     QStringList files;
     for (const QByteArray& raw : names) {
         const QString name = QFile::decodeName(raw);
-        if (QFile::encodeName(name) != raw)
-            throw FileError("read", keyDir + name, QStringLiteral("The file name is not valid UTF-8"));
+        if (QFile::encodeName(name) != raw) throw FileError("read", keyDir + name, kNameNotUtf8Reason);
         if (IsKeyFileName(name)) files << keyDir + name;
     }
     return files;

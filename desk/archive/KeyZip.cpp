@@ -1,5 +1,6 @@
 #include "archive/KeyZip.h"
 
+#include "archive/ArchiveTexts.h"
 #include "archive/KeyFileList.h"
 #include "base/DeskError.h"
 #include "base/DurableFiles.h"
@@ -52,9 +53,7 @@ DeskError ZipWriteError(const QString& zipPath, const QString& reason)
 
 DeskError Damaged(const QString& archiveName, const QString& reason)
 {
-    return DeskError(
-        QStringLiteral("Unable to restore the keys from file \"%1\": %2. The file is kept as it was.")
-            .arg(archiveName, reason));
+    return DeskError(kRestoreFailedText.arg(archiveName, reason));
 }
 
 // The whole content of a source the library has written into.
@@ -73,8 +72,7 @@ SecretBytes ReadSource(zip_source_t* source, const QString& zipPath)
     if (zip_source_open(source) != 0) throw ZipWriteError(zipPath, ErrorText(zip_source_error(source)));
     const zip_int64_t n = zip_source_read(source, bytes.data(), bytes.size());
     zip_source_close(source);
-    if (n != static_cast<zip_int64_t>(bytes.size()))
-        throw ZipWriteError(zipPath, QStringLiteral("The archive could not be read back"));
+    if (n != static_cast<zip_int64_t>(bytes.size())) throw ZipWriteError(zipPath, kNotReadBackReason);
     return bytes;
 }
 
@@ -170,7 +168,7 @@ void RestoreKeyZip(const SecretBytes& zip, const QString& keyDir, const QString&
 {
     // The library takes no bytes at all for an empty archive; a ZIP has at
     // least its end record, and nothing is what a cut-off file leaves.
-    if (zip.empty()) throw Damaged(archiveName, QStringLiteral("Not a zip archive"));
+    if (zip.empty()) throw Damaged(archiveName, kNotAZipReason);
     zip_error_t error;
     zip_error_init(&error);
     ZipSourcePtr source(zip_source_buffer_create(zip.data(), zip.size(), 0, &error));
@@ -189,9 +187,7 @@ void RestoreKeyZip(const SecretBytes& zip, const QString& keyDir, const QString&
         if (!name) throw Damaged(archiveName, ArchiveError(za.get()));
         const QString entryName = QString::fromUtf8(name);
         const QString base = EntryBaseName(entryName);
-        if (!IsKeyFileName(base))
-            throw Damaged(archiveName,
-                          QStringLiteral("the entry \"%1\" has no name that can be restored").arg(entryName));
+        if (!IsKeyFileName(base)) throw Damaged(archiveName, kUnrestorableEntryReason.arg(entryName));
         entries.push_back(
             {index, keyDir + base, keyDir + kPartPrefix + QString::number(i), EntryFacts(za.get(), index)});
     }

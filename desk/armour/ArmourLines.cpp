@@ -41,12 +41,12 @@ QStringList AddQuotePrefix(const QStringList& lines)
 
 QString DecryptKeysLine(const QString& identity, const QString& peer)
 {
-    return QStringLiteral("--- Decrypt keys: ") + identity + u'/' + peer + QStringLiteral(" ---");
+    return kDecryptKeysMark + u' ' + identity + u'/' + peer + QStringLiteral(" ---");
 }
 
 void RemoveDecryptKeysLines(QStringList& lines)
 {
-    lines.removeIf([](const QString& line) { return line.contains(QStringLiteral("--- Decrypt keys:")); });
+    lines.removeIf([](const QString& line) { return line.contains(kDecryptKeysMark); });
 }
 
 } // namespace desk

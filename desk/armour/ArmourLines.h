@@ -16,6 +16,9 @@ inline const QString kEndMarker = QStringLiteral("=== END Vexa ENCRYPTION ===");
 inline const QString kBeginMarkerVariant = QStringLiteral("=== BEGIN VexA ENCRYPTION ===");
 inline const QString kEndMarkerVariant = QStringLiteral("=== END VexA ENCRYPTION ===");
 
+// Begins the note that names the keys that opened a message.
+inline const QString kDecryptKeysMark = QStringLiteral("--- Decrypt keys:");
+
 // The work area's text as lines: split at every line feed.
 QStringList TextLines(const QString& text);
 // The lines back as the work area's text, joined by line feeds.

@@ -1,6 +1,7 @@
 #include "base/DurableFiles.h"
 
 #include "base/DeskError.h"
+#include "base/ErrorTexts.h"
 #include "base/ScrubFile.h"
 
 #include <QFile>
@@ -13,8 +14,6 @@
 namespace desk::durable {
 
 namespace {
-
-constexpr int kScrubPasses = 3;
 
 detail::FaultHook& Hook()
 {
@@ -92,9 +91,7 @@ void Rename(const QString& from, const QString& to)
 {
     int error = InjectedFault(Step::Rename, from);
     if (!error && ::rename(Native(from).constData(), Native(to).constData()) != 0) error = errno;
-    if (error)
-        throw DeskError(QStringLiteral("Unable to rename file \"%1\" to \"%2\": %3")
-                            .arg(from, to, qt_error_string(error)));
+    if (error) throw DeskError(kRenameErrorText.arg(from, to, qt_error_string(error)));
 }
 
 void FlushDirectory(const QString& dir)
@@ -104,8 +101,7 @@ void FlushDirectory(const QString& dir)
         UniqueFd fd(fileio::OpenFile(dir, O_RDONLY | O_DIRECTORY));
         if (!fd.IsOpen() || ::fsync(fd.Get()) != 0) error = errno;
     }
-    if (error)
-        throw DeskError(QStringLiteral("Unable to flush folder \"%1\": %2").arg(dir, qt_error_string(error)));
+    if (error) throw DeskError(kFlushFolderErrorText.arg(dir, qt_error_string(error)));
 }
 
 void Remove(const QString& path)
@@ -147,7 +143,7 @@ void ScrubAndRemove(const QString& path)
         // nobody else while they are overwritten.
         if ((st.st_mode & 07777) != 0600) SetMode(path, 0600);
         if (const int fault = InjectedFault(Step::Scrub, path)) throw FileError("write", path, fault);
-        ScrubFile(path, kScrubPasses);
+        ScrubFile(path);
     }
     Remove(path);
 }
@@ -158,14 +154,13 @@ SecretBytes ReadWhole(const QString& path, FileFacts* facts)
     if (!fd.IsOpen()) throw FileError("open", path, errno);
     struct stat st;
     if (::fstat(fd.Get(), &st) != 0) throw FileError("read", path, errno);
-    if (!S_ISREG(st.st_mode)) throw FileError("read", path, QStringLiteral("Not a regular file"));
+    if (!S_ISREG(st.st_mode)) throw FileError("read", path, kNotRegularFileReason);
     if (facts) *facts = FileFacts{st.st_mode & 07777, st.st_mtim.tv_sec};
     SecretBytes bytes(static_cast<std::size_t>(st.st_size));
     std::size_t done = 0;
     if (const int error = fileio::ReadFull(fd.Get(), bytes.data(), bytes.size(), &done))
         throw FileError("read", path, error);
-    if (done < bytes.size())
-        throw FileError("read", path, QStringLiteral("The file became shorter while it was read"));
+    if (done < bytes.size()) throw FileError("read", path, kShrankWhileReadReason);
     return bytes;
 }
 

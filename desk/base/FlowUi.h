@@ -13,9 +13,8 @@ class SecretBytes;
 class FlowUi {
 public:
     // Answers of the message box: the first button, or any other ending
-    // (right button, Esc, closed by the window system).
-    static constexpr int kFirstButton = 1;
-    static constexpr int kSecondButton = 2;
+    // (the second button, Esc, closed by the window system).
+    enum class Answer { First, Other };
 
     virtual ~FlowUi() = default;
 
@@ -24,12 +23,12 @@ public:
     // captions set the box shows "OK" (and "Cancel").
     virtual void SetButtons(const QString& first, const QString& second = QString()) = 0;
     // A notice with one button. Texts beginning "C*" are centred.
-    virtual int Notice(const QString& text) = 0;
+    virtual Answer Notice(const QString& text) = 0;
     // A question with two buttons.
-    virtual int Ask(const QString& text) = 0;
+    virtual Answer Ask(const QString& text) = 0;
     // A password prompt; typed receives what the field held (the field is
     // emptied).
-    virtual int AskPassword(const QString& text, SecretBytes& typed) = 0;
+    virtual Answer AskPassword(const QString& text, SecretBytes& typed) = 0;
     // Masks the password field for the next prompt (its "Show" box checked,
     // then unchecked).
     virtual void MaskPasswordField() = 0;

@@ -1,7 +1,9 @@
 #include "base/Runner.h"
 
 #include "base/DeskError.h"
+#include "base/ErrorTexts.h"
 #include "base/ProgramDir.h"
+#include "base/WorkFileNames.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -30,7 +32,7 @@ QStringList SearchPath(const QProcessEnvironment& env)
 
 [[noreturn]] void ThrowCannotStart(const QString& program, const QString& reason)
 {
-    throw DeskError(QStringLiteral("Unable to start \"%1\": %2").arg(program, reason));
+    throw DeskError(kCannotStartText.arg(program, reason));
 }
 
 } // namespace
@@ -56,8 +58,7 @@ int RunHidden(const QString& program, const QString& argument, const RunPoll& po
         // QProcess would search the parent's PATH; the program directory
         // comes first here, as it does for the command files.
         const QString found = QStandardPaths::findExecutable(program, searchPath);
-        if (found.isEmpty())
-            ThrowCannotStart(program, QStringLiteral("not found in the program directory or PATH"));
+        if (found.isEmpty()) ThrowCannotStart(program, kNotFoundOnPathReason);
         process.setProgram(found);
     }
     if (!argument.isEmpty()) arguments << argument;
@@ -85,17 +86,17 @@ int RunHidden(const QString& program, const QString& argument, const RunPoll& po
 
 int RunKeyList()
 {
-    return RunHidden(ProgramPath(QStringLiteral("System/xlist.bat")));
+    return RunHidden(ProgramPath(workfile::kListCommand));
 }
 
 int RunSeal(const RunPoll& poll)
 {
-    return RunHidden(ProgramPath(QStringLiteral("System/xseal.bat")), QString(), poll);
+    return RunHidden(ProgramPath(workfile::kSealCommand), QString(), poll);
 }
 
 int RunReceive(const RunPoll& poll)
 {
-    return RunHidden(ProgramPath(QStringLiteral("System/xreceive.bat")), QString(), poll);
+    return RunHidden(ProgramPath(workfile::kReceiveCommand), QString(), poll);
 }
 
 } // namespace desk

@@ -10,8 +10,12 @@
 
 namespace desk {
 
+// Three passes, wherever a file is scrubbed: work files, opened messages,
+// key files.
+constexpr int kScrubPasses = 3;
+
 // Throws DeskError when the file cannot be created or written.
-void ScrubFile(const QString& path, int passes);
+void ScrubFile(const QString& path, int passes = kScrubPasses);
 
 namespace detail {
 // Test hook: called after each overwrite pass has been closed, with the pass

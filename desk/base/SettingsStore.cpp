@@ -1,6 +1,7 @@
 #include "base/SettingsStore.h"
 
 #include "base/DeskError.h"
+#include "base/ErrorTexts.h"
 #include "base/ProgramDir.h"
 
 #include <QFile>
@@ -91,7 +92,7 @@ void SettingsStore::Commit()
     if (settings_.status() != QSettings::AccessError) return;
     // QSettings gives no reason; opening the file for writing the same way
     // (nothing is committed) yields the system's description.
-    QString reason = QStringLiteral("the file could not be written");
+    QString reason = kNotWrittenReason;
     QSaveFile probe(settings_.fileName());
     if (!probe.open(QIODevice::WriteOnly)) reason = probe.errorString();
     probe.cancelWriting();

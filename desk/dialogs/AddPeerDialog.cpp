@@ -1,5 +1,7 @@
 #include "dialogs/AddPeerDialog.h"
 
+#include "base/CaptionTexts.h"
+#include "dialogs/DialogTexts.h"
 #include "flows/AddPeerFlow.h"
 #include "widgets/Controls.h"
 #include "widgets/ErrorReport.h"
@@ -16,20 +18,20 @@ AddPeerDialog::AddPeerDialog(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("Form4"));
     SetUpFixedDialog(this, QString(), 549, 140);
 
-    label1_ = MakeLabel(this, QStringLiteral("Label1"), QStringLiteral("Add Peer Key"), 14, 6,
-                        SansFont(12, true), kCaptionColor);
-    label4_ = MakeLabel(this, QStringLiteral("Label4"), QStringLiteral("Assign a Peer Key Name:"), 14, 26,
-                        SansFont(12), kCaptionColor);
+    label1_ =
+        MakeLabel(this, QStringLiteral("Label1"), kAddPeerKeyLabel, 14, 6, SansFont(12, true), kCaptionColor);
+    label4_ = MakeLabel(this, QStringLiteral("Label4"), kAssignPeerKeyNameLabel, 14, 26, SansFont(12),
+                        kCaptionColor);
     peerKeyName1_ = MakeField(this, QStringLiteral("PeerKeyName1"), QRect(13, 40, 216, 23));
-    label5_ = MakeLabel(this, QStringLiteral("Label5"), QStringLiteral("Enter Peer Key:"), 14, 71,
-                        SansFont(12), kCaptionColor);
+    label5_ =
+        MakeLabel(this, QStringLiteral("Label5"), kEnterPeerKeyLabel, 14, 71, SansFont(12), kCaptionColor);
     peerPublicKeys1_ = MakeField(this, QStringLiteral("PeerPublicKeys1"), QRect(13, 87, 523, 23));
 
     importButton1_ =
-        MakeButton(this, QStringLiteral("ImportButton1"), QStringLiteral("Import"), QRect(201, 118, 72, 20));
+        MakeButton(this, QStringLiteral("ImportButton1"), kImportCaption, QRect(201, 118, 72, 20));
     connect(importButton1_, &QPushButton::clicked, this, &AddPeerDialog::ImportButton1Click);
-    importCloseButton1_ = MakeButton(this, QStringLiteral("ImportCloseButton1"), QStringLiteral("Close"),
-                                     QRect(275, 118, 72, 20));
+    importCloseButton1_ =
+        MakeButton(this, QStringLiteral("ImportCloseButton1"), kCloseCaption, QRect(275, 118, 72, 20));
     connect(importCloseButton1_, &QPushButton::clicked, this, &QDialog::close);
 }
 

@@ -1,5 +1,7 @@
 #include "dialogs/KeyListDialog.h"
 
+#include "base/CaptionTexts.h"
+#include "dialogs/DialogTexts.h"
 #include "flows/KeyListCommands.h"
 #include "settings/MainSettings.h"
 #include "widgets/Controls.h"
@@ -26,10 +28,9 @@ namespace desk {
 KeyListDialog::KeyListDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form2"));
-    SetUpFixedDialog(this, QStringLiteral("Vexa Box Key List"), 800, 295);
+    SetUpFixedDialog(this, kKeyListTitle, 800, 295);
 
-    label5_ = MakeLabel(this, QStringLiteral("Label5"), QStringLiteral("Keyring list:"), 7, 5, SansFont(12),
-                        kCaptionColor);
+    label5_ = MakeLabel(this, QStringLiteral("Label5"), kKeyringListLabel, 7, 5, SansFont(12), kCaptionColor);
 
     // Created before Memo1, so it lies behind it.
     edit1_ = new QLineEdit(this);
@@ -58,15 +59,15 @@ KeyListDialog::KeyListDialog(QWidget* parent) : QDialog(parent)
     popupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
     const struct {
         const char* name;
-        const char* caption;
+        const QString* caption;
         void (KeyListDialog::*handler)();
     } items[] = {
-        {"CopyName1", "Copy Name", &KeyListDialog::CopyName1Click},
-        {"CopyPublicKey1", "Copy Public Key", &KeyListDialog::CopyPublicKey1Click},
-        {"DeleteKey1", "Delete Key", &KeyListDialog::DeleteKey1Click},
+        {"CopyName1", &kCopyNameItem, &KeyListDialog::CopyName1Click},
+        {"CopyPublicKey1", &kCopyPublicKeyItem, &KeyListDialog::CopyPublicKey1Click},
+        {"DeleteKey1", &kDeleteKeyItem, &KeyListDialog::DeleteKey1Click},
     };
     for (const auto& item : items) {
-        QAction* action = popupMenu1_->addAction(QString::fromLatin1(item.caption));
+        QAction* action = popupMenu1_->addAction(*item.caption);
         action->setObjectName(QString::fromLatin1(item.name));
         connect(action, &QAction::triggered, this, item.handler);
     }
@@ -76,7 +77,7 @@ KeyListDialog::KeyListDialog(QWidget* parent) : QDialog(parent)
             [this](const QPoint& at) { popupMenu1_->popup(memo1_->viewport()->mapToGlobal(at)); });
 
     keyListClose1_ =
-        MakeButton(this, QStringLiteral("KeyListClose1"), QStringLiteral("Close"), QRect(371, 275, 58, 17));
+        MakeButton(this, QStringLiteral("KeyListClose1"), kCloseCaption, QRect(371, 275, 58, 17));
     connect(keyListClose1_, &QPushButton::clicked, this, &QDialog::close);
 
     panel1_ = new QFrame(this);

@@ -1,5 +1,7 @@
 #include "dialogs/NewIdentityDialog.h"
 
+#include "base/CaptionTexts.h"
+#include "dialogs/DialogTexts.h"
 #include "flows/NewIdentityFlow.h"
 #include "widgets/Controls.h"
 #include "widgets/ErrorReport.h"
@@ -20,30 +22,29 @@ NewIdentityDialog::NewIdentityDialog(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("Form3"));
     SetUpFixedDialog(this, QString(), 550, 140);
 
-    label2_ = MakeLabel(this, QStringLiteral("Label2"), QStringLiteral("Generate User Key"), 13, 6,
-                        SansFont(12, true), kDarkRed);
-    label7_ = MakeLabel(this, QStringLiteral("Label7"), QStringLiteral("Assigned Key Name:"), 14, 26,
-                        SansFont(12), kDarkRed);
+    label2_ =
+        MakeLabel(this, QStringLiteral("Label2"), kGenerateUserKeyLabel, 13, 6, SansFont(12, true), kDarkRed);
+    label7_ =
+        MakeLabel(this, QStringLiteral("Label7"), kAssignedKeyNameLabel, 14, 26, SansFont(12), kDarkRed);
     usersKeysName1_ = MakeField(this, QStringLiteral("UsersKeysName1"), QRect(13, 42, 216, 23));
     usersKeysName1_->setText(NewIdentityFields().name);
 
     copyName1_ = MakeButton(this, QStringLiteral("CopyName1"), QString(), QRect(237, 48, 11, 11));
     connect(copyName1_, &QPushButton::clicked, this, &NewIdentityDialog::CopyName1Click);
-    label8_ = MakeLabel(this, QStringLiteral("Label8"), QStringLiteral("Copy"), 251, 46,
-                        SansFont(12, false, true), kDarkRed);
+    label8_ =
+        MakeLabel(this, QStringLiteral("Label8"), kCopyLabel, 251, 46, SansFont(12, false, true), kDarkRed);
 
-    label6_ = MakeLabel(this, QStringLiteral("Label6"), QStringLiteral("Generated User Public Key:"), 13, 71,
+    label6_ = MakeLabel(this, QStringLiteral("Label6"), kGeneratedPublicKeyLabel, 13, 71,
                         SansFont(12, false, true), kDarkRed);
     usersPublicKeys1_ = MakeField(this, QStringLiteral("UsersPublicKeys1"), QRect(13, 87, 524, 23));
     usersPublicKeys1_->setReadOnly(true);
     usersPublicKeys1_->setFont(MonoFont(13, false, true));
     SetTextColor(usersPublicKeys1_, palette().color(QPalette::Dark));
 
-    generate1_ =
-        MakeButton(this, QStringLiteral("Generate1"), QStringLiteral("Generate"), QRect(202, 117, 72, 20));
+    generate1_ = MakeButton(this, QStringLiteral("Generate1"), kGenerateCaption, QRect(202, 117, 72, 20));
     connect(generate1_, &QPushButton::clicked, this, &NewIdentityDialog::Generate1Click);
     generateClose1_ =
-        MakeButton(this, QStringLiteral("GenerateClose1"), QStringLiteral("Close"), QRect(276, 117, 72, 20));
+        MakeButton(this, QStringLiteral("GenerateClose1"), kCloseCaption, QRect(276, 117, 72, 20));
     connect(generateClose1_, &QPushButton::clicked, this, &QDialog::close);
 }
 

@@ -1,6 +1,8 @@
 #include "dialogs/ParamsDialog.h"
 
+#include "base/CaptionTexts.h"
 #include "base/SettingsStore.h"
+#include "dialogs/DialogTexts.h"
 #include "settings/MainSettings.h"
 #include "settings/ParamsSettings.h"
 #include "widgets/ClickLabel.h"
@@ -34,14 +36,13 @@ ParamsDialog::ParamsDialog(QWidget* parent) : QDialog(parent), customColours_(De
 
 void ParamsDialog::BuildControls()
 {
-    label13_ = MakeLabel(this, QStringLiteral("Label13"), QStringLiteral("Parameters"), 13, 6,
-                         SansFont(12, true), kCaptionColor);
+    label13_ = MakeLabel(this, QStringLiteral("Label13"), kParametersLabel, 13, 6, SansFont(12, true),
+                         kCaptionColor);
 
     for (int i = 0; i < kKeyBoxCount; ++i) {
         const int top = kRowTops[i];
-        titleLabels_[i] = MakeLabel(this, QLatin1String(kTitleLabelNames[i]),
-                                    QStringLiteral("User/Peer Box %1:  Title:").arg(i + 1), i == 0 ? 13 : 14,
-                                    top + 5, SansFont(12), kCaptionColor);
+        titleLabels_[i] = MakeLabel(this, QLatin1String(kTitleLabelNames[i]), kBoxTitleLabel.arg(i + 1),
+                                    i == 0 ? 13 : 14, top + 5, SansFont(12), kCaptionColor);
 
         auto* title = new QLineEdit(DesignCaption(i), this);
         title->setObjectName(QStringLiteral("GroupBoxTitle%1").arg(i + 1));
@@ -58,14 +59,14 @@ void ParamsDialog::BuildControls()
         visible->setGeometry(359, top + 3, 16, 17);
         connect(visible, &QCheckBox::toggled, this, [this, i] { GroupBoxTitleCBChange(i); });
         groupBoxTitleCBs_[i] = visible;
-        visibleLabels_[i] = MakeLabel(this, QStringLiteral("GroupBox%1LBL1").arg(i + 1),
-                                      QStringLiteral("Visible"), 377, top + 4, SansFont(12), kCaptionColor);
+        visibleLabels_[i] = MakeLabel(this, QStringLiteral("GroupBox%1LBL1").arg(i + 1), kVisibleLabel, 377,
+                                      top + 4, SansFont(12), kCaptionColor);
     }
 
     encaseCB1_ = new QCheckBox(this);
     encaseCB1_->setObjectName(QStringLiteral("EncaseCB1"));
     encaseCB1_->setGeometry(13, 160, 16, 17);
-    encaseResultLBL1_ = new ClickLabel(QStringLiteral("Encase result"), this);
+    encaseResultLBL1_ = new ClickLabel(kEncaseResultLabel, this);
     encaseResultLBL1_->setObjectName(QStringLiteral("EncaseResultLBL1"));
     encaseResultLBL1_->setFont(SansFont(12));
     SetTextColor(encaseResultLBL1_, kCaptionColor);
@@ -74,15 +75,13 @@ void ParamsDialog::BuildControls()
     connect(encaseResultLBL1_, &ClickLabel::clicked, this, &ParamsDialog::EncaseResultLBL1Click);
 
     windowColor1_ = MakeButton(this, QStringLiteral("WindowColor1"), QString(), QRect(359, 164, 11, 11));
-    label8_ = MakeLabel(this, QStringLiteral("Label8"), QStringLiteral("Color"), 374, 162, SansFont(12),
-                        kFieldTextColor);
+    label8_ = MakeLabel(this, QStringLiteral("Label8"), kColorLabel, 374, 162, SansFont(12), kFieldTextColor);
     defaltWindowColor1_ =
         MakeButton(this, QStringLiteral("DefaltWindowColor1"), QString(), QRect(411, 164, 11, 11));
     connect(windowColor1_, &QPushButton::clicked, this, &ParamsDialog::WindowColor1Click);
     connect(defaltWindowColor1_, &QPushButton::clicked, this, &ParamsDialog::DefaltWindowColor1Click);
 
-    paramsClose1_ =
-        MakeButton(this, QStringLiteral("ParamsClose1"), QStringLiteral("Close"), QRect(179, 182, 72, 20));
+    paramsClose1_ = MakeButton(this, QStringLiteral("ParamsClose1"), kCloseCaption, QRect(179, 182, 72, 20));
     StyleGradientButton(paramsClose1_, kCaptionColor, 11);
     connect(paramsClose1_, &QPushButton::clicked, this, &QDialog::close);
 }

@@ -3,7 +3,9 @@
 #include "base/FlowUi.h"
 #include "base/ProgramDir.h"
 #include "base/Runner.h"
+#include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
+#include "flows/FlowTexts.h"
 #include "keys/CommandLines.h"
 #include "keys/KeyListSnapshot.h"
 
@@ -26,7 +28,7 @@ bool ListsPeer(const QStringList& lines, const QString& name, const QString& key
 
 void AddPeerFlow::Refuse(const QString& text)
 {
-    ui_.SetButtons(QStringLiteral("Cancel"), QStringLiteral("Cancel"));
+    ui_.SetButtons(kCancelCaption, kCancelCaption);
     ui_.Notice(text);
 }
 
@@ -35,11 +37,11 @@ void AddPeerFlow::Import(AddPeerFields& fields)
     const QString name = TrimValue(fields.name);
     const QString key = TrimValue(fields.key);
     if (name.isEmpty() || key.isEmpty()) {
-        Refuse(QStringLiteral("C*Required input missing!  Import canceled."));
+        Refuse(kInputMissingNotice);
         return;
     }
     if (key.size() != kKeyChars) {
-        Refuse(QStringLiteral("C*Invalid key - length not equal 64!  Import canceled."));
+        Refuse(kKeyLengthNotice);
         return;
     }
     const auto commandLine = AddPeerCommandLine(name, key);
@@ -48,27 +50,25 @@ void AddPeerFlow::Import(AddPeerFields& fields)
     // Both checks compare the fields as typed, the heading included.
     const QStringList lines = TakeKeyListSnapshot();
     if (ListsNameFolded(lines, fields.name)) {
-        Refuse(QStringLiteral("C*Peer Identity Key Name '") + fields.name +
-               QStringLiteral("' already exist!  Import canceled."));
+        Refuse(kPeerNameExistsNotice.arg(fields.name));
         return;
     }
     if (ListsKeyFolded(lines, fields.key)) {
-        Refuse(QStringLiteral("C*Peer Key '") + fields.key +
-               QStringLiteral("' already exist!  Import canceled."));
+        Refuse(kPeerKeyExistsNotice.arg(fields.key));
         return;
     }
 
-    const QString commandFile = ProgramPath(QStringLiteral("System/xaddpeer.bat"));
+    const QString commandFile = ProgramPath(workfile::kAddPeerCommand);
     // A command file that cannot be written is not run: an older one would
     // add another key.
     if (WriteCommandFile(commandFile, *commandLine)) RunHidden(commandFile);
 
-    ui_.SetButtons(QStringLiteral("OK"));
+    ui_.SetButtons(kOkCaption);
     if (!ListsPeer(TakeKeyListSnapshot(), name, key)) {
-        ui_.Notice(QStringLiteral("C*Key not added!"));
+        ui_.Notice(kKeyNotAddedNotice);
         return;
     }
-    ui_.Notice(QStringLiteral("C*Key added!"));
+    ui_.Notice(kKeyAddedNotice);
     fields = AddPeerFields();
 }
 

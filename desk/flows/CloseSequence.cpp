@@ -2,17 +2,16 @@
 
 #include "base/DeskError.h"
 #include "base/FlowUi.h"
+#include "base/ProgramDir.h"
+#include "base/ScrubFile.h"
+#include "base/WorkFileNames.h"
+#include "flows/FlowTexts.h"
 
 #include <QStringList>
 
 #include <exception>
 
 namespace desk {
-
-const char* const kCloseWithoutKeyBoxesText =
-    "C*The key boxes could not be stored. Close without storing them?";
-const char* const kCloseAnywayCaption = "Close";
-const char* const kKeepOpenCaption = "Cancel";
 
 namespace {
 
@@ -59,8 +58,8 @@ private:
 
 bool CloseWithoutKeyBoxes(FlowUi& ui)
 {
-    ui.SetButtons(QString::fromLatin1(kCloseAnywayCaption), QString::fromLatin1(kKeepOpenCaption));
-    return ui.Ask(QString::fromLatin1(kCloseWithoutKeyBoxesText)) == FlowUi::kFirstButton;
+    ui.SetButtons(kCloseCaption, kCancelCaption);
+    return ui.Ask(kCloseWithoutKeyBoxesQuestion) == FlowUi::Answer::First;
 }
 
 } // namespace
@@ -78,6 +77,19 @@ bool RunClose(FlowUi& ui, CloseStart start, const CloseSteps& steps)
     reports.Add(FailureOf(steps.saveSettings));
     reports.Flush();
     return true;
+}
+
+void ScrubWorkFilesAtClose()
+{
+    QStringList failures;
+    for (const QString& name : workfile::kScrubbedAtClose) {
+        try {
+            ScrubFile(ProgramPath(name));
+        } catch (const DeskError& error) {
+            failures << error.Message();
+        }
+    }
+    if (!failures.isEmpty()) throw DeskError(failures.join(QLatin1Char('\n')));
 }
 
 } // namespace desk

@@ -25,15 +25,16 @@ struct CloseSteps {
     std::function<void()> scrubWorkFiles;
 };
 
-// The question after the key boxes could not be stored, and its buttons.
-extern const char* const kCloseWithoutKeyBoxesText;
-extern const char* const kCloseAnywayCaption;
-extern const char* const kKeepOpenCaption;
-
 // Runs the steps in order: settings, key boxes, key directory, exit panel,
 // scrubbing, settings once more (so a setting changed by the key directory
 // step is what the next start reads). Steps throw DeskError (or another
 // std::exception) on failure. True when the window may close.
 bool RunClose(FlowUi& ui, CloseStart start, const CloseSteps& steps);
+
+// The close's scrubbing: every file of workfile::kScrubbedAtClose in the
+// program directory, in order. A file that cannot be scrubbed leaves the
+// others to be scrubbed; then DeskError names each that failed (their
+// errors one a line).
+void ScrubWorkFilesAtClose();
 
 } // namespace desk

@@ -10,6 +10,9 @@
 #include "base/ScrubFile.h"
 #include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
+#include "flows/FileModeSteps.h"
+#include "flows/FlowTexts.h"
+#include "flows/StatusPanel.h"
 #include "flows/StepProgress.h"
 #include "keys/CommandLines.h"
 #include "keys/KeyListSnapshot.h"
@@ -19,24 +22,6 @@
 namespace desk {
 
 namespace {
-
-const QString kDecryptFileQuestion = QStringLiteral("C*Decrypt a file?");
-const QString kOpenCanceled = QStringLiteral("C*Open canceled!");
-const QString kNoMessage = QStringLiteral("C*No message in window to decrypt!");
-const QString kNotFound = QStringLiteral("C*Unable to decrypt message!  A valid decrypt key was not found.");
-const QString kOutputQuestion =
-    QStringLiteral("C*A file was decrypted. Do you want to output to a file or to the main window?");
-const QString kSaveCanceled = QStringLiteral("C*Save canceled!");
-const QString kPartlyOpened =
-    QStringLiteral("C*The message is incomplete or damaged!  Only its first part could be decrypted.");
-
-const QString kDecrypting = QStringLiteral("Decrypting...");
-// Captions of the file steps that show only their progress, when slow.
-const QString kReadingFile = QStringLiteral("Reading file...");
-const QString kDecoding = QStringLiteral("Decoding...");
-const QString kOutputToFile = QStringLiteral("Output to file...");
-
-constexpr int kScrubPasses = 3;
 
 QString MessagePath()
 {
@@ -75,9 +60,10 @@ DecryptTables DecryptTablesOf(const QStringList& snapshot)
 void DecryptFlow::Run()
 {
     try {
-        Steps();
+        // The panel is hidden before the handler below runs.
+        StatusPanel status(ui_);
+        Steps(status);
     } catch (const DeskError&) {
-        ui_.HideStatus();
         // An opened message does not stay on disk after a failed output.
         if (opened_) {
             try {
@@ -89,93 +75,71 @@ void DecryptFlow::Run()
     }
 }
 
-void DecryptFlow::Steps()
+void DecryptFlow::Steps(StatusPanel& status)
 {
     keysLine_.clear();
     const bool fileMode = ui_.FileMode();
-    if (fileMode) {
-        if (ui_.Ask(kDecryptFileQuestion) != FlowUi::kFirstButton) {
-            ui_.SwitchFileModeOff();
-            return;
-        }
-        if (!TakeChosenFile()) {
-            ui_.Notice(kOpenCanceled);
-            ui_.SwitchFileModeOff();
-            return;
-        }
-    } else {
-        const QString text = ui_.WorkAreaText();
-        if (TrimValue(text).isEmpty()) {
-            ui_.Notice(kNoMessage);
-            return;
-        }
-        QStringList lines = TextLines(text);
-        RemoveMarkerLines(lines);
-        SaveLines(ProgramPath(workfile::kMessageIn), lines);
-    }
-    DecodeInput();
+    if (!TakeArmour(fileMode, status)) return;
+    DecodeInput(status);
 
-    if (!OpenWithSomePair()) {
+    if (!OpenWithSomePair(status)) {
         // File mode stays on, so the user can try again.
-        ui_.HideStatus();
-        ui_.Notice(kNotFound);
+        status.Hide();
+        ui_.Notice(kNoDecryptKeyNotice);
         return;
     }
-    ui_.HideStatus();
+    status.Hide();
     ui_.ProcessPendingEvents();
 
-    if (!fileMode) {
-        ui_.SetWorkAreaText(MessageText());
-    } else {
-        ui_.SetButtons(QStringLiteral("File"), QStringLiteral("Window"));
-        if (ui_.Ask(kOutputQuestion) == FlowUi::kFirstButton) {
-            const QString chosen = ui_.ChooseFileToSave();
-            if (chosen.isEmpty()) {
-                ui_.Notice(kSaveCanceled);
-                ui_.SwitchFileModeOff();
-                ScrubMessage();
-                return;
-            }
-            StepProgress progress(ui_, kOutputToFile, false);
-            CopyWorkFile(MessagePath(), chosen, progress.Callback());
-            progress.Finish();
-        } else {
-            ui_.SetWorkAreaText(MessageText());
-        }
+    const std::optional<QString> below = OutputMessage(fileMode, status);
+    if (!below) {
+        ScrubMessage();
+        return;
     }
-
-    const QString text = ui_.WorkAreaText();
-    ui_.SetWorkAreaText(text.isEmpty() ? keysLine_ : keysLine_ + u'\n' + text);
+    ui_.SetWorkAreaText(below->isEmpty() ? keysLine_ : keysLine_ + u'\n' + *below);
     ui_.SwitchFileModeOff();
     ScrubMessage();
     // What was opened is shown or written; that it is not the whole
     // message is never left unsaid.
-    if (partly_) ui_.Notice(kPartlyOpened);
+    if (partly_) ui_.Notice(kPartlyOpenedNotice);
 }
 
-bool DecryptFlow::TakeChosenFile()
+bool DecryptFlow::TakeArmour(bool fileMode, StatusPanel& status)
 {
-    const QString chosen = ui_.ChooseFileToOpen();
-    if (chosen.isEmpty()) return false;
-    StepProgress progress(ui_, kReadingFile, false);
-    try {
-        CopyWorkFile(chosen, ProgramPath(workfile::kMessageIn), progress.Callback());
-    } catch (const DeskError&) {
-        progress.Finish();
+    if (fileMode)
+        return TakeFileToWorkOn(ui_, status, kDecryptFileQuestion, ProgramPath(workfile::kMessageIn));
+    const QString text = ui_.WorkAreaText();
+    if (TrimValue(text).isEmpty()) {
+        ui_.Notice(kNoMessageToDecryptNotice);
         return false;
     }
-    progress.Finish();
+    QStringList lines = TextLines(text);
+    RemoveMarkerLines(lines);
+    SaveLines(ProgramPath(workfile::kMessageIn), lines);
     return true;
 }
 
-void DecryptFlow::DecodeInput()
+std::optional<QString> DecryptFlow::OutputMessage(bool fileMode, StatusPanel& status)
 {
-    StepProgress progress(ui_, kDecoding, false);
-    DecodeBase64File(ProgramPath(workfile::kMessageIn), ProgramPath(workfile::kSealIn), progress.Callback());
-    progress.Finish();
+    if (!fileMode) return MessageText();
+    const OutputChoice output = AskFileOrWindow(ui_, status, kDecryptedOutputQuestion);
+    if (output.to == OutputChoice::To::Nowhere) return std::nullopt;
+    if (output.to == OutputChoice::To::Window) return MessageText();
+    {
+        StepProgress progress(status, kOutputToFileStatus, false);
+        CopyWorkFile(MessagePath(), output.file, progress.Callback());
+    }
+    // The work area keeps its text below the note.
+    return ui_.WorkAreaText();
 }
 
-bool DecryptFlow::OpenWithSomePair()
+void DecryptFlow::DecodeInput(StatusPanel& status)
+{
+    StepProgress progress(status, kDecodingStatus, false);
+    DecodeBase64File(ProgramPath(workfile::kMessageIn), ProgramPath(workfile::kSealIn), progress.Callback());
+}
+
+bool DecryptFlow::OpenWithSomePair(StatusPanel& status)
 {
     const DecryptTables tables = DecryptTablesOf(TakeKeyListSnapshot());
     const QString message = MessagePath();
@@ -184,16 +148,16 @@ bool DecryptFlow::OpenWithSomePair()
         for (const QString& peer : tables.peers) {
             WriteCommandFile(ProgramPath(workfile::kReceiveCommand),
                              ReceiveCommandLine(peer, identity).value());
-            ui_.ShowStatus(kDecrypting);
-            StepProgress progress(ui_, kDecrypting, true);
-            const int status = RunReceive([&] { progress.Update(WorkFileSize(message), expected); });
+            status.Show(kDecryptingStatus);
+            StepProgress progress(status, kDecryptingStatus, true);
+            const int exitStatus = RunReceive([&] { progress.Update(WorkFileSize(message), expected); });
             Pause(kPauseAfterRunMs);
             if (WorkFileSize(message) > 0) {
                 keysLine_ = DecryptKeysLine(identity, peer);
                 opened_ = true;
                 // Chunks opened, then one failed (damaged, cut short or
                 // reordered): the first part only.
-                partly_ = status != 0;
+                partly_ = exitStatus != 0;
                 return true;
             }
         }
@@ -203,7 +167,7 @@ bool DecryptFlow::OpenWithSomePair()
 
 void DecryptFlow::ScrubMessage()
 {
-    ScrubFile(MessagePath(), kScrubPasses);
+    ScrubFile(MessagePath());
     opened_ = false;
 }
 

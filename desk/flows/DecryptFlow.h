@@ -8,9 +8,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace desk {
 
 class FlowUi;
+class StatusPanel;
 
 // Identity and peer names of one key list snapshot, in listing order:
 // lines containing "identity" / "peer" (a line may be both), names that
@@ -31,11 +34,18 @@ public:
     void Run();
 
 private:
-    void Steps();
-    bool TakeChosenFile();
-    void DecodeInput();
+    void Steps(StatusPanel& status);
+    // The armour: in file mode a file the user picks, copied onto
+    // MessageIn.txt; otherwise the work area's lines less the marker lines
+    // (the work area read once). False when the flow ended there.
+    bool TakeArmour(bool fileMode, StatusPanel& status);
+    void DecodeInput(StatusPanel& status);
     // Tries the pairs in order; true when one left an opened message.
-    bool OpenWithSomePair();
+    bool OpenWithSomePair(StatusPanel& status);
+    // The opened message to the work area, or in file mode to a file the
+    // user picks or the work area. Returns what the work area shows below
+    // the note of the keys; nothing when the save dialog was cancelled.
+    std::optional<QString> OutputMessage(bool fileMode, StatusPanel& status);
     void ScrubMessage();
 
     FlowUi& ui_;

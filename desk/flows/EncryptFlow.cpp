@@ -2,14 +2,17 @@
 
 #include "armour/ArmourFiles.h"
 #include "armour/ArmourLines.h"
-#include "base/DeskError.h"
 #include "base/FlowUi.h"
 #include "base/Pauses.h"
 #include "base/ProgramDir.h"
 #include "base/Runner.h"
 #include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
+#include "flows/FileModeSteps.h"
+#include "flows/FlowTexts.h"
+#include "flows/StatusPanel.h"
 #include "flows/StepProgress.h"
+#include "flows/UndoCopy.h"
 #include "keys/CommandLines.h"
 #include "keys/KeyLine.h"
 #include "keys/KeyListSnapshot.h"
@@ -20,29 +23,9 @@ namespace desk {
 
 namespace {
 
-const QString kEncryptFileQuestion = QStringLiteral("C*Encrypt a file?");
-const QString kOpenCanceled = QStringLiteral("C*Open canceled!");
-const QString kNoMessage = QStringLiteral("C*No message in window to encrypt!");
-const QString kNoKeyFound = QStringLiteral("C*No key found for one or both selected key names!");
-const QString kNameMissing = QStringLiteral("C*UserName or PeerName missing!");
-const QString kMessageCanceled = QStringLiteral("C*Message canceled");
-const QString kSealFailed =
-    QStringLiteral("C*Unable to encrypt!  The selected keys could not seal the message.");
-const QString kOutputQuestion =
-    QStringLiteral("C*A file was encrypted. Do you want to output to a file or to the main window?");
-const QString kSaveCanceled = QStringLiteral("C*Save canceled!");
-
-const QString kEncrypting = QStringLiteral("Encrypting...");
-const QString kOutputToFile = QStringLiteral("Output to file...");
-const QString kLoadingWindow = QStringLiteral("Loading main window...");
-// Captions of the file steps that show only their progress, when slow.
-const QString kReadingFile = QStringLiteral("Reading file...");
-const QString kEncoding = QStringLiteral("Encoding...");
-
 QString ConfirmQuestion(bool fileMode, const QString& identity, const QString& peer)
 {
-    const QString what = fileMode ? QStringLiteral("the selected file") : QStringLiteral("the message");
-    return QStringLiteral("C*Do you want to encrypt %1 from '%2' to '%3'?").arg(what, identity, peer);
+    return kEncryptQuestion.arg(fileMode ? kTheSelectedFile : kTheMessage, identity, peer);
 }
 
 // A name the check refuses: given, but no key name or not in the listing.
@@ -58,133 +41,95 @@ QStringList ArmourLinesOfFile()
 
 } // namespace
 
-std::optional<QString> EncryptFlow::Run(const QString& keyLine)
+void EncryptFlow::Run(const QString& keyLine)
 {
-    try {
-        return Steps(keyLine);
-    } catch (const DeskError&) {
-        ui_.HideStatus();
-        throw;
-    }
+    StatusPanel status(ui_);
+    const QString text = WorkAreaMessage();
+    const bool fileMode = ui_.FileMode();
+    if (!TakeMessage(fileMode, text, status)) return;
+    const std::optional<KeyLineNames> names = ListedNames(keyLine);
+    if (!names) return;
+    WriteSealFiles(fileMode, text, *names);
+    if (!ConfirmSeal(fileMode, *names)) return;
+    SealAndOutput(fileMode, status);
+    // Kept once the confirmed flow has ended: an error on the way leaves
+    // the copy as it was.
+    undo_.Keep(text);
 }
 
-std::optional<QString> EncryptFlow::Steps(const QString& keyLine)
+QString EncryptFlow::WorkAreaMessage()
 {
-    // The note of the last decryption is never part of a message.
-    QStringList lines = TextLines(ui_.WorkAreaText());
+    const QString text = ui_.WorkAreaText();
+    QStringList lines = TextLines(text);
     const qsizetype lineCount = lines.size();
     RemoveDecryptKeysLines(lines);
-    if (lines.size() != lineCount) ui_.SetWorkAreaText(JoinLines(lines));
+    if (lines.size() == lineCount) return text;
+    const QString message = JoinLines(lines);
+    ui_.SetWorkAreaText(message);
+    return message;
+}
 
-    const bool fileMode = ui_.FileMode();
-    if (fileMode) {
-        if (ui_.Ask(kEncryptFileQuestion) != FlowUi::kFirstButton) {
-            ui_.SwitchFileModeOff();
-            return std::nullopt;
-        }
-        if (!CopyChosenFile()) {
-            EndCancelledOpen();
-            return std::nullopt;
-        }
-    } else if (TrimValue(ui_.WorkAreaText()).isEmpty()) {
-        ui_.Notice(kNoMessage);
-        ui_.FocusWorkArea();
-        return std::nullopt;
-    }
+bool EncryptFlow::TakeMessage(bool fileMode, const QString& text, StatusPanel& status)
+{
+    if (fileMode)
+        return TakeFileToWorkOn(ui_, status, kEncryptFileQuestion, ProgramPath(workfile::kMessageOut));
+    if (!TrimValue(text).isEmpty()) return true;
+    ui_.Notice(kNoMessageToEncryptNotice);
+    ui_.FocusWorkArea();
+    return false;
+}
 
+std::optional<KeyLineNames> EncryptFlow::ListedNames(const QString& keyLine)
+{
     const KeyLineNames names = SplitKeyLine(keyLine);
-    QSet<QString> nameTable;
+    QSet<QString> listed;
     for (const QString& line : TakeKeyListSnapshot())
-        nameTable.insert(NameOfLine(line));
-    if (IsUnknownName(names.identity, nameTable) || IsUnknownName(names.peer, nameTable)) {
-        ui_.Notice(kNoKeyFound);
+        listed.insert(NameOfLine(line));
+    if (IsUnknownName(names.identity, listed) || IsUnknownName(names.peer, listed)) {
+        ui_.Notice(kNoKeyFoundNotice);
         return std::nullopt;
     }
     if (names.identity.isEmpty() || names.peer.isEmpty()) {
-        ui_.Notice(kNameMissing);
+        ui_.Notice(kNameMissingNotice);
         ui_.FocusWorkArea();
         return std::nullopt;
     }
+    return names;
+}
 
-    if (!fileMode) SaveLines(ProgramPath(workfile::kMessageOut), TextLines(ui_.WorkAreaText()));
+void EncryptFlow::WriteSealFiles(bool fileMode, const QString& text, const KeyLineNames& names)
+{
+    if (!fileMode) SaveLines(ProgramPath(workfile::kMessageOut), TextLines(text));
     // Both names passed the key-name rule, so the line is always built.
     WriteCommandFile(ProgramPath(workfile::kSealCommand),
                      SealCommandLine(names.identity, names.peer).value());
+}
 
-    ui_.SetButtons(QStringLiteral("Yes"), QStringLiteral("Cancel"));
-    if (ui_.Ask(ConfirmQuestion(fileMode, names.identity, names.peer)) != FlowUi::kFirstButton) {
-        ui_.Notice(kMessageCanceled);
-        ui_.SwitchFileModeOff();
-        ui_.FocusWorkArea();
-        return std::nullopt;
-    }
-    const QString undoCopy = ui_.WorkAreaText();
-
-    if (!SealAndEncode()) {
-        // A failed seal leaves the work area as it is and outputs nothing.
-        ui_.Notice(kSealFailed);
-        ui_.SwitchFileModeOff();
-        ui_.FocusWorkArea();
-        return undoCopy;
-    }
-
-    if (!fileMode) {
-        QStringList armour = ArmourLinesOfFile();
-        if (ui_.EncaseResult()) {
-            armour.prepend(kBeginMarker);
-            armour.append(kEndMarker);
-        }
-        ui_.SetWorkAreaText(JoinLines(armour));
-    } else {
-        ui_.SetButtons(QStringLiteral("File"), QStringLiteral("Window"));
-        if (ui_.Ask(kOutputQuestion) == FlowUi::kFirstButton) {
-            const QString chosen = ui_.ChooseFileToSave();
-            if (chosen.isEmpty()) {
-                ui_.HideStatus();
-                ui_.Notice(kSaveCanceled);
-                ui_.SwitchFileModeOff();
-                return undoCopy;
-            }
-            ui_.ShowStatus(kOutputToFile);
-            StepProgress progress(ui_, kOutputToFile, true);
-            CopyWorkFile(ProgramPath(workfile::kEncodeOut64), chosen, progress.Callback());
-        } else {
-            // The bare armour, whatever "Encase result" says.
-            ui_.ShowStatus(kLoadingWindow);
-            ui_.SetWorkAreaText(JoinLines(ArmourLinesOfFile()));
-        }
-        Pause(kPauseAfterRunMs);
-        ui_.HideStatus();
-        ui_.ProcessPendingEvents();
-    }
-
+bool EncryptFlow::ConfirmSeal(bool fileMode, const KeyLineNames& names)
+{
+    ui_.SetButtons(kYesCaption, kCancelCaption);
+    if (ui_.Ask(ConfirmQuestion(fileMode, names.identity, names.peer)) == FlowUi::Answer::First) return true;
+    ui_.Notice(kMessageCanceledNotice);
     ui_.SwitchFileModeOff();
     ui_.FocusWorkArea();
-    return undoCopy;
+    return false;
 }
 
-bool EncryptFlow::CopyChosenFile()
+void EncryptFlow::SealAndOutput(bool fileMode, StatusPanel& status)
 {
-    const QString chosen = ui_.ChooseFileToOpen();
-    if (chosen.isEmpty()) return false;
-    StepProgress progress(ui_, kReadingFile, false);
-    try {
-        CopyWorkFile(chosen, ProgramPath(workfile::kMessageOut), progress.Callback());
-    } catch (const DeskError&) {
-        progress.Finish();
-        return false;
+    if (!SealAndEncode(status)) {
+        // The work area stays as it is.
+        ui_.Notice(kSealFailedNotice);
+    } else if (!fileMode) {
+        ShowArmour();
+    } else if (!OutputArmour(status)) {
+        return; // file mode has ended with the notice
     }
-    progress.Finish();
-    return true;
-}
-
-void EncryptFlow::EndCancelledOpen()
-{
-    ui_.Notice(kOpenCanceled);
     ui_.SwitchFileModeOff();
+    ui_.FocusWorkArea();
 }
 
-bool EncryptFlow::SealAndEncode()
+bool EncryptFlow::SealAndEncode(StatusPanel& status)
 {
     const QString sealed = ProgramPath(workfile::kSealOut);
     const qint64 expected = SealedSize(WorkFileSize(ProgramPath(workfile::kMessageOut)));
@@ -193,22 +138,50 @@ bool EncryptFlow::SealAndEncode()
     WriteWorkFile(sealed, QByteArray());
     ArmourEncoder encoder(sealed, ProgramPath(workfile::kEncodeOut0), ProgramPath(workfile::kEncodeOut64));
 
-    ui_.ShowStatus(kEncrypting);
-    StepProgress running(ui_, kEncrypting, true);
-    const int status = RunSeal([&] {
+    status.Show(kEncryptingStatus);
+    StepProgress running(status, kEncryptingStatus, true);
+    const int exitStatus = RunSeal([&] {
         running.Update(WorkFileSize(sealed), expected);
         encoder.EncodeArrived();
     });
     Pause(kPauseAfterRunMs);
-    ui_.HideStatus();
+    status.Hide();
     ui_.ProcessPendingEvents();
 
-    StepProgress encoding(ui_, kEncoding, false);
+    StepProgress encoding(status, kEncodingStatus, false);
     encoder.Finish(encoding.Callback());
-    encoding.Finish();
     // sealtool reports a failure by its exit status; a run that leaves no
     // sealed bytes (not even the header) failed too.
-    return status == 0 && WorkFileSize(sealed) > 0;
+    return exitStatus == 0 && WorkFileSize(sealed) > 0;
+}
+
+void EncryptFlow::ShowArmour()
+{
+    QStringList armour = ArmourLinesOfFile();
+    if (ui_.EncaseResult()) {
+        armour.prepend(kBeginMarker);
+        armour.append(kEndMarker);
+    }
+    ui_.SetWorkAreaText(JoinLines(armour));
+}
+
+bool EncryptFlow::OutputArmour(StatusPanel& status)
+{
+    const OutputChoice output = AskFileOrWindow(ui_, status, kEncryptedOutputQuestion);
+    if (output.to == OutputChoice::To::Nowhere) return false;
+    if (output.to == OutputChoice::To::File) {
+        status.Show(kOutputToFileStatus);
+        StepProgress progress(status, kOutputToFileStatus, true);
+        CopyWorkFile(ProgramPath(workfile::kEncodeOut64), output.file, progress.Callback());
+    } else {
+        // The bare armour, whatever "Encase result" says.
+        status.Show(kLoadingWindowStatus);
+        ui_.SetWorkAreaText(JoinLines(ArmourLinesOfFile()));
+    }
+    Pause(kPauseAfterRunMs);
+    status.Hide();
+    ui_.ProcessPendingEvents();
+    return true;
 }
 
 } // namespace desk

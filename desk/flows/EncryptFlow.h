@@ -5,6 +5,8 @@
 // caption goes through the window's FlowUi.
 #pragma once
 
+#include "keys/KeyLine.h"
+
 #include <QString>
 
 #include <optional>
@@ -12,28 +14,52 @@
 namespace desk {
 
 class FlowUi;
+class StatusPanel;
+class UndoCopy;
 
 class EncryptFlow {
 public:
-    explicit EncryptFlow(FlowUi& ui) : ui_(ui) {}
+    EncryptFlow(FlowUi& ui, UndoCopy& undo) : ui_(ui), undo_(undo) {}
 
     // keyLine: the line of the last pressed key box that held its caret at
-    // the press (empty when no box was pressed yet). Returns the undo copy,
-    // the work area's text just before a confirmed seal ran, or nothing
-    // when the flow ended before. Throws DeskError when a work file cannot
-    // be read or written or the tool cannot be started (the status panel is
-    // hidden first).
-    std::optional<QString> Run(const QString& keyLine);
+    // the press (empty when no box was pressed yet). When the user confirms
+    // the seal, the undo copy keeps the work area's text as it was then,
+    // once the flow has ended; a flow that ends before the confirmation, or
+    // with an error, leaves it as it was. Throws DeskError when a work file
+    // cannot be read or written or the tool cannot be started (the status
+    // panel is hidden first).
+    void Run(const QString& keyLine);
 
 private:
-    std::optional<QString> Steps(const QString& keyLine);
-    bool CopyChosenFile();
-    void EndCancelledOpen();
+    // The steps in their order. A step that ends the flow has told the
+    // user why and returns false (or nothing).
+
+    // The work area's text, read once, less the note of the last
+    // decryption, which is never part of a message (the work area loses it
+    // too).
+    QString WorkAreaMessage();
+    // The message to seal: in file mode a file the user picks, copied onto
+    // MessageOut.txt; otherwise text, which must hold more than blanks.
+    bool TakeMessage(bool fileMode, const QString& text, StatusPanel& status);
+    // The key line's identity and peer, both given and both in the listing.
+    std::optional<KeyLineNames> ListedNames(const QString& keyLine);
+    // MessageOut.txt (outside file mode) and the seal's command file.
+    void WriteSealFiles(bool fileMode, const QString& text, const KeyLineNames& names);
+    bool ConfirmSeal(bool fileMode, const KeyLineNames& names);
+    // Seals, armours and outputs; a failed seal outputs nothing.
+    void SealAndOutput(bool fileMode, StatusPanel& status);
     // Runs the seal and writes the armour's work files; false when the
     // seal failed.
-    bool SealAndEncode();
+    bool SealAndEncode(StatusPanel& status);
+    // Outside file mode: the armour into the work area, framed by the
+    // marker lines when "Encase result" is on.
+    void ShowArmour();
+    // In file mode: the armour to a file the user picks, or bare to the
+    // work area; false when the save dialog was cancelled.
+    bool OutputArmour(StatusPanel& status);
 
     FlowUi& ui_;
+    UndoCopy& undo_;
 };
 
 } // namespace desk

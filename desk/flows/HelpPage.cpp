@@ -3,6 +3,7 @@
 #include "base/FlowUi.h"
 #include "base/ProgramDir.h"
 #include "base/Runner.h"
+#include "flows/FlowTexts.h"
 
 namespace desk {
 
@@ -13,7 +14,7 @@ QString HelpPagePath()
 
 QString HelpNotOpenedText(const QString& pagePath)
 {
-    return QStringLiteral("C*No viewer could open the help page. It is here:\r") + pagePath;
+    return kHelpNotOpenedNotice.arg(pagePath);
 }
 
 void OpenHelpPage(FlowUi& ui)

@@ -4,21 +4,11 @@
 #include "base/DeskError.h"
 #include "base/DurableFiles.h"
 #include "base/FlowUi.h"
+#include "flows/FlowTexts.h"
 
 #include <utility>
 
 namespace desk {
-
-const QString KeyDirectorySteps::kUncleanEndText =
-    QStringLiteral("There is an indication that the program did not\r"
-                   "terminate correctly from the previous session.\r"
-                   "'Encrypt Keys' will be unchecked and must be\r"
-                   "re-checked again upon restart.");
-const QString KeyDirectorySteps::kStartPromptText = QStringLiteral("C*Enter password or Cancel.");
-const QString KeyDirectorySteps::kInvalidPasswordText = QStringLiteral("C*Invalid password!");
-const QString KeyDirectorySteps::kClosePromptText = QStringLiteral("C*Enter password in box or Cancel.");
-const QString KeyDirectorySteps::kNotEncryptedText =
-    QStringLiteral("C*Keys not encrypted! 'Encrypt Keys' has been unchecked!");
 
 KeyDirectorySteps::KeyDirectorySteps(FlowUi& ui, KeyArchive archive) : ui_(ui), archive_(std::move(archive))
 {
@@ -29,13 +19,13 @@ KeyDirectorySteps::StartUp KeyDirectorySteps::AtStartUp(bool encryptKeys)
     // Checked without an archive: a run that had unsealed the directory
     // never reached its close. The keys are plain; sealing starts over.
     if (encryptKeys && !durable::Exists(archive_.AscPath())) {
-        ui_.Notice(kUncleanEndText);
+        ui_.Notice(kUncleanEndNotice);
         return StartUp::UncheckSaveAndEndAtOnce;
     }
     while (encryptKeys) {
-        ui_.SetButtons(QStringLiteral("OK"), QStringLiteral("Cancel"));
-        const int answer = ui_.AskPassword(kStartPromptText, password_);
-        if (answer != FlowUi::kFirstButton) {
+        ui_.SetButtons(kOkCaption, kCancelCaption);
+        const FlowUi::Answer answer = ui_.AskPassword(kStartPasswordPrompt, password_);
+        if (answer != FlowUi::Answer::First) {
             password_.Clear();
             return StartUp::EndAtOnce;
         }
@@ -51,8 +41,8 @@ KeyDirectorySteps::StartUp KeyDirectorySteps::AtStartUp(bool encryptKeys)
         }
         if (unsealed.decrypted == Decrypted::WrongPassword) {
             password_.Clear();
-            ui_.SetButtons(QStringLiteral("Retry"), QStringLiteral("Cancel"));
-            if (ui_.Ask(kInvalidPasswordText) == FlowUi::kFirstButton) continue;
+            ui_.SetButtons(kRetryCaption, kCancelCaption);
+            if (ui_.Ask(kInvalidPasswordQuestion) == FlowUi::Answer::First) continue;
             return StartUp::EndAtOnce;
         }
         for (const QString& failure : unsealed.cleanupFailures)
@@ -70,10 +60,10 @@ KeyDirectorySteps::Close KeyDirectorySteps::AtClose(bool encryptKeys)
             return Close::Done;
         }
         ui_.MaskPasswordField();
-        ui_.SetButtons(QStringLiteral("OK"), QStringLiteral("Cancel"));
-        if (ui_.AskPassword(kClosePromptText, password_) != FlowUi::kFirstButton) {
+        ui_.SetButtons(kOkCaption, kCancelCaption);
+        if (ui_.AskPassword(kClosePasswordPrompt, password_) != FlowUi::Answer::First) {
             password_.Clear();
-            ui_.Notice(kNotEncryptedText);
+            ui_.Notice(kNotEncryptedNotice);
             return Close::Uncheck;
         }
         // A blank password asks again.

@@ -28,12 +28,6 @@ public:
         Uncheck // the prompt was cancelled: "Encrypt Keys" is to be unchecked
     };
 
-    static const QString kUncleanEndText;
-    static const QString kStartPromptText;
-    static const QString kInvalidPasswordText;
-    static const QString kClosePromptText;
-    static const QString kNotEncryptedText;
-
     explicit KeyDirectorySteps(FlowUi& ui, KeyArchive archive = KeyArchive());
 
     // At the first activation, with the stored state of "Encrypt Keys".

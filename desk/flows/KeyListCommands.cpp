@@ -1,6 +1,7 @@
 #include "flows/KeyListCommands.h"
 
 #include "base/FlowUi.h"
+#include "flows/FlowTexts.h"
 #include "keys/CommandLines.h"
 #include "keys/DeleteKeyFile.h"
 #include "keys/ListingLookups.h"
@@ -20,7 +21,7 @@ QString KeyListCommands::SelectedText() const
 
 void KeyListCommands::RefuseSelection()
 {
-    ui_.Notice(QStringLiteral("C*Click on a line first!"));
+    ui_.Notice(kClickLineFirstNotice);
     // The dialog is active again once the box has closed.
     selected_ = kNoLine;
 }
@@ -60,9 +61,9 @@ std::optional<int> KeyListCommands::DeleteKey()
         RefuseSelection();
         return std::nullopt;
     }
-    const int answer = ui_.Ask(QStringLiteral("C*Delete this key: ") + name);
+    const FlowUi::Answer answer = ui_.Ask(kDeleteKeyQuestion.arg(name));
     selected_ = kNoLine;
-    if (answer != FlowUi::kFirstButton) return std::nullopt;
+    if (answer != FlowUi::Answer::First) return std::nullopt;
     DeleteKeyFile(name);
     lines_.removeAt(line);
     return line;

@@ -3,7 +3,9 @@
 #include "base/FlowUi.h"
 #include "base/ProgramDir.h"
 #include "base/Runner.h"
+#include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
+#include "flows/FlowTexts.h"
 #include "keys/CommandLines.h"
 #include "keys/KeyListSnapshot.h"
 
@@ -18,15 +20,14 @@ void NewIdentityFlow::Generate(NewIdentityFields& fields)
     if (!commandLine) return;
 
     if (ListsNameFolded(TakeKeyListSnapshot(), name)) {
-        ui_.SetButtons(QStringLiteral("OK"));
-        ui_.Notice(QStringLiteral("C*User Identity Key '") + name +
-                   QStringLiteral("' already exist!  Creation canceled."));
+        ui_.SetButtons(kOkCaption);
+        ui_.Notice(kIdentityExistsNotice.arg(name));
         // The dialog is active again once the box has closed.
         fields = NewIdentityFields();
         return;
     }
 
-    const QString commandFile = ProgramPath(QStringLiteral("System/xcreate.bat"));
+    const QString commandFile = ProgramPath(workfile::kCreateCommand);
     // A command file that cannot be written is not run: an older one would
     // do something else.
     if (!WriteCommandFile(commandFile, *commandLine)) return;

@@ -5,6 +5,8 @@
 // and shows them again afterwards.
 #pragma once
 
+#include "flows/FlowTexts.h"
+
 #include <QString>
 
 namespace desk {
@@ -12,7 +14,7 @@ namespace desk {
 class FlowUi;
 
 struct NewIdentityFields {
-    QString name = QStringLiteral("self");
+    QString name = kDefaultIdentityName;
     QString publicKey;
 };
 
@@ -20,7 +22,7 @@ class NewIdentityFlow {
 public:
     explicit NewIdentityFlow(FlowUi& ui) : ui_(ui) {}
 
-    // The name is trimmed (an empty one becomes "self"); a name outside the
+    // The name is trimmed (an empty one becomes kDefaultIdentityName); a name outside the
     // key-name rule ends silently. After the refusal box the fields are
     // fresh again, as on every activation of the dialog. Success shows only
     // as the key in publicKey. Throws DeskError when the listing cannot be

@@ -1,6 +1,8 @@
 #include "flows/StepProgress.h"
 
 #include "base/FlowUi.h"
+#include "flows/StatusPanel.h"
+#include "sealtool/StreamFormat.h"
 
 #include <algorithm>
 
@@ -11,18 +13,25 @@ namespace {
 int gDelayMs = 400;
 int gIntervalMs = 100;
 
-// The sealed stream: a 6-byte header, then chunks of up to 16344 message
-// bytes, each with 4 bytes of frame, a 24-byte nonce and a 16-byte tag.
-constexpr qint64 kHeaderSize = 6;
-constexpr qint64 kChunkMessage = 16344;
-constexpr qint64 kChunkOverhead = 4 + 24 + 16;
+// The sealed stream: the framed header chunk, then chunks of up to
+// kMaxPiece message bytes, each with its frame header, nonce and tag.
+constexpr qint64 kHeaderSize = sealtool::kFramedHeaderChunk;
+constexpr qint64 kChunkMessage = sealtool::kMaxPiece;
+constexpr qint64 kChunkOverhead = sealtool::kFrameHeader + sealtool::kNonceSize + sealtool::kTagSize;
 
 } // namespace
 
-StepProgress::StepProgress(FlowUi& ui, const QString& caption, bool panelShown)
-    : ui_(ui), caption_(caption), panelShown_(panelShown)
+StepProgress::StepProgress(StatusPanel& panel, const QString& caption, bool panelShown)
+    : panel_(panel), caption_(caption), panelShown_(panelShown)
 {
     started_.start();
+}
+
+StepProgress::~StepProgress()
+{
+    if (!shown_ || panelShown_) return;
+    panel_.Hide();
+    panel_.Ui().ProcessPendingEvents();
 }
 
 void StepProgress::Update(qint64 done, qint64 total)
@@ -31,7 +40,7 @@ void StepProgress::Update(qint64 done, qint64 total)
     if (shown_ && lastShown_.elapsed() < gIntervalMs) return;
     const int percent = static_cast<int>(std::clamp<qint64>(done * 100 / total, 0, 100));
     if (shown_ && percent == lastPercent_) return;
-    ui_.ShowProgress(caption_, percent);
+    panel_.ShowProgress(caption_, percent);
     shown_ = true;
     lastPercent_ = percent;
     lastShown_.start();
@@ -40,14 +49,6 @@ void StepProgress::Update(qint64 done, qint64 total)
 ByteProgress StepProgress::Callback()
 {
     return [this](qint64 done, qint64 total) { Update(done, total); };
-}
-
-void StepProgress::Finish()
-{
-    if (!shown_ || panelShown_) return;
-    ui_.HideStatus();
-    ui_.ProcessPendingEvents();
-    shown_ = false;
 }
 
 qint64 SealedSize(qint64 messageSize)

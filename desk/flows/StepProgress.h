@@ -3,7 +3,8 @@
 // a step that has not yet run for a while, so small messages and short
 // steps show exactly their fixed captions; otherwise the panel shows the
 // step's caption with the share done, repainted now and then while the
-// window stays closed to user input (FlowUi::ShowProgress).
+// window stays closed to user input (FlowUi::ShowProgress). One object a
+// step: it finishes when the step's scope ends, however it ends.
 #pragma once
 
 #include "base/ByteProgress.h"
@@ -13,7 +14,7 @@
 
 namespace desk {
 
-class FlowUi;
+class StatusPanel;
 
 class StepProgress {
 public:
@@ -21,18 +22,19 @@ public:
 
     // panelShown: the flow has shown the status panel for this step and
     // hides it itself; otherwise the panel appears only if the step is slow,
-    // and Finish hides it again.
-    StepProgress(FlowUi& ui, const QString& caption, bool panelShown);
+    // and the end of the step hides it again.
+    StepProgress(StatusPanel& panel, const QString& caption, bool panelShown);
+    // Hides the panel if this step alone showed it, and lets the window
+    // repaint.
+    ~StepProgress();
     StepProgress(const StepProgress&) = delete;
     StepProgress& operator=(const StepProgress&) = delete;
 
     void Update(qint64 done, qint64 total);
     ByteProgress Callback();
-    // Hides the panel if this step alone showed it.
-    void Finish();
 
 private:
-    FlowUi& ui_;
+    StatusPanel& panel_;
     QString caption_;
     bool panelShown_;
     bool shown_ = false;

@@ -4,9 +4,9 @@
 
 namespace desk {
 
-void RestoreUndoCopy(FlowUi& ui, const QString& undoCopy)
+void UndoCopy::Restore(FlowUi& ui) const
 {
-    ui.SetWorkAreaText(undoCopy);
+    ui.SetWorkAreaText(text_);
 }
 
 } // namespace desk

@@ -4,6 +4,8 @@
 #include "base/FlowUi.h"
 #include "base/Pauses.h"
 #include "base/WorkFiles.h"
+#include "flows/FlowTexts.h"
+#include "flows/StatusPanel.h"
 
 namespace desk {
 
@@ -14,21 +16,17 @@ void WriteWindowToFile(FlowUi& ui)
         ui.Notice(kSaveCanceledNotice);
         return;
     }
-    ui.ShowStatus(kWritingFileStatus);
+    // An error ends the operation; it does not leave "Writing file..."
+    // standing over the work area.
+    StatusPanel status(ui);
+    status.Show(kWritingFileStatus);
 
     QStringList lines = TextLines(ui.WorkAreaText());
     RemoveMarkerLines(lines);
-    try {
-        SaveLines(path, lines);
-    } catch (...) {
-        // The error ends the operation; it should not leave "Writing file..."
-        // standing over the work area.
-        ui.HideStatus();
-        throw;
-    }
+    SaveLines(path, lines);
 
     Pause(kPauseAfterRunMs);
-    ui.HideStatus();
+    status.Hide();
     ui.ProcessPendingEvents();
 }
 

@@ -10,9 +10,6 @@ namespace desk {
 
 class FlowUi;
 
-inline const QString kSaveCanceledNotice = QStringLiteral("C*Save canceled!");
-inline const QString kWritingFileStatus = QStringLiteral("Writing file...");
-
 // Cancelled save dialog: the notice, nothing written. A file that cannot be
 // written throws DeskError naming it (the status panel is hidden first).
 void WriteWindowToFile(FlowUi& ui);

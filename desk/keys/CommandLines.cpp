@@ -1,5 +1,7 @@
 #include "keys/CommandLines.h"
 
+#include "base/WorkFileNames.h"
+
 namespace desk {
 
 namespace {
@@ -17,6 +19,15 @@ bool IsHexDigit(char16_t c)
 constexpr qsizetype kPublicKeyHexDigits = 64;
 
 constexpr char16_t kFirstPrintable = 33;
+
+// The tool as the command lines call it, found in the program directory.
+const QString kTool = QStringLiteral("sealtool.exe");
+
+// " <in >out": the redirections of a seal or open run.
+QString Redirected(const QString& in, const QString& out)
+{
+    return QStringLiteral(" <") + in + QStringLiteral(" >") + out;
+}
 
 } // namespace
 
@@ -52,27 +63,27 @@ bool IsPublicKeyHex(const QString& value)
 std::optional<QString> SealCommandLine(const QString& identity, const QString& peer)
 {
     if (!IsKeyName(identity) || !IsKeyName(peer)) return std::nullopt;
-    return QStringLiteral("sealtool.exe seal -from ") + identity + QStringLiteral(" -to ") + peer +
-           QStringLiteral(" <MessageOut.txt >sealout.txt");
+    return kTool + QStringLiteral(" seal -from ") + identity + QStringLiteral(" -to ") + peer +
+           Redirected(workfile::kMessageOut, workfile::kSealOut);
 }
 
 std::optional<QString> ReceiveCommandLine(const QString& peer, const QString& identity)
 {
     if (!IsKeyName(peer) || !IsKeyName(identity)) return std::nullopt;
-    return QStringLiteral("sealtool.exe open -from ") + peer + QStringLiteral(" -to ") + identity +
-           QStringLiteral(" <SealIn.txt >Message.txt");
+    return kTool + QStringLiteral(" open -from ") + peer + QStringLiteral(" -to ") + identity +
+           Redirected(workfile::kSealIn, workfile::kMessage);
 }
 
 std::optional<QString> CreateCommandLine(const QString& identity)
 {
     if (!IsKeyName(identity)) return std::nullopt;
-    return QStringLiteral("sealtool.exe new-identity -name ") + identity;
+    return kTool + QStringLiteral(" new-identity -name ") + identity;
 }
 
 std::optional<QString> AddPeerCommandLine(const QString& peer, const QString& publicKey)
 {
     if (!IsKeyName(peer) || !IsPublicKeyHex(publicKey)) return std::nullopt;
-    return QStringLiteral("sealtool.exe add-peer -name ") + peer + QStringLiteral(" -key ") + publicKey;
+    return kTool + QStringLiteral(" add-peer -name ") + peer + QStringLiteral(" -key ") + publicKey;
 }
 
 } // namespace desk

@@ -2,6 +2,7 @@
 
 #include "base/ProgramDir.h"
 #include "base/Runner.h"
+#include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
 
 namespace desk {
@@ -9,7 +10,7 @@ namespace desk {
 QStringList TakeKeyListSnapshot()
 {
     RunKeyList();
-    return ReadLines(ProgramPath(QStringLiteral("ListKeys.txt")));
+    return ReadLines(ProgramPath(workfile::kListKeys));
 }
 
 } // namespace desk

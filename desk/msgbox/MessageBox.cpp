@@ -1,6 +1,9 @@
 #include "msgbox/MessageBox.h"
 
+#include "base/CaptionTexts.h"
 #include "msgbox/MessageBoxLayout.h"
+#include "msgbox/MessageBoxTexts.h"
+#include "widgets/Looks.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,7 +33,6 @@ using namespace desk::msgbox;
 const QColor kFace(0xE7, 0xDF, 0xAD);
 const QColor kNavy(0x00, 0x00, 0x80);
 const QColor kWhite(0xFF, 0xFF, 0xFF);
-const QString kTitle = QStringLiteral("Warning");
 
 // Field font sizes: 14 pt masked, 8 pt revealed, at 96 dpi.
 constexpr int kMaskedPx = 19;
@@ -38,11 +40,7 @@ constexpr int kRevealedPx = 11;
 
 QFont BoxFont(int pixelSize, bool bold = false)
 {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
+    return SansFont(pixelSize, bold);
 }
 
 QPixmap WarningIcon()
@@ -98,7 +96,7 @@ MessageBox::MessageBox(QWidget* center)
     : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), center_(center)
 {
     setObjectName(QStringLiteral("MsgBxDlg1"));
-    setWindowTitle(kTitle);
+    setWindowTitle(kMessageBoxTitle);
     setModal(true);
     Fill(this, kFace);
     resize(348, 261);
@@ -125,7 +123,7 @@ MessageBox::MessageBox(QWidget* center)
     image3_->setAttribute(Qt::WA_TranslucentBackground);
     image3_->setGeometry(11, 9, 30, 31);
 
-    centralMsgBxLabelLabelWarning_ = new QLabel(kTitle, centralMsgBxLabelPanel2_);
+    centralMsgBxLabelLabelWarning_ = new QLabel(kMessageBoxTitle, centralMsgBxLabelPanel2_);
     centralMsgBxLabelLabelWarning_->setObjectName(QStringLiteral("CentralMsgBxLabelLabelWarning"));
     centralMsgBxLabelLabelWarning_->setTextFormat(Qt::PlainText);
     centralMsgBxLabelLabelWarning_->setFont(BoxFont(24, true));
@@ -157,7 +155,7 @@ MessageBox::MessageBox(QWidget* center)
     show1_->setGeometry(kShowLeft, 189, 16, 17);
     connect(show1_, &QCheckBox::toggled, this, &MessageBox::Show1Click);
 
-    showPanel1_ = new QLabel(QStringLiteral("Show"), centralMsgBxLabelPanel2_);
+    showPanel1_ = new QLabel(kShowPasswordCaption, centralMsgBxLabelPanel2_);
     showPanel1_->setObjectName(QStringLiteral("ShowPanel1"));
     showPanel1_->setFont(BoxFont(11));
     showPanel1_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -167,17 +165,17 @@ MessageBox::MessageBox(QWidget* center)
     okPanel_ = new QFrame(centralMsgBxLabelPanel2_);
     okPanel_->setObjectName(QStringLiteral("OkPanel"));
     okPanel_->resize(kOkPanelSize);
-    centralMsgBxButtonOK2_ = MakeButton(QStringLiteral("CentralMsgBxButtonOK2"), QStringLiteral("OK"),
-                                        okPanel_, QRect(0, 1, 71, 24));
+    centralMsgBxButtonOK2_ =
+        MakeButton(QStringLiteral("CentralMsgBxButtonOK2"), kOkCaption, okPanel_, QRect(0, 1, 71, 24));
     connect(centralMsgBxButtonOK2_, &QPushButton::clicked, this, &MessageBox::CentralMsgBxButtonOKClick);
 
     okCancelPanel_ = new QFrame(centralMsgBxLabelPanel2_);
     okCancelPanel_->setObjectName(QStringLiteral("OkCancelPanel"));
     okCancelPanel_->resize(kPairPanelSize);
-    centralMsgBxButtonOK_ = MakeButton(QStringLiteral("CentralMsgBxButtonOK"), QStringLiteral("OK"),
-                                       okCancelPanel_, QRect(0, 1, 71, 24));
-    centralMsgBxButtonCancel_ = MakeButton(QStringLiteral("CentralMsgBxButtonCancel"),
-                                           QStringLiteral("Cancel"), okCancelPanel_, QRect(73, 1, 71, 24));
+    centralMsgBxButtonOK_ =
+        MakeButton(QStringLiteral("CentralMsgBxButtonOK"), kOkCaption, okCancelPanel_, QRect(0, 1, 71, 24));
+    centralMsgBxButtonCancel_ = MakeButton(QStringLiteral("CentralMsgBxButtonCancel"), kCancelCaption,
+                                           okCancelPanel_, QRect(73, 1, 71, 24));
     connect(centralMsgBxButtonOK_, &QPushButton::clicked, this, &MessageBox::CentralMsgBxButtonOKClick);
     connect(centralMsgBxButtonCancel_, &QPushButton::clicked, this,
             &MessageBox::CentralMsgBxButtonCancelClick);
@@ -189,7 +187,7 @@ bool MessageBox::ButtonParams(const QString& okCaption, const QString& cancelCap
 {
     centralMsgBxButtonOK2_->setText(okCaption);
     centralMsgBxButtonOK_->setText(okCaption);
-    centralMsgBxButtonCancel_->setText(cancelCaption.isEmpty() ? QStringLiteral("Cancel") : cancelCaption);
+    centralMsgBxButtonCancel_->setText(cancelCaption.isEmpty() ? kCancelCaption : cancelCaption);
     return true;
 }
 
@@ -221,9 +219,9 @@ int MessageBox::MsgBxResult()
 
 bool MessageBox::ResetBxBtn()
 {
-    centralMsgBxButtonOK2_->setText(QStringLiteral("OK"));
-    centralMsgBxButtonOK_->setText(QStringLiteral("OK"));
-    centralMsgBxButtonCancel_->setText(QStringLiteral("Cancel"));
+    centralMsgBxButtonOK2_->setText(kOkCaption);
+    centralMsgBxButtonOK_->setText(kOkCaption);
+    centralMsgBxButtonCancel_->setText(kCancelCaption);
     SetEditColours(kWhite, kNavy);
     centralMsgBxButtonOK2_->update();
     centralMsgBxButtonOK_->update();
@@ -258,8 +256,8 @@ void MessageBox::reject()
 void MessageBox::done(int r)
 {
     // However the box closes: the title reads "Warning" and the field is masked.
-    centralMsgBxLabelLabelWarning_->setText(kTitle);
-    setWindowTitle(kTitle);
+    centralMsgBxLabelLabelWarning_->setText(kMessageBoxTitle);
+    setWindowTitle(kMessageBoxTitle);
     show1_->setChecked(false);
     dragging_ = false;
     QDialog::done(r);

@@ -2,7 +2,9 @@
 
 #include "base/DeskError.h"
 #include "base/ProgramDir.h"
+#include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
+#include "settings/SettingsTexts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,15 +23,14 @@ void EnsureKeyDirectory(const QString& dir)
     if (QFileInfo(dir).isDir()) return;
     const QByteArray native = QFile::encodeName(dir);
     if (::mkdir(native.constData(), 0700) != 0 && !QFileInfo(dir).isDir())
-        throw DeskError(QStringLiteral("Unable to create folder \"%1\": %2")
-                            .arg(dir, QString::fromLocal8Bit(std::strerror(errno))));
+        throw DeskError(kCreateFolderErrorText.arg(dir, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 } // namespace
 
 QString KeyBoxFilePath(int index)
 {
-    return ProgramPath(QStringLiteral(".UserKeys/UserPeer%1.txt").arg(index + 1));
+    return ProgramPath(workfile::kKeyDirectory + QStringLiteral("UserPeer%1.txt").arg(index + 1));
 }
 
 QStringList KeyBoxLines(const QString& plainText)

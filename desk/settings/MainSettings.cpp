@@ -1,6 +1,7 @@
 #include "settings/MainSettings.h"
 
 #include "base/SettingsStore.h"
+#include "settings/SettingsTexts.h"
 
 namespace desk {
 
@@ -25,7 +26,7 @@ QString Key(const char* control, int number, const char* property)
 QString DesignCaption(int index)
 {
     static const char* const kNumerals[kKeyBoxCount] = {"I", "II", "III", "IV", "V"};
-    return QStringLiteral(" User/Peer Keys %1 ").arg(QLatin1String(kNumerals[index]));
+    return kDesignCaptionText.arg(QLatin1String(kNumerals[index]));
 }
 
 MainSettings MainSettings::Design()

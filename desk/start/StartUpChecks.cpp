@@ -1,6 +1,7 @@
 #include "start/StartUpChecks.h"
 
 #include "platform/SingleInstance.h"
+#include "start/StartTexts.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -19,9 +20,7 @@ std::unique_ptr<SingleInstanceLock> CheckSingleInstance(const std::function<void
     const QString title = QCoreApplication::applicationName();
     auto lock = std::make_unique<SingleInstanceLock>();
     if (lock->TryAcquire(title)) return lock;
-    QMessageBox::information(
-        nullptr, title,
-        QStringLiteral("You can only have one instance of [%1] running at a time.").arg(title.toUpper()));
+    QMessageBox::information(nullptr, title, kSecondInstanceText.arg(title.toUpper()));
     endAtOnce();
     return lock;
 }

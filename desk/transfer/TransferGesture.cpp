@@ -5,6 +5,7 @@
 #include "platform/CursorFile.h"
 #include "platform/SimulatedInput.h"
 #include "transfer/TextTransfer.h"
+#include "transfer/TransferTexts.h"
 #include "transfer/TransferWindow.h"
 
 #include <QPoint>

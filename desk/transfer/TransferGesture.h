@@ -21,9 +21,6 @@ class TransferWindow;
 
 enum class TransferPanel { Send, Retrieve };
 
-inline const QString kNoDisplayNotice = QStringLiteral("C*Sending and retrieving need an X11 display.");
-inline const QString kNothingRetrievedNotice =
-    QStringLiteral("C*No text could be fetched from the other window.");
 // The pointer of a drag, in the program directory.
 inline const QString kSightPointerFile = QStringLiteral("System/Sight.cur");
 
@@ -40,7 +37,8 @@ public:
     void Press(TransferPanel panel, Qt::MouseButton button);
     // A mouse button went up on a panel, the pointer at the global position
     // at. The left one ends the drag started on that panel and carries it
-    // out. Without simulated input it only shows kNoDisplayNotice.
+    // out. Without simulated input it only shows kNoDisplayNotice
+    // (TransferTexts.h).
     void Release(TransferPanel panel, Qt::MouseButton button, const QPoint& at);
 
     bool Dragging() const { return dragging_.has_value(); }

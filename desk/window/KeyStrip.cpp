@@ -1,5 +1,7 @@
 #include "window/KeyStrip.h"
 
+#include "window/WindowTexts.h"
+
 #include "base/DeskError.h"
 #include "settings/MainSettings.h"
 #include "widgets/Drawing.h"
@@ -17,8 +19,7 @@ namespace {
 // The tooltip of a key box held read-only because its file was not loaded.
 QString NotLoadedTip(const QString& reason)
 {
-    return reason + QStringLiteral("\nThis key box is read-only: its file was not loaded, so nothing typed "
-                                   "here could be stored.");
+    return kNotLoadedTip.arg(reason);
 }
 
 } // namespace
@@ -132,9 +133,7 @@ void KeyStrip::LoadKeyBoxes()
 void KeyStrip::HoldKeyBoxesUnloaded()
 {
     for (int i = 0; i < kKeyBoxCount; ++i)
-        memoUserPeers_[i]->HoldReadOnly(
-            NotLoadedTip(QStringLiteral("\"%1\" was not loaded: the key directory steps at start-up failed.")
-                             .arg(KeyBoxFilePath(i))));
+        memoUserPeers_[i]->HoldReadOnly(NotLoadedTip(kStartUpStepsFailedReason.arg(KeyBoxFilePath(i))));
 }
 
 void KeyStrip::WriteKeyBoxes()

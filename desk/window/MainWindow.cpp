@@ -3,13 +3,14 @@
 #include "armour/ArmourLines.h"
 #include "base/DeskError.h"
 #include "base/ProgramDir.h"
-#include "base/ScrubFile.h"
 #include "base/SettingsStore.h"
+#include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
 #include "dialogs/AddPeerDialog.h"
 #include "dialogs/KeyListDialog.h"
 #include "dialogs/NewIdentityDialog.h"
 #include "dialogs/ParamsDialog.h"
+#include "flows/CloseSequence.h"
 #include "flows/DecryptFlow.h"
 #include "flows/EncryptFlow.h"
 #include "flows/HelpPage.h"
@@ -21,6 +22,7 @@
 #include "widgets/ErrorReport.h"
 #include "widgets/Looks.h"
 #include "window/KeyStrip.h"
+#include "window/WindowTexts.h"
 #include "window/WorkArea.h"
 
 #include <QAction>
@@ -35,26 +37,10 @@
 
 namespace desk {
 
-const QString MainWindow::kCaption = QStringLiteral("Vexa Box Encryption  v2.0 ");
-
-namespace {
-
-// Work and command files that may hold message text, sealed bytes or key
-// names; each is overwritten and left empty when the window closes.
-const char* const kScrubbedAtClose[] = {
-    "EncodeMessageOut0.txt", "EncodeMessageOut64.txt", "ListKeys.txt",
-    "MessageIn.txt",         "MessageOut.txt",         "SealIn.txt",
-    "sealout.txt",           "System/xaddpeer.bat",    "System/xcreate.bat",
-    "System/xreceive.bat",   "System/xseal.bat",
-};
-constexpr int kScrubPasses = 3;
-
-} // namespace
-
 MainWindow::MainWindow(const std::function<void()>& checkSingleInstance, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(kCaption);
+    setWindowTitle(kMainWindowTitle);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(kClientWidth, kClientHeight);
@@ -153,7 +139,7 @@ void MainWindow::FormCreate(const std::function<void()>& checkSingleInstance)
 {
     // Message.txt must be present; only whether it is empty decides on the
     // check, so it is not read (it may hold a large opened message).
-    const QString message = ProgramPath(QStringLiteral("Message.txt"));
+    const QString message = ProgramPath(workfile::kMessage);
     const qint64 size = WorkFileSize(message);
     if (size < 0) ReadWorkFile(message); // cannot be opened: raises the error naming the file
     if (size == 0) checkSingleInstance();
@@ -270,16 +256,7 @@ void MainWindow::ShowExitMessage()
 
 void MainWindow::ScrubWorkFiles()
 {
-    // One file that cannot be scrubbed leaves the others to be scrubbed.
-    QStringList failures;
-    for (const char* name : kScrubbedAtClose) {
-        try {
-            ScrubFile(ProgramPath(QLatin1String(name)), kScrubPasses);
-        } catch (const DeskError& error) {
-            failures << error.Message();
-        }
-    }
-    if (!failures.isEmpty()) throw DeskError(failures.join(QLatin1Char('\n')));
+    ScrubWorkFilesAtClose();
 }
 
 // ---- handlers ----------------------------------------------------------------
@@ -363,16 +340,14 @@ void MainWindow::EncryptKeys1Click()
 
 void MainWindow::MemoUserPeer1Click(const QString& keyLine)
 {
-    RunGuarded(this, [&] {
-        if (auto undo = EncryptFlow(Ui()).Run(keyLine)) undoCopy_ = std::move(*undo);
-    });
+    RunGuarded(this, [&] { EncryptFlow(Ui(), undoCopy_).Run(keyLine); });
 }
 
 // ---- work-area tools ----------------------------------------------------------
 
 void MainWindow::RtnData1Click()
 {
-    RestoreUndoCopy(Ui(), undoCopy_);
+    undoCopy_.Restore(Ui());
 }
 
 void MainWindow::WindowToFile1Click()

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "flows/CloseSequence.h"
+#include "flows/UndoCopy.h"
 #include "settings/MainSettings.h"
 #include "window/WindowFlowUi.h"
 
@@ -38,7 +39,6 @@ class WorkArea;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    static const QString kCaption;
     static constexpr int kClientWidth = 947;
     static constexpr int kClientHeight = 598;
 
@@ -86,7 +86,7 @@ public:
     QColor WorkAreaColor() const;
 
     // The undo copy of the work area.
-    const QString& UndoCopy() const { return undoCopy_; }
+    const QString& UndoCopy() const { return undoCopy_.Text(); }
 
     // First activation: the key directory steps, then the key boxes are
     // loaded. Later calls do nothing.
@@ -194,7 +194,7 @@ private:
     std::optional<Links> links_;
     // The work area's text before it was last cleared (and, with the
     // encrypt flow, before an encryption replaced it), for undo.
-    QString undoCopy_;
+    desk::UndoCopy undoCopy_;
     bool firstActivation_ = false;
     bool closing_ = false;
     CloseStart closeStart_ = CloseStart::ByUser;

@@ -2,12 +2,14 @@
 // they are bound to.
 #include "window/MainWindow.h"
 
+#include "base/CaptionTexts.h"
 #include "settings/MainSettings.h"
 #include "widgets/ClickLabel.h"
 #include "widgets/Controls.h"
 #include "widgets/Looks.h"
 #include "widgets/MousePanel.h"
 #include "window/KeyStrip.h"
+#include "window/WindowTexts.h"
 #include "window/WorkArea.h"
 
 #include <QAction>
@@ -29,19 +31,18 @@ void MainWindow::BuildToolbar()
 {
     panel20_ = MakePanel(this, "Panel20", QRect(1, 106, 947, 19));
 
-    clear1_ = MakeButton(panel20_, "Clear1", QStringLiteral("Clear"), QRect(4, 0, 39, 19));
-    copy1_ = MakeButton(panel20_, "Copy1", QStringLiteral("Copy"), QRect(44, 0, 39, 19));
-    rtnData1_ = MakeButton(panel20_, "RtnData1", QStringLiteral("\u21B6"), QRect(84, 0, 28, 19));
+    clear1_ = MakeButton(panel20_, "Clear1", kClearCaption, QRect(4, 0, 39, 19));
+    copy1_ = MakeButton(panel20_, "Copy1", kCopyCaption, QRect(44, 0, 39, 19));
+    rtnData1_ = MakeButton(panel20_, "RtnData1", kUndoCaption, QRect(84, 0, 28, 19));
     StyleGradientButton(rtnData1_, kCaptionColor, 14, true);
-    rtnData1_->setToolTip(QStringLiteral("Undo last encryption"));
-    addQuotePrefix1_ =
-        MakeButton(panel20_, "AddQuotePrefix1", QStringLiteral("\u275D"), QRect(113, 0, 28, 19));
+    rtnData1_->setToolTip(kUndoTip);
+    addQuotePrefix1_ = MakeButton(panel20_, "AddQuotePrefix1", kQuotePrefixCaption, QRect(113, 0, 28, 19));
     StyleGradientButton(addQuotePrefix1_, kCaptionColor, 13);
-    genButton1_ = MakeButton(panel20_, "GenButton1", QStringLiteral("GEN"), QRect(147, 0, 36, 19));
+    genButton1_ = MakeButton(panel20_, "GenButton1", kGenCaption, QRect(147, 0, 36, 19));
     StyleGradientButton(genButton1_, kDarkRed, 9, false, true);
-    addButton1_ = MakeButton(panel20_, "AddButton1", QStringLiteral("Add"), QRect(184, 0, 36, 19));
-    dsplyKeys1_ = MakeButton(panel20_, "DsplyKeys1", QStringLiteral("Keys"), QRect(221, 0, 36, 19));
-    file1_ = MakeButton(panel20_, "File1", QStringLiteral("File"), QRect(263, 0, 36, 19));
+    addButton1_ = MakeButton(panel20_, "AddButton1", kAddCaption, QRect(184, 0, 36, 19));
+    dsplyKeys1_ = MakeButton(panel20_, "DsplyKeys1", kKeysCaption, QRect(221, 0, 36, 19));
+    file1_ = MakeButton(panel20_, "File1", kFileCaption, QRect(263, 0, 36, 19));
     file1_->setCheckable(true);
     StyleFileModeButton(file1_);
     // Every switch of file mode, by a click or by a flow, runs File1Click.
@@ -49,7 +50,7 @@ void MainWindow::BuildToolbar()
 
     popupMenu3_ = new QMenu(this);
     popupMenu3_->setObjectName(QStringLiteral("PopupMenu3"));
-    encryptKeys1_ = popupMenu3_->addAction(QStringLiteral("Encrypt Keys"));
+    encryptKeys1_ = popupMenu3_->addAction(kEncryptKeysItem);
     encryptKeys1_->setObjectName(QStringLiteral("EncryptKeys1"));
     encryptKeys1_->setCheckable(true);
     connect(encryptKeys1_, &QAction::triggered, this, &MainWindow::EncryptKeys1Click);
@@ -57,25 +58,24 @@ void MainWindow::BuildToolbar()
     connect(dsplyKeys1_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { popupMenu3_->popup(dsplyKeys1_->mapToGlobal(at)); });
 
-    retrievePanel1_ =
-        MakeToolPanel(panel20_, "RetrievePanel1", "RetrieveImage1", QStringLiteral("     Retrieve"),
-                      kDarkerRed, ArrowDirection::IntoWindow, QRect(394, 0, 82, 19));
-    sendPanel1_ = MakeToolPanel(panel20_, "SendPanel1", "SendImage1", QStringLiteral("     Send"), kDarkRed,
+    retrievePanel1_ = MakeToolPanel(panel20_, "RetrievePanel1", "RetrieveImage1", kRetrieveCaption,
+                                    kDarkerRed, ArrowDirection::IntoWindow, QRect(394, 0, 82, 19));
+    sendPanel1_ = MakeToolPanel(panel20_, "SendPanel1", "SendImage1", kSendCaption, kDarkRed,
                                 ArrowDirection::OutOfWindow, QRect(480, 0, 82, 19));
 
     lockCkB1_ = new QCheckBox(panel20_);
     lockCkB1_->setObjectName(QStringLiteral("LockCkB1"));
     lockCkB1_->setGeometry(856, 2, 14, 15);
-    lockCkB1_->setToolTip(QStringLiteral("Lock Key Memos"));
+    lockCkB1_->setToolTip(kLockTip);
     lockCkB1_->setChecked(true);
 
-    label19_ = new ClickLabel(QStringLiteral("Lock"), panel20_);
+    label19_ = new ClickLabel(kLockCaption, panel20_);
     label19_->setObjectName(QStringLiteral("Label19"));
     label19_->setGeometry(873, 2, 34, 15);
     label19_->setFont(SansFont(12));
     SetTextColor(label19_, kCaptionColor);
 
-    margin1_ = MakeButton(panel20_, "Margin1", QStringLiteral("\u21A9"), QRect(914, 0, 28, 19));
+    margin1_ = MakeButton(panel20_, "Margin1", kWordWrapCaption, QRect(914, 0, 28, 19));
     StyleGradientButton(margin1_, kCaptionColor, 13, true);
     margin1_->setCheckable(true);
     margin1_->setChecked(true);
@@ -111,7 +111,7 @@ void MainWindow::BuildWorkArea()
 
     popupMenu2_ = new QMenu(this);
     popupMenu2_->setObjectName(QStringLiteral("PopupMenu2"));
-    windowToFile1_ = popupMenu2_->addAction(QStringLiteral("Write window to file."));
+    windowToFile1_ = popupMenu2_->addAction(kWindowToFileItem);
     windowToFile1_->setObjectName(QStringLiteral("WindowToFile1"));
     connect(windowToFile1_, &QAction::triggered, this, &MainWindow::WindowToFile1Click);
     memo1_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -122,10 +122,10 @@ void MainWindow::BuildWorkArea()
 void MainWindow::BuildBottomRow()
 {
     panel1_ = MakePanel(this, "Panel1", QRect(406, 568, 134, 30));
-    decryptButton_ = MakeButton(panel1_, "DecryptButton", QStringLiteral("Decrypt"), QRect(0, 0, 79, 26));
-    closeButton1_ = MakeButton(panel1_, "CloseButton1", QStringLiteral("Close"), QRect(81, 0, 50, 26));
-    paramsButton1_ = MakeButton(this, "ParamsButton1", QStringLiteral("Params"), QRect(859, 571, 60, 20));
-    helpButton1_ = MakeButton(this, "HelpButton1", QStringLiteral("?"), QRect(921, 571, 19, 20));
+    decryptButton_ = MakeButton(panel1_, "DecryptButton", kDecryptCaption, QRect(0, 0, 79, 26));
+    closeButton1_ = MakeButton(panel1_, "CloseButton1", kCloseCaption, QRect(81, 0, 50, 26));
+    paramsButton1_ = MakeButton(this, "ParamsButton1", kParamsCaption, QRect(859, 571, 60, 20));
+    helpButton1_ = MakeButton(this, "HelpButton1", kHelpCaption, QRect(921, 571, 19, 20));
     for (QPushButton* button : {decryptButton_, closeButton1_, paramsButton1_, helpButton1_})
         StyleGradientButton(button, kCaptionColor, 11);
 
@@ -137,10 +137,10 @@ void MainWindow::BuildBottomRow()
 
 void MainWindow::BuildStatusPanels()
 {
-    messagePanal1_ = MakeStatusPanel(this, "MessagePanal1", QStringLiteral("Decrypting..."),
-                                     QRect(376, 280, 196, 40), kFieldTextColor, kStatusYellow);
-    exitMessage1_ = MakeStatusPanel(this, "ExitMessage1", QStringLiteral("Scrubbing work files!"),
-                                    QRect(375, 279, 196, 40), kStatusYellow, kFieldTextColor);
+    messagePanal1_ = MakeStatusPanel(this, "MessagePanal1", kDecryptingPanel, QRect(376, 280, 196, 40),
+                                     kFieldTextColor, kStatusYellow);
+    exitMessage1_ = MakeStatusPanel(this, "ExitMessage1", kScrubbingPanel, QRect(375, 279, 196, 40),
+                                    kStatusYellow, kFieldTextColor);
     messagePanal1_->raise();
     exitMessage1_->raise();
 }

@@ -40,10 +40,11 @@ WindowFlowUi::WindowFlowUi(const WindowParts& parts, MessageBox& messageBox, con
 {
 }
 
-int WindowFlowUi::Show(int kind, const QString& text, QString& answer)
+FlowUi::Answer WindowFlowUi::Show(int kind, const QString& text, QString& answer)
 {
     messageBox_.CentralMessagesRtn(answer, kind, text);
-    return messageBox_.MsgBxResult();
+    // 1: the first button or Enter.
+    return messageBox_.MsgBxResult() == 1 ? Answer::First : Answer::Other;
 }
 
 void WindowFlowUi::SetButtons(const QString& first, const QString& second)
@@ -51,22 +52,22 @@ void WindowFlowUi::SetButtons(const QString& first, const QString& second)
     messageBox_.ButtonParams(first, second);
 }
 
-int WindowFlowUi::Notice(const QString& text)
+FlowUi::Answer WindowFlowUi::Notice(const QString& text)
 {
     QString answer;
     return Show(MessageBox::kNotice, text, answer);
 }
 
-int WindowFlowUi::Ask(const QString& text)
+FlowUi::Answer WindowFlowUi::Ask(const QString& text)
 {
     QString answer;
     return Show(MessageBox::kQuestion, text, answer);
 }
 
-int WindowFlowUi::AskPassword(const QString& text, SecretBytes& typed)
+FlowUi::Answer WindowFlowUi::AskPassword(const QString& text, SecretBytes& typed)
 {
     QString answer;
-    const int code = Show(MessageBox::kPassword, text, answer);
+    const Answer code = Show(MessageBox::kPassword, text, answer);
     typed = SecretBytes::Take(answer);
     return code;
 }

@@ -39,9 +39,9 @@ public:
     static constexpr int kUnattendedReportMs = 10000;
 
     void SetButtons(const QString& first, const QString& second = QString()) override;
-    int Notice(const QString& text) override;
-    int Ask(const QString& text) override;
-    int AskPassword(const QString& text, SecretBytes& typed) override;
+    Answer Notice(const QString& text) override;
+    Answer Ask(const QString& text) override;
+    Answer AskPassword(const QString& text, SecretBytes& typed) override;
     void MaskPasswordField() override;
     void ReportError(const QString& text) override;
 
@@ -64,8 +64,8 @@ public:
     bool EncaseResult() const override;
 
 private:
-    // One showing of the message box; the answer code.
-    int Show(int kind, const QString& text, QString& answer);
+    // One showing of the message box; its answer.
+    Answer Show(int kind, const QString& text, QString& answer);
 
     QWidget& window_;
     WorkArea& workArea_;

@@ -1,5 +1,7 @@
 #include "window/WorkArea.h"
 
+#include "flows/UndoCopy.h"
+
 #include "widgets/Looks.h"
 
 #include <QPalette>
@@ -36,10 +38,10 @@ void WorkArea::SetCaret(int position)
     memo_.setTextCursor(cursor);
 }
 
-void WorkArea::MoveTextTo(QString& undoCopy)
+void WorkArea::MoveTextTo(UndoCopy& undoCopy)
 {
     if (memo_.document()->isEmpty()) return;
-    undoCopy = memo_.toPlainText();
+    undoCopy.Keep(memo_.toPlainText());
     memo_.clear();
     memo_.setFocus();
 }

@@ -10,6 +10,8 @@ class QPlainTextEdit;
 
 namespace desk {
 
+class UndoCopy;
+
 class WorkArea {
 public:
     // The caret goes here after a word-wrap or file-mode change: the end of
@@ -26,7 +28,7 @@ public:
 
     // A work area holding text hands it to undoCopy, is emptied and takes
     // the focus; an empty one is left as it is.
-    void MoveTextTo(QString& undoCopy);
+    void MoveTextTo(UndoCopy& undoCopy);
     // Copies all text to the clipboard; the caret ends at the start with
     // nothing selected.
     void CopyToClipboard();

@@ -1,7 +1,7 @@
 #include "ArchiveTestSupport.h"
 
 #include "archive/ArchiveCipher.h"
-#include "base/ProgramDir.h"
+#include "base/WorkFileNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -244,19 +244,9 @@ void RunAsOrdinaryUser(const QString& dir, const std::function<void()>& body)
 
 void KeyDirTest::SetUp()
 {
-    ASSERT_TRUE(tmp_.isValid());
-    dir_ = tmp_.path() + QStringLiteral("/Sealdesk Schlüssel/");
-    keyDir_ = dir_ + QStringLiteral(".UserKeys/");
+    keyDir_ = Path(desk::workfile::kKeyDirectory);
     ASSERT_TRUE(QDir().mkpath(keyDir_));
     ASSERT_EQ(::chmod(QFile::encodeName(keyDir_).constData(), 0700), 0);
-    desk::SetProgramDir(dir_);
-}
-
-void KeyDirTest::TearDown()
-{
-    desk::SetProgramDir(QString());
-    // Read-only files and folders must not stop the removal.
-    QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwX"), tmp_.path()});
 }
 
 QMap<QString, QByteArray> KeyDirTest::WriteKeySet(int count)

@@ -1,5 +1,5 @@
-// Helpers of the key archive tests: a program directory (its path has spaces
-// and a non-ASCII letter) with a key directory, key files written and read
+// Helpers of the key archive tests: a program directory with a key
+// directory, key files written and read
 // without the code under test, an independent reading of archive.asc
 // (Botan's Twofish and SHA-256) and of the ZIP (python3's zipfile), and a
 // way to run a piece of a test as an ordinary user when the suite runs as
@@ -7,6 +7,8 @@
 #pragma once
 
 #include "base/SecretBytes.h"
+
+#include "ProgramDirTest.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -62,12 +64,10 @@ QByteArray PythonWriteZip(const QList<ZipEntry>& entries);
 void RunAsOrdinaryUser(const QString& dir, const std::function<void()>& body);
 
 // A program directory with an empty .UserKeys/ (mode 0700).
-class KeyDirTest : public ::testing::Test {
+class KeyDirTest : public desktest::ProgramDirTest {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
-    QString Path(const QString& relative) const { return dir_ + relative; }
     QString KeyPath(const QString& name) const { return keyDir_ + name; }
     // A set of key files like sealtool's (0400) and key box files (0600).
     // Returns name -> content.
@@ -75,9 +75,7 @@ protected:
     // Every key of the set is in the key directory, byte for byte.
     void ExpectKeys(const QMap<QString, QByteArray>& keys) const;
 
-    QTemporaryDir tmp_;
-    QString dir_;    // program directory, ends in "/"
-    QString keyDir_; // dir_ + ".UserKeys/"
+    QString keyDir_; // Dir() + ".UserKeys/"
 };
 
 } // namespace archivetest

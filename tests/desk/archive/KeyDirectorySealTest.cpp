@@ -31,7 +31,7 @@ protected:
 
 TEST_F(KeyDirectorySealTest, SealThenUnsealGivesEveryKeyBackWithItsMode)
 {
-    RunAsOrdinaryUser(tmp_.path(), [this] {
+    RunAsOrdinaryUser(Root(), [this] {
         const auto keys = WriteKeySet(5);
         KeyArchive archive(keyDir_);
         ASSERT_EQ(SealKeyDirectory(archive, Secret("pw")), QStringList());
@@ -63,7 +63,7 @@ TEST_F(KeyDirectorySealTest, WrongPasswordLeavesTheDirectorySealed)
 
 TEST_F(KeyDirectorySealTest, LeftoversOfAnInterruptedRunAreRemovedFirst)
 {
-    RunAsOrdinaryUser(tmp_.path(), [this] {
+    RunAsOrdinaryUser(Root(), [this] {
         const auto keys = WriteKeySet(2);
         const QStringList leftovers{"archive.zip", ".archive-part-0", ".archive-part-asc",
                                     ".archive-part-retired"};
@@ -84,7 +84,7 @@ TEST_F(KeyDirectorySealTest, LeftoversOfAnInterruptedRunAreRemovedFirst)
 
 TEST_F(KeyDirectorySealTest, UnreadableKeyFileStopsTheSealingBeforeAnythingIsDeleted)
 {
-    RunAsOrdinaryUser(tmp_.path(), [this] {
+    RunAsOrdinaryUser(Root(), [this] {
         const auto keys = WriteKeySet(3);
         WriteBytes(KeyPath("locked"), "cannot be read", 0000);
         KeyArchive archive(keyDir_);

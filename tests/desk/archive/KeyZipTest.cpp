@@ -119,8 +119,8 @@ TEST_F(KeyZipTest, ArchiveMadeOnWindowsRestoresByBaseNameIntoThisKeyDirectory)
     EXPECT_EQ(ModeOf(KeyPath("bob")), 0400u);
     EXPECT_EQ(ModeOf(KeyPath("carol")), 0600u);
     EXPECT_EQ(ModeOf(KeyPath("dave")), 0600u);
-    // Nothing was written where the names point.
-    EXPECT_EQ(Names(dir_), QStringList{".UserKeys"});
+    // Nothing was written where the names point (System/ is the sandbox's).
+    EXPECT_EQ(Names(Dir()), (QStringList{".UserKeys", "System"}));
     EXPECT_FALSE(Exists(QStringLiteral("/home/old")));
 }
 
@@ -149,7 +149,7 @@ TEST_F(KeyZipTest, NamesThatCannotBeRestoredStopTheWholeRestore)
         ExpectRefused();
         EXPECT_EQ(Names(keyDir_), (QStringList{"alice", "archive.asc"}));
         EXPECT_EQ(ReadBytes(KeyPath("alice")), "plain alice");
-        EXPECT_EQ(Names(dir_), QStringList{".UserKeys"});
+        EXPECT_EQ(Names(Dir()), (QStringList{".UserKeys", "System"}));
     }
 }
 

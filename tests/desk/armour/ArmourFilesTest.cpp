@@ -1,7 +1,9 @@
 #include "armour/ArmourFiles.h"
 #include "armour/ArmourLines.h"
 #include "base/DeskError.h"
+#include "base/ErrorTexts.h"
 #include "base/Runner.h"
+#include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
 #include "keys/CommandLines.h"
 
@@ -24,13 +26,13 @@ protected:
     // The encrypt flow's armour steps on its work files.
     void Armour(const ByteProgress& progress = {})
     {
-        ArmourEncoder(Path("sealout.txt"), Path("EncodeMessageOut0.txt"), Path("EncodeMessageOut64.txt"))
+        ArmourEncoder(Path(workfile::kSealOut), Path(workfile::kEncodeOut0), Path(workfile::kEncodeOut64))
             .Finish(progress);
     }
     // The decrypt flow's decoding of its work file.
     void Decode(const ByteProgress& progress = {})
     {
-        DecodeBase64File(Path("MessageIn.txt"), Path("SealIn.txt"), progress);
+        DecodeBase64File(Path(workfile::kMessageIn), Path(workfile::kSealIn), progress);
     }
 };
 
@@ -58,7 +60,7 @@ TEST_F(ArmourFilesTest, ArmourOfRealSealedMessages)
     // Message length, sealed length, the armour file.
     InstallTool();
     CreateIdentity(QStringLiteral("alice"));
-    ASSERT_TRUE(WriteCommandFile(Path("System/xseal.bat"),
+    ASSERT_TRUE(WriteCommandFile(Path(workfile::kSealCommand),
                                  SealCommandLine(QStringLiteral("alice"), QStringLiteral("alice")).value()));
     struct Row {
         int message;
@@ -71,14 +73,14 @@ TEST_F(ArmourFilesTest, ArmourOfRealSealedMessages)
         {46, 96, {64, 64, 0}}, // 128 characters: two ended lines, 132 bytes
     };
     for (const Row& row : table) {
-        WriteBytes(Path("MessageOut.txt"), QByteArray(row.message, 'm'));
+        WriteBytes(Path(workfile::kMessageOut), QByteArray(row.message, 'm'));
         ASSERT_EQ(RunSeal(), 0);
-        ASSERT_EQ(ReadBytes(Path("sealout.txt")).size(), row.sealed);
+        ASSERT_EQ(ReadBytes(Path(workfile::kSealOut)).size(), row.sealed);
         Armour();
 
-        const QByteArray text = ReadBytes(Path("EncodeMessageOut0.txt"));
-        EXPECT_EQ(text, ReadBytes(Path("sealout.txt")).toBase64()) << row.message;
-        const QByteArray lines = ReadBytes(Path("EncodeMessageOut64.txt"));
+        const QByteArray text = ReadBytes(Path(workfile::kEncodeOut0));
+        EXPECT_EQ(text, ReadBytes(Path(workfile::kSealOut)).toBase64()) << row.message;
+        const QByteArray lines = ReadBytes(Path(workfile::kEncodeOut64));
         EXPECT_EQ(lines, ExpectedLines(text)) << row.message;
         QByteArray expected;
         qsizetype at = 0;
@@ -90,13 +92,13 @@ TEST_F(ArmourFilesTest, ArmourOfRealSealedMessages)
         }
         EXPECT_EQ(lines, expected) << row.message;
     }
-    EXPECT_EQ(ReadBytes(Path("EncodeMessageOut64.txt")).size(), 132);
-    WriteBytes(Path("MessageOut.txt"), "");
+    EXPECT_EQ(ReadBytes(Path(workfile::kEncodeOut64)).size(), 132);
+    WriteBytes(Path(workfile::kMessageOut), "");
     ASSERT_EQ(RunSeal(), 0);
     Armour();
-    EXPECT_EQ(ReadBytes(Path("EncodeMessageOut64.txt")), QByteArray("AgAAAHYw"));
-    EXPECT_EQ(ModeOf(Path("EncodeMessageOut0.txt")), 0600u);
-    EXPECT_EQ(ModeOf(Path("EncodeMessageOut64.txt")), 0600u);
+    EXPECT_EQ(ReadBytes(Path(workfile::kEncodeOut64)), QByteArray("AgAAAHYw"));
+    EXPECT_EQ(ModeOf(Path(workfile::kEncodeOut0)), 0600u);
+    EXPECT_EQ(ModeOf(Path(workfile::kEncodeOut64)), 0600u);
 }
 
 TEST_F(ArmourFilesTest, LinesOfSixtyFourCharacters)
@@ -112,22 +114,22 @@ TEST_F(ArmourFilesTest, LinesOfSixtyFourCharacters)
         {99, QByteArray(64, 'A') + "\r\n" + QByteArray(64, 'A') + "\r\nAAAA"},
     };
     for (const auto& [bytes, lines] : table) {
-        WriteBytes(Path("sealout.txt"), QByteArray(bytes, '\0'));
+        WriteBytes(Path(workfile::kSealOut), QByteArray(bytes, '\0'));
         Armour();
-        EXPECT_EQ(ReadBytes(Path("EncodeMessageOut64.txt")), lines) << bytes;
+        EXPECT_EQ(ReadBytes(Path(workfile::kEncodeOut64)), lines) << bytes;
         // The plain reference cuts the same lines.
-        desktest::BreakBase64Lines(Path("EncodeMessageOut0.txt"), Path("reference.txt"));
+        desktest::BreakBase64Lines(Path(workfile::kEncodeOut0), Path("reference.txt"));
         EXPECT_EQ(ReadBytes(Path("reference.txt")), lines) << bytes;
     }
 }
 
 TEST_F(ArmourFilesTest, EmptySealedOutputGivesEmptyArmour)
 {
-    WriteBytes(Path("sealout.txt"), "");
-    WriteBytes(Path("EncodeMessageOut64.txt"), "old armour");
+    WriteBytes(Path(workfile::kSealOut), "");
+    WriteBytes(Path(workfile::kEncodeOut64), "old armour");
     Armour();
-    EXPECT_EQ(ReadBytes(Path("EncodeMessageOut0.txt")), QByteArray());
-    EXPECT_EQ(ReadBytes(Path("EncodeMessageOut64.txt")), QByteArray());
+    EXPECT_EQ(ReadBytes(Path(workfile::kEncodeOut0)), QByteArray());
+    EXPECT_EQ(ReadBytes(Path(workfile::kEncodeOut64)), QByteArray());
 }
 
 // Sealed bytes of many sizes (across the steps' pieces of about a mebibyte)
@@ -141,20 +143,20 @@ TEST_F(ArmourFilesTest, ArmourDecodesBackHoweverItIsFramedOrQuoted)
         sizes.push_back(static_cast<qsizetype>(random() % 5000));
     for (qsizetype size : sizes) {
         const QByteArray sealed = RandomBytes(size, static_cast<unsigned>(size));
-        WriteBytes(Path("sealout.txt"), sealed);
+        WriteBytes(Path(workfile::kSealOut), sealed);
         Armour();
-        const QByteArray armour = ReadBytes(Path("EncodeMessageOut64.txt"));
+        const QByteArray armour = ReadBytes(Path(workfile::kEncodeOut64));
         ASSERT_EQ(armour, ExpectedLines(sealed.toBase64())) << size;
-        ASSERT_EQ(ReadBytes(Path("EncodeMessageOut0.txt")), sealed.toBase64()) << size;
+        ASSERT_EQ(ReadBytes(Path(workfile::kEncodeOut0)), sealed.toBase64()) << size;
         // The one pass leaves what the plain two steps leave.
-        desktest::EncodeBase64File(Path("sealout.txt"), Path("reference0.txt"));
+        desktest::EncodeBase64File(Path(workfile::kSealOut), Path("reference0.txt"));
         desktest::BreakBase64Lines(Path("reference0.txt"), Path("reference64.txt"));
         ASSERT_EQ(ReadBytes(Path("reference64.txt")), armour) << size;
         if (size > 100000) {
             // Large ones: the bare armour file, decoded as file mode does.
-            CopyWorkFile(Path("EncodeMessageOut64.txt"), Path("MessageIn.txt"));
+            CopyWorkFile(Path(workfile::kEncodeOut64), Path(workfile::kMessageIn));
             Decode();
-            ASSERT_EQ(ReadBytes(Path("SealIn.txt")), sealed) << size;
+            ASSERT_EQ(ReadBytes(Path(workfile::kSealIn)), sealed) << size;
             continue;
         }
         QStringList lines = QString::fromLatin1(armour).split(QStringLiteral("\r\n"));
@@ -166,9 +168,9 @@ TEST_F(ArmourFilesTest, ArmourDecodesBackHoweverItIsFramedOrQuoted)
             lines = AddQuotePrefix(lines);
         // The decrypt flow's path in message mode: markers out, saving rule.
         RemoveMarkerLines(lines);
-        SaveLines(Path("MessageIn.txt"), lines);
+        SaveLines(Path(workfile::kMessageIn), lines);
         Decode();
-        ASSERT_EQ(ReadBytes(Path("SealIn.txt")), sealed) << size;
+        ASSERT_EQ(ReadBytes(Path(workfile::kSealIn)), sealed) << size;
     }
 }
 
@@ -176,9 +178,10 @@ TEST_F(ArmourFilesTest, EncodesSealedBytesWhileTheyGrow)
 {
     // The tool writes in bursts; pieces are encoded as they arrive.
     const QByteArray sealed = RandomBytes(5 * 786432 + 1000, 9);
-    WriteBytes(Path("sealout.txt"), "");
-    ArmourEncoder encoder(Path("sealout.txt"), Path("EncodeMessageOut0.txt"), Path("EncodeMessageOut64.txt"));
-    QFile growing(Path("sealout.txt"));
+    WriteBytes(Path(workfile::kSealOut), "");
+    ArmourEncoder encoder(Path(workfile::kSealOut), Path(workfile::kEncodeOut0),
+                          Path(workfile::kEncodeOut64));
+    QFile growing(Path(workfile::kSealOut));
     ASSERT_TRUE(growing.open(QIODevice::Append));
     for (const qsizetype cut :
          {qsizetype(1000), qsizetype(786432 * 2 + 5), qsizetype(786432 * 4), sealed.size()}) {
@@ -186,27 +189,27 @@ TEST_F(ArmourFilesTest, EncodesSealedBytesWhileTheyGrow)
         growing.flush();
         encoder.EncodeArrived();
         // Only whole pieces so far: whole lines, each ended by CR LF.
-        const QByteArray lines = ReadBytes(Path("EncodeMessageOut64.txt"));
+        const QByteArray lines = ReadBytes(Path(workfile::kEncodeOut64));
         EXPECT_TRUE(lines.isEmpty() || lines.endsWith("\r\n")) << cut;
     }
     growing.close();
     encoder.Finish();
-    EXPECT_EQ(ReadBytes(Path("EncodeMessageOut0.txt")), sealed.toBase64());
-    EXPECT_EQ(ReadBytes(Path("EncodeMessageOut64.txt")), ExpectedLines(sealed.toBase64()));
+    EXPECT_EQ(ReadBytes(Path(workfile::kEncodeOut0)), sealed.toBase64());
+    EXPECT_EQ(ReadBytes(Path(workfile::kEncodeOut64)), ExpectedLines(sealed.toBase64()));
 }
 
 TEST_F(ArmourFilesTest, DecodingStopsWhereTheDataEnds)
 {
     // "=" ends the data; a large tail after it is not read.
     QByteArray text = QByteArray("Zm9vYg==\r\n") + QByteArray(3 * 1024 * 1024, 'A');
-    WriteBytes(Path("MessageIn.txt"), text);
+    WriteBytes(Path(workfile::kMessageIn), text);
     qint64 last = -1;
     qint64 total = -1;
     Decode([&](qint64 done, qint64 all) {
         last = done;
         total = all;
     });
-    EXPECT_EQ(ReadBytes(Path("SealIn.txt")), QByteArray("foob"));
+    EXPECT_EQ(ReadBytes(Path(workfile::kSealIn)), QByteArray("foob"));
     EXPECT_EQ(total, text.size());
     EXPECT_EQ(last, text.size());
 }
@@ -214,7 +217,7 @@ TEST_F(ArmourFilesTest, DecodingStopsWhereTheDataEnds)
 TEST_F(ArmourFilesTest, ProgressRunsToTheWhole)
 {
     const QByteArray sealed = RandomBytes(2 * 1024 * 1024 + 5, 1);
-    WriteBytes(Path("sealout.txt"), sealed);
+    WriteBytes(Path(workfile::kSealOut), sealed);
     std::vector<qint64> seen;
     Armour([&](qint64 done, qint64 total) {
         EXPECT_EQ(total, sealed.size());
@@ -227,13 +230,21 @@ TEST_F(ArmourFilesTest, ProgressRunsToTheWhole)
 
 TEST_F(ArmourFilesTest, MissingInputNamesTheFile)
 {
-    for (const std::function<void()>& step :
-         {std::function<void()>([this] { Armour(); }), std::function<void()>([this] { Decode(); })}) {
+    const struct {
+        std::function<void()> step;
+        QString input;
+    } cases[] = {
+        {[this] { Armour(); }, Path(workfile::kSealOut)},
+        {[this] { Decode(); }, Path(workfile::kMessageIn)},
+    };
+    for (const auto& c : cases) {
         try {
-            step();
+            c.step();
             ADD_FAILURE() << "no DeskError";
         } catch (const DeskError& e) {
-            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Unable to open file \"") + dir_)) << e.what();
+            EXPECT_TRUE(
+                e.Message().startsWith(kFileErrorText.arg(QStringLiteral("open"), c.input, QString())))
+                << e.what();
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "armour/ArmourLines.h"
+#include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
 
 #include "FlowsTestSupport.h"
@@ -37,7 +38,7 @@ TEST(ArmourLines, QuotePrefixTable)
 TEST(ArmourLines, DecryptKeysLineIsWrittenAndRemoved)
 {
     EXPECT_EQ(DecryptKeysLine(QStringLiteral("alice"), QStringLiteral("bob")),
-              QStringLiteral("--- Decrypt keys: alice/bob ---"));
+              kDecryptKeysMark + QStringLiteral(" alice/bob ---"));
     QStringList lines{DecryptKeysLine(QStringLiteral("alice"), QStringLiteral("bob")), QStringLiteral("hi"),
                       QStringLiteral("x --- Decrypt keys: y"), QStringLiteral("--- Decrypt keys -")};
     RemoveDecryptKeysLines(lines);
@@ -59,11 +60,11 @@ TEST_F(SaveLinesTest, SavingRuleTable)
         {QStringLiteral("\n"), "\r\n"},     {QStringLiteral("gr\u00FC\u00DF"), "gr\xC3\xBC\xC3\x9F"},
     };
     for (const auto& c : cases) {
-        SaveLines(Path("MessageOut.txt"), TextLines(c.text));
-        EXPECT_EQ(ReadBytes(Path("MessageOut.txt")), c.bytes) << c.text.toStdString();
+        SaveLines(Path(workfile::kMessageOut), TextLines(c.text));
+        EXPECT_EQ(ReadBytes(Path(workfile::kMessageOut)), c.bytes) << c.text.toStdString();
         EXPECT_EQ(JoinLines(TextLines(c.text)), c.text);
     }
-    EXPECT_EQ(ModeOf(Path("MessageOut.txt")), 0600u);
+    EXPECT_EQ(ModeOf(Path(workfile::kMessageOut)), 0600u);
 }
 
 } // namespace

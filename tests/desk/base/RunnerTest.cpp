@@ -1,5 +1,7 @@
 #include "base/Runner.h"
 #include "base/DeskError.h"
+#include "base/ErrorTexts.h"
+#include "base/WorkFileNames.h"
 
 #include "FlowsTestSupport.h"
 
@@ -25,7 +27,7 @@ TEST_F(RunnerTest, CommandFileRunsInTheProgramDirWithItsArgument)
     EXPECT_EQ(RunHidden(Path("System/probe.bat"), QStringLiteral("two words")), 3);
 
     EXPECT_EQ(QDir(QString::fromUtf8(ReadBytes(Path("cwd.txt")).trimmed())).canonicalPath(),
-              QDir(dir_).canonicalPath());
+              QDir(Dir()).canonicalPath());
     EXPECT_EQ(ReadBytes(Path("arg.txt")), QByteArray("two words"));
     // Standard input is /dev/null: the child reads end of file, never waits.
     EXPECT_EQ(ReadBytes(Path("stdin.txt")), QByteArray());
@@ -49,8 +51,7 @@ TEST_F(RunnerTest, ProgramThatCannotStartThrows)
             RunHidden(program);
             ADD_FAILURE() << "no DeskError for " << program.toStdString();
         } catch (const DeskError& e) {
-            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Unable to start \"") + program + u'"'))
-                << e.what();
+            EXPECT_TRUE(e.Message().startsWith(kCannotStartText.arg(program, QString()))) << e.what();
         }
     }
 }
@@ -61,9 +62,9 @@ TEST_F(RunnerTest, KeyListRunsSealtoolExeThroughXlist)
     ASSERT_TRUE(QDir().mkpath(Path(".UserKeys")));
     EXPECT_EQ(RunKeyList(), 0);
     // An empty store lists the heading alone: NAME field 4 wide.
-    EXPECT_EQ(ReadBytes(Path("ListKeys.txt")),
+    EXPECT_EQ(ReadBytes(Path(workfile::kListKeys)),
               QByteArray("NAME  KIND      PUBLIC KEY") + QByteArray(54, ' ') + '\n');
-    EXPECT_EQ(ModeOf(Path("ListKeys.txt")), 0600u);
+    EXPECT_EQ(ModeOf(Path(workfile::kListKeys)), 0600u);
 }
 
 TEST_F(RunnerTest, PollRunsWhileTheChildRunsAndItsStatusComesBack)
@@ -76,9 +77,9 @@ TEST_F(RunnerTest, PollRunsWhileTheChildRunsAndItsStatusComesBack)
     EXPECT_LE(polls, 0.45 * 1000 / kRunPollMs + 2);
     // The tool's own status comes back through the command file.
     InstallTool();
-    WriteBytes(Path("System/xseal.bat"),
+    WriteBytes(Path(workfile::kSealCommand),
                "sealtool.exe seal -from nobody -to nobody <MessageOut.txt >sealout.txt");
-    WriteBytes(Path("MessageOut.txt"), "x");
+    WriteBytes(Path(workfile::kMessageOut), "x");
     EXPECT_EQ(RunSeal([] {}), 1);
 }
 

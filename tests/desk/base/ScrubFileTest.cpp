@@ -1,4 +1,5 @@
 #include "base/ScrubFile.h"
+#include "base/WorkFileNames.h"
 
 #include "base/DeskError.h"
 
@@ -40,56 +41,56 @@ TEST_F(ScrubFileTest, EachPassOverwritesTheWholeLengthThenTheFileIsEmpty)
     for (const int size : {10, 3 * 64 * 1024 + 17}) {
         passes_.clear();
         seen_.clear();
-        WriteBytes(Path("MessageOut.txt"), QByteArray(size, 'm'));
-        ScrubFile(Path("MessageOut.txt"), 3);
+        WriteBytes(Path(workfile::kMessageOut), QByteArray(size, 'm'));
+        ScrubFile(Path(workfile::kMessageOut)); // three passes unless asked otherwise
         EXPECT_EQ(passes_, (std::vector<int>{1, 2, 3}));
         for (const QByteArray& bytes : seen_)
             EXPECT_EQ(bytes, QByteArray(size, '\xff'));
-        EXPECT_TRUE(QFile::exists(Path("MessageOut.txt")));
-        EXPECT_EQ(QFile(Path("MessageOut.txt")).size(), 0);
+        EXPECT_TRUE(QFile::exists(Path(workfile::kMessageOut)));
+        EXPECT_EQ(QFile(Path(workfile::kMessageOut)).size(), 0);
     }
 }
 
 TEST_F(ScrubFileTest, MissingFileIsCreatedEmptyAndOwnerOnly)
 {
     ScopedUmask open(0);
-    ScrubFile(Path("SealIn.txt"), 3);
+    ScrubFile(Path(workfile::kSealIn));
     EXPECT_EQ(seen_, std::vector<QByteArray>(3));
-    EXPECT_TRUE(QFile::exists(Path("SealIn.txt")));
-    EXPECT_EQ(QFile(Path("SealIn.txt")).size(), 0);
-    EXPECT_EQ(ModeOf(Path("SealIn.txt")), 0600u);
+    EXPECT_TRUE(QFile::exists(Path(workfile::kSealIn)));
+    EXPECT_EQ(QFile(Path(workfile::kSealIn)).size(), 0);
+    EXPECT_EQ(ModeOf(Path(workfile::kSealIn)), 0600u);
 }
 
 TEST_F(ScrubFileTest, EmptyFileAndZeroPasses)
 {
-    WriteBytes(Path("ListKeys.txt"), "");
-    ScrubFile(Path("ListKeys.txt"), 3);
+    WriteBytes(Path(workfile::kListKeys), "");
+    ScrubFile(Path(workfile::kListKeys));
     EXPECT_EQ(seen_, std::vector<QByteArray>(3));
 
     // Passes 0 (or below) writes nothing and only truncates.
     seen_.clear();
-    WriteBytes(Path("ListKeys.txt"), "NAME  KIND");
-    ScrubFile(Path("ListKeys.txt"), 0);
-    ScrubFile(Path("ListKeys.txt"), -2);
+    WriteBytes(Path(workfile::kListKeys), "NAME  KIND");
+    ScrubFile(Path(workfile::kListKeys), 0);
+    ScrubFile(Path(workfile::kListKeys), -2);
     EXPECT_TRUE(seen_.empty());
-    EXPECT_EQ(QFile(Path("ListKeys.txt")).size(), 0);
+    EXPECT_EQ(QFile(Path(workfile::kListKeys)).size(), 0);
 }
 
 TEST_F(ScrubFileTest, ExistingFileKeepsItsMode)
 {
-    WriteBytes(Path("Message.txt"), "opened message");
-    ASSERT_TRUE(
-        QFile::setPermissions(Path("Message.txt"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
-    ScrubFile(Path("Message.txt"), 3);
-    EXPECT_EQ(ModeOf(Path("Message.txt")), 0640u);
-    EXPECT_EQ(QFile(Path("Message.txt")).size(), 0);
+    WriteBytes(Path(workfile::kMessage), "opened message");
+    ASSERT_TRUE(QFile::setPermissions(Path(workfile::kMessage),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    ScrubFile(Path(workfile::kMessage));
+    EXPECT_EQ(ModeOf(Path(workfile::kMessage)), 0640u);
+    EXPECT_EQ(QFile(Path(workfile::kMessage)).size(), 0);
 }
 
 TEST_F(ScrubFileTest, MissingFolderThrowsNamingTheFile)
 {
     const QString path = Path("Missing/EncodeMessageOut0.txt");
     try {
-        ScrubFile(path, 3);
+        ScrubFile(path);
         FAIL() << "no DeskError";
     } catch (const DeskError& e) {
         EXPECT_TRUE(e.Message().contains(path)) << e.what();

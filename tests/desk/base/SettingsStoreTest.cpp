@@ -4,6 +4,7 @@
 // written is an error naming it.
 #include "base/SettingsStore.h"
 #include "base/DeskError.h"
+#include "base/ErrorTexts.h"
 
 #include "FlowsTestSupport.h"
 
@@ -59,7 +60,7 @@ TEST_F(SettingsStoreTest, WriteReplacesTheFileWhole)
     EXPECT_EQ(ReadBytes(old), before);
     EXPECT_TRUE(ReadBytes(path).contains("second"));
     // No temporary file is left behind.
-    EXPECT_EQ(Entries(dir_), (QStringList{"System", "old.ini", "sealdesk.ini"}));
+    EXPECT_EQ(Entries(Dir()), (QStringList{"System", "old.ini", "sealdesk.ini"}));
 }
 
 TEST_F(SettingsStoreTest, FileThatCannotBeWrittenIsAnErrorNamingIt)
@@ -72,10 +73,11 @@ TEST_F(SettingsStoreTest, FileThatCannotBeWrittenIsAnErrorNamingIt)
         WriteCaption(path, QStringLiteral("lost"));
         FAIL() << "no error";
     } catch (const desk::DeskError& error) {
-        EXPECT_TRUE(error.Message().startsWith(QStringLiteral("Unable to write file \"%1\"").arg(path)))
+        EXPECT_TRUE(
+            error.Message().startsWith(desk::kFileErrorText.arg(QStringLiteral("write"), path, QString())))
             << error.Message().toStdString();
     }
-    EXPECT_EQ(Entries(dir_), (QStringList{"System", "sealdesk.ini"}));
+    EXPECT_EQ(Entries(Dir()), (QStringList{"System", "sealdesk.ini"}));
     EXPECT_TRUE(Entries(path).isEmpty());
 }
 

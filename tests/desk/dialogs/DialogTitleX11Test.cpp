@@ -5,10 +5,12 @@
 #include "DeskTestSupport.h"
 
 #include "dialogs/AddPeerDialog.h"
+#include "dialogs/DialogTexts.h"
 #include "dialogs/KeyListDialog.h"
 #include "dialogs/NewIdentityDialog.h"
 #include "dialogs/ParamsDialog.h"
 #include "widgets/ScreenCentre.h"
+#include "window/WindowTexts.h"
 
 #include <QScreen>
 #include <QTest>
@@ -112,7 +114,7 @@ TEST(DialogTitleX11Test, EmptyTitleStaysEmpty)
     ProgramDirFixture fixture;
     fixture.Start();
     fixture.ShowAndActivate();
-    EXPECT_EQ(Property(fixture.Main(), Atom("_NET_WM_NAME")), desk::MainWindow::kCaption.toUtf8());
+    EXPECT_EQ(Property(fixture.Main(), Atom("_NET_WM_NAME")), desk::kMainWindowTitle.toUtf8());
 
     const QList<QDialog*> untitled{&fixture.Windows().NewIdentity(), &fixture.Windows().AddPeer(),
                                    &fixture.Params()};
@@ -127,7 +129,7 @@ TEST(DialogTitleX11Test, EmptyTitleStaysEmpty)
     }
     const Seen titled = ShowAndRead(fixture.Windows().KeyList());
     EXPECT_TRUE(titled.answered);
-    EXPECT_EQ(titled.netWmName, QByteArray("Vexa Box Key List"));
+    EXPECT_EQ(titled.netWmName, desk::kKeyListTitle.toUtf8());
 }
 
 TEST(DialogTitleX11Test, DialogOpensCentred)

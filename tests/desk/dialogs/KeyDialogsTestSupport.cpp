@@ -12,9 +12,7 @@ namespace desktest {
 
 void InstallTool(const ProgramDirFixture& fixture)
 {
-    QVERIFY(QFile::link(QStringLiteral(SEALTOOL_PATH), fixture.Path(QStringLiteral("sealtool"))));
-    QVERIFY(QFile::link(QStringLiteral("sealtool"), fixture.Path(QStringLiteral("sealtool.exe"))));
-    fixture.WriteFile(QStringLiteral("System/xlist.bat"), "sealtool.exe list >ListKeys.txt");
+    fixture.Sandbox().InstallTool();
 }
 
 void RunTool(const ProgramDirFixture& fixture, const QStringList& arguments)

@@ -3,6 +3,7 @@
 // Key, Delete Key with its question, and what happens when no whole key
 // name is selected or the deletion fails.
 #include "KeyDialogsTestSupport.h"
+#include "dialogs/DialogTexts.h"
 
 #include "keys/ListingLookups.h"
 
@@ -86,7 +87,7 @@ private slots:
         ModalAnswerer answerer;
         const QStringList listing = Listing(fixture);
         WithKeyList(fixture, answerer, [&](QDialog& dialog) {
-            QCOMPARE(dialog.windowTitle(), QStringLiteral("Vexa Box Key List"));
+            QCOMPARE(dialog.windowTitle(), desk::kKeyListTitle);
             QCOMPARE(dialog.size(), QSize(800, 295));
             // The listing, and an empty line below its last row.
             QCOMPARE(ListLines(List(dialog)), listing + QStringList{QString()});

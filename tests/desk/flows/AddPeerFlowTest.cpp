@@ -1,4 +1,6 @@
 #include "flows/AddPeerFlow.h"
+#include "base/WorkFileNames.h"
+#include "flows/FlowTexts.h"
 
 #include "keys/KeyListSnapshot.h"
 
@@ -12,19 +14,17 @@ namespace {
 using namespace desk;
 using namespace flowstest;
 
-const QString kMissing = QStringLiteral("C*Required input missing!  Import canceled.");
-const QString kLength = QStringLiteral("C*Invalid key - length not equal 64!  Import canceled.");
-const QString kRefusedButtons = QStringLiteral("buttons:Cancel|Cancel");
+const QString kRefusedButtons = QStringLiteral("buttons:") + kCancelCaption + u'|' + kCancelCaption;
+const QString kOkButton = QStringLiteral("buttons:") + kOkCaption + u'|';
 
 QString NameListed(const QString& name)
 {
-    return QStringLiteral("C*Peer Identity Key Name '") + name +
-           QStringLiteral("' already exist!  Import canceled.");
+    return kPeerNameExistsNotice.arg(name);
 }
 
 QString KeyListed(const QString& key)
 {
-    return QStringLiteral("C*Peer Key '") + key + QStringLiteral("' already exist!  Import canceled.");
+    return kPeerKeyExistsNotice.arg(key);
 }
 
 // The identity alice and the peer bob, whose key was given in upper case.
@@ -47,7 +47,7 @@ protected:
         return fields;
     }
 
-    QString CommandFile() const { return QString::fromUtf8(ReadBytes(Path("System/xaddpeer.bat"))); }
+    QString CommandFile() const { return QString::fromUtf8(ReadBytes(Path(workfile::kAddPeerCommand))); }
 
     const QString bobKey_ = HexKey(4).toLower();
     const QString newKey_ = HexKey(5);
@@ -62,12 +62,12 @@ TEST_F(AddPeerFlowTest, RefusalsComeInTheirOrderAndKeepTheFields)
         QString key;
         QString shown; // empty: ends without a message
     } cases[] = {
-        {QString(), newKey_, kMissing},
-        {QStringLiteral("carol"), QStringLiteral(" \t "), kMissing},
-        {QStringLiteral("  "), newKey_.left(63), kMissing},
-        {QStringLiteral("carol"), newKey_.left(63), kLength},
-        {QStringLiteral("carol"), newKey_ + u'a', kLength},
-        {QStringLiteral("ca rol"), newKey_.left(63), kLength},
+        {QString(), newKey_, kInputMissingNotice},
+        {QStringLiteral("carol"), QStringLiteral(" \t "), kInputMissingNotice},
+        {QStringLiteral("  "), newKey_.left(63), kInputMissingNotice},
+        {QStringLiteral("carol"), newKey_.left(63), kKeyLengthNotice},
+        {QStringLiteral("carol"), newKey_ + u'a', kKeyLengthNotice},
+        {QStringLiteral("ca rol"), newKey_.left(63), kKeyLengthNotice},
         {QStringLiteral("carol"), newKey_.left(63) + u'g', QString()},
         {QStringLiteral("ca rol"), newKey_, QString()},
         {QStringLiteral("carol;x"), newKey_, QString()},
@@ -101,7 +101,7 @@ TEST_F(AddPeerFlowTest, AConfirmedImportEmptiesTheFields)
     const AddPeerFields fields = Import(QStringLiteral(" carol\t"), QStringLiteral("  ") + newKey_ + u' ');
     EXPECT_EQ(fields.name, QString());
     EXPECT_EQ(fields.key, QString());
-    EXPECT_EQ(ui_.log, QStringList({QStringLiteral("buttons:OK|"), QStringLiteral("notice:C*Key added!")}));
+    EXPECT_EQ(ui_.log, QStringList({kOkButton, QStringLiteral("notice:") + kKeyAddedNotice}));
     EXPECT_EQ(CommandFile(), QStringLiteral("sealtool.exe add-peer -name carol -key ") + newKey_);
     const QStringList lines = Listing();
     const int carol = RowOf(lines, QStringLiteral("carol"));
@@ -114,7 +114,7 @@ TEST_F(AddPeerFlowTest, AListedKeyWithATrailingBlankPassesToTheTool)
 {
     // The key check compares the field as typed.
     const AddPeerFields fields = Import(QStringLiteral("dave"), bobKey_ + u' ');
-    EXPECT_EQ(ui_.Shown(), QStringList{QStringLiteral("C*Key added!")});
+    EXPECT_EQ(ui_.Shown(), QStringList{kKeyAddedNotice});
     EXPECT_EQ(fields.key, QString());
     const QStringList lines = Listing();
     EXPECT_EQ(PublicKeyOfLine(lines, RowOf(lines, QStringLiteral("dave"))), bobKey_);
@@ -125,8 +125,7 @@ TEST_F(AddPeerFlowTest, AnImportTheToolRefusedIsReportedAndKeepsTheFields)
     // A key name too long for a file name: the tool cannot create the file.
     const QString longName(300, u'n');
     const AddPeerFields fields = Import(longName, newKey_);
-    EXPECT_EQ(ui_.log,
-              QStringList({QStringLiteral("buttons:OK|"), QStringLiteral("notice:C*Key not added!")}));
+    EXPECT_EQ(ui_.log, QStringList({kOkButton, QStringLiteral("notice:") + kKeyNotAddedNotice}));
     EXPECT_EQ(fields.name, longName);
     EXPECT_EQ(fields.key, newKey_);
     EXPECT_EQ(CommandFile(),
@@ -136,7 +135,7 @@ TEST_F(AddPeerFlowTest, AnImportTheToolRefusedIsReportedAndKeepsTheFields)
     // tool then refuses the existing name, and that is reported too.
     ui_.log.clear();
     const AddPeerFields kept = Import(QStringLiteral(" bob"), newKey_);
-    EXPECT_EQ(ui_.Shown(), QStringList{QStringLiteral("C*Key not added!")});
+    EXPECT_EQ(ui_.Shown(), QStringList{kKeyNotAddedNotice});
     EXPECT_EQ(kept.name, QStringLiteral(" bob"));
     const QStringList lines = Listing();
     EXPECT_EQ(PublicKeyOfLine(lines, RowOf(lines, QStringLiteral("bob"))), bobKey_);
@@ -144,10 +143,10 @@ TEST_F(AddPeerFlowTest, AnImportTheToolRefusedIsReportedAndKeepsTheFields)
 
 TEST_F(AddPeerFlowTest, ACommandFileThatCannotBeWrittenIsNotRun)
 {
-    ASSERT_TRUE(QFile::remove(Path("System/xaddpeer.bat")));
-    ASSERT_TRUE(QDir().mkpath(Path("System/xaddpeer.bat")));
+    ASSERT_TRUE(QFile::remove(Path(workfile::kAddPeerCommand)));
+    ASSERT_TRUE(QDir().mkpath(Path(workfile::kAddPeerCommand)));
     const AddPeerFields fields = Import(QStringLiteral("carol"), newKey_);
-    EXPECT_EQ(ui_.Shown(), QStringList{QStringLiteral("C*Key not added!")});
+    EXPECT_EQ(ui_.Shown(), QStringList{kKeyNotAddedNotice});
     EXPECT_EQ(fields.name, QStringLiteral("carol"));
     EXPECT_EQ(RowOf(Listing(), QStringLiteral("carol")), -1);
 }

@@ -1,13 +1,20 @@
 // The close's steps and what a failed step does to them, for a close the
 // user started and one the session's end started: which steps run, what is
-// reported and asked, and whether the window may close.
+// reported and asked, and whether the window may close. Then the close's
+// scrubbing of the work files.
 #include "flows/CloseSequence.h"
 #include "base/DeskError.h"
+#include "base/ScrubFile.h"
+#include "base/WorkFileNames.h"
+#include "flows/FlowTexts.h"
 
+#include "FlowsTestSupport.h"
 #include "ScriptedFlowUi.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QSet>
 #include <QStringList>
 
@@ -34,8 +41,8 @@ desk::CloseSteps RecordingSteps(ScriptedFlowUi& ui, const QSet<QString>& failing
     };
 }
 
-const QString kAsk = QStringLiteral("ask:") + QString::fromLatin1(desk::kCloseWithoutKeyBoxesText);
-const QString kButtons = QStringLiteral("buttons:Close|Cancel");
+const QString kAsk = QStringLiteral("ask:") + desk::kCloseWithoutKeyBoxesQuestion;
+const QString kButtons = QStringLiteral("buttons:") + desk::kCloseCaption + u'|' + desk::kCancelCaption;
 const QStringList kAllSteps = {"step:settings", "step:keyboxes", "step:keydir",
                                "step:panel",    "step:scrub",    "step:settings"};
 
@@ -43,7 +50,7 @@ struct Case {
     const char* name;
     CloseStart start;
     QSet<QString> failing;
-    std::deque<int> answers;
+    std::deque<desk::FlowUi::Answer> answers;
     QStringList log;
     bool closes;
 };
@@ -81,13 +88,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"UserKeyBoxesFailKeepWindow",
                            kUser,
                            {"keyboxes"},
-                           {ScriptedFlowUi::kSecondButton},
+                           {ScriptedFlowUi::Answer::Other},
                            {"step:settings", "step:keyboxes", "error:Unable to keyboxes", kButtons, kAsk},
                            false},
                       Case{"UserKeyBoxesFailCloseAnyway",
                            kUser,
                            {"keyboxes"},
-                           {ScriptedFlowUi::kFirstButton},
+                           {ScriptedFlowUi::Answer::First},
                            {"step:settings", "step:keyboxes", "error:Unable to keyboxes", kButtons, kAsk,
                             "step:keydir", "step:panel", "step:scrub", "step:settings"},
                            true},
@@ -122,5 +129,43 @@ INSTANTIATE_TEST_SUITE_P(
                            kAllSteps + QStringList{"error:Unable to keyboxes"},
                            true}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+using ScrubAtCloseTest = flowstest::ProgramDirTest;
+
+TEST_F(ScrubAtCloseTest, EveryListedFileInOrderAndOnPastTheFilesThatFail)
+{
+    using desk::workfile::kScrubbedAtClose;
+    for (const QString& name : kScrubbedAtClose)
+        flowstest::WriteBytes(Path(name), "plain message");
+    // Folders in the place of two files: neither can be scrubbed.
+    const QStringList failing = {desk::workfile::kListKeys, desk::workfile::kSealOut};
+    for (const QString& name : failing) {
+        ASSERT_TRUE(QFile::remove(Path(name)));
+        ASSERT_TRUE(QDir().mkpath(Path(name)));
+    }
+    QStringList order;
+    desk::detail::SetScrubPassHook([&](const QString& path, int pass) {
+        if (pass == 1) order << path;
+    });
+    QString error;
+    try {
+        desk::ScrubWorkFilesAtClose();
+    } catch (const desk::DeskError& e) {
+        error = e.Message();
+    }
+    desk::detail::SetScrubPassHook({});
+
+    QStringList scrubbed;
+    for (const QString& name : kScrubbedAtClose)
+        if (!failing.contains(name)) scrubbed << Path(name);
+    EXPECT_EQ(order, scrubbed);
+    for (const QString& path : scrubbed)
+        EXPECT_EQ(QFile(path).size(), 0) << path.toStdString();
+    // One line for each file that failed, in the list's order.
+    const QStringList lines = error.split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << error.toStdString();
+    EXPECT_TRUE(lines[0].contains(Path(desk::workfile::kListKeys))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(Path(desk::workfile::kSealOut))) << lines[1].toStdString();
+}
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "flows/DecryptFlow.h"
 #include "armour/ArmourLines.h"
+#include "base/WorkFileNames.h"
 #include "flows/EncryptFlow.h"
+#include "flows/FlowTexts.h"
+#include "sealtool/StreamFormat.h"
 
 #include "FlowsTestSupport.h"
 #include "TwoProgramDirs.h"
@@ -13,14 +16,15 @@ using namespace desk;
 using namespace flowstest;
 using desktest::ScriptedFlowUi;
 
-constexpr int kFirst = FlowUi::kFirstButton;
-constexpr int kSecond = FlowUi::kSecondButton;
+constexpr FlowUi::Answer kFirst = FlowUi::Answer::First;
+constexpr FlowUi::Answer kSecond = FlowUi::Answer::Other;
 
-const QString kNotFound = QStringLiteral("C*Unable to decrypt message!  A valid decrypt key was not found.");
-const QString kPartly =
-    QStringLiteral("C*The message is incomplete or damaged!  Only its first part could be decrypted.");
-const QString kOutputQuestion =
-    QStringLiteral("C*A file was decrypted. Do you want to output to a file or to the main window?");
+const QString& kNotFound = kNoDecryptKeyNotice;
+const QString& kPartly = kPartlyOpenedNotice;
+const QString& kOutputQuestion = kDecryptedOutputQuestion;
+const QString kDecryptingShown = QStringLiteral("status:") + kDecryptingStatus;
+// The note above a message alice sealed for bob, opened by bob.
+const QString kOpenedByBob = DecryptKeysLine("bob", "alice");
 
 class DecryptFlowTest : public TwoProgramDirs {
 protected:
@@ -28,20 +32,20 @@ protected:
     {
         TwoProgramDirs::SetUp();
         armour_ = Encrypt(a_, QStringLiteral("alice / bob"), QStringLiteral("Dear Bob,\nsee you at noon."));
-        Use(b_);
+        b_.Use();
     }
 
     void Run() { DecryptFlow(ui_).Run(); }
 
     QString Message() const { return QStringLiteral("Dear Bob,\nsee you at noon."); }
-    QString Opened() const { return QStringLiteral("--- Decrypt keys: bob/alice ---\n") + Message(); }
+    QString Opened() const { return kOpenedByBob + u'\n' + Message(); }
 
     QString armour_; // bare lines, sealed by alice for bob
 };
 
 TEST_F(DecryptFlowTest, ArmourInAnyFrameOrQuoteOpensWithOneAttempt)
 {
-    RecordToolCalls(b_);
+    b_.RecordToolCalls();
     const QStringList lines = armour_.split(u'\n');
     auto framed = [&](const QString& begin, const QString& end) {
         return QStringList{begin} + lines + QStringList{end};
@@ -60,76 +64,78 @@ TEST_F(DecryptFlowTest, ArmourInAnyFrameOrQuoteOpensWithOneAttempt)
     for (const QStringList& variant : variants) {
         ScriptedFlowUi ui;
         ui.workArea = JoinLines(variant);
-        QFile::remove(b_ + QStringLiteral("calls.log"));
+        QFile::remove(b_.Path(QStringLiteral("calls.log")));
         DecryptFlow(ui).Run();
         EXPECT_EQ(ui.workArea, Opened()) << variant.first().toStdString();
-        EXPECT_EQ(ui.log, QStringList({QStringLiteral("status:Decrypting..."), QStringLiteral("hide-status"),
-                                       QStringLiteral("events")}));
-        const QStringList calls = ToolCalls(b_);
+        EXPECT_EQ(ui.log,
+                  QStringList({kDecryptingShown, QStringLiteral("hide-status"), QStringLiteral("events")}));
+        const QStringList calls = b_.ToolCalls();
         EXPECT_EQ(calls, QStringList({QStringLiteral("list"), QStringLiteral("open -from alice -to bob")}));
     }
-    EXPECT_EQ(ReadBytes(b_ + QStringLiteral("System/xreceive.bat")),
-              QByteArray("sealtool.exe open -from alice -to bob <SealIn.txt >Message.txt"));
+    EXPECT_EQ(ReadBytes(b_.Path(workfile::kReceiveCommand)),
+              QStringLiteral("sealtool.exe open -from alice -to bob <%1 >%2")
+                  .arg(workfile::kSealIn, workfile::kMessage)
+                  .toUtf8());
     // The opened message does not stay on disk.
-    EXPECT_TRUE(QFile::exists(b_ + QStringLiteral("Message.txt")));
-    EXPECT_EQ(QFile(b_ + QStringLiteral("Message.txt")).size(), 0);
+    EXPECT_TRUE(QFile::exists(b_.Path(workfile::kMessage)));
+    EXPECT_EQ(QFile(b_.Path(workfile::kMessage)).size(), 0);
 }
 
 TEST_F(DecryptFlowTest, PairsAreTriedInListOrder)
 {
     // D holds the identities alice and carol and the peers bob and dave; a
     // message from dave to carol opens at the fourth attempt.
-    const QString d = MakeProgramDir(QStringLiteral("Program D"));
-    const QString e = MakeProgramDir(QStringLiteral("Program E"));
-    CreateIdentity(d, QStringLiteral("alice"));
-    CreateIdentity(d, QStringLiteral("carol"));
-    CreateIdentity(e, QStringLiteral("dave"));
-    GivePublicKey(b_, QStringLiteral("bob"), d);
-    GivePublicKey(e, QStringLiteral("dave"), d);
-    GivePublicKey(d, QStringLiteral("carol"), e);
+    ProgramDirSandbox& d = MakeProgramDir();
+    ProgramDirSandbox& e = MakeProgramDir();
+    d.CreateIdentity(QStringLiteral("alice"));
+    d.CreateIdentity(QStringLiteral("carol"));
+    e.CreateIdentity(QStringLiteral("dave"));
+    d.TakePublicKey(b_, QStringLiteral("bob"));
+    d.TakePublicKey(e, QStringLiteral("dave"));
+    e.TakePublicKey(d, QStringLiteral("carol"));
     const QString armour = Encrypt(e, QStringLiteral("dave/carol"), QStringLiteral("for carol"));
 
-    RecordToolCalls(d);
+    d.RecordToolCalls();
     // The listing's rows come in the key directory's order; sorted here so
     // that the order is that of the example.
-    WriteBytes(
-        d + QStringLiteral("System/xlist.bat"),
-        "sealtool.exe list >rows.txt; { head -n 1 rows.txt; tail -n +2 rows.txt | sort; } >ListKeys.txt");
-    Use(d);
+    d.WriteFile(workfile::kListCommand,
+                "sealtool.exe list >rows.txt; { head -n 1 rows.txt; tail -n +2 rows.txt | sort; } >" +
+                    workfile::kListKeys.toUtf8());
+    d.Use();
     ui_.workArea = armour;
     Run();
-    EXPECT_EQ(ToolCalls(d), QStringList({QStringLiteral("list"), QStringLiteral("open -from bob -to alice"),
-                                         QStringLiteral("open -from dave -to alice"),
-                                         QStringLiteral("open -from bob -to carol"),
-                                         QStringLiteral("open -from dave -to carol")}));
-    EXPECT_EQ(ui_.workArea, QStringLiteral("--- Decrypt keys: carol/dave ---\nfor carol"));
+    EXPECT_EQ(d.ToolCalls(), QStringList({QStringLiteral("list"), QStringLiteral("open -from bob -to alice"),
+                                          QStringLiteral("open -from dave -to alice"),
+                                          QStringLiteral("open -from bob -to carol"),
+                                          QStringLiteral("open -from dave -to carol")}));
+    EXPECT_EQ(ui_.workArea, DecryptKeysLine("carol", "dave") + QStringLiteral("\nfor carol"));
     // The panel shows before every attempt and hides once, after the last.
-    EXPECT_EQ(ui_.log.count(QStringLiteral("status:Decrypting...")), 4);
+    EXPECT_EQ(ui_.log.count(kDecryptingShown), 4);
     EXPECT_EQ(ui_.log.count(QStringLiteral("hide-status")), 1);
 }
 
 TEST_F(DecryptFlowTest, NoPeerMeansNoAttempt)
 {
-    const QString c = MakeProgramDir(QStringLiteral("Program C"));
-    CreateIdentity(c, QStringLiteral("bob"));
-    RecordToolCalls(c);
-    Use(c);
+    ProgramDirSandbox& c = MakeProgramDir();
+    c.CreateIdentity(QStringLiteral("bob"));
+    c.RecordToolCalls();
+    c.Use();
     ui_.workArea = armour_;
     ui_.fileMode = false;
     Run();
-    EXPECT_EQ(ToolCalls(c), QStringList({QStringLiteral("list")}));
+    EXPECT_EQ(c.ToolCalls(), QStringList({QStringLiteral("list")}));
     EXPECT_EQ(ui_.Shown(), QStringList({kNotFound}));
     EXPECT_EQ(ui_.workArea, armour_);
 }
 
 TEST_F(DecryptFlowTest, GreetingAboveTheArmourFailsAfterEveryPair)
 {
-    CreateIdentity(b_, QStringLiteral("bob2"));
-    RecordToolCalls(b_);
+    b_.CreateIdentity(QStringLiteral("bob2"));
+    b_.RecordToolCalls();
     const QString text = QStringLiteral("Hi Bob, here it is:\n") + armour_;
     ui_.workArea = text;
     Run();
-    EXPECT_EQ(ToolCalls(b_).size(), 1 + 2); // the listing, then bob/alice and bob2/alice
+    EXPECT_EQ(b_.ToolCalls().size(), 1 + 2); // the listing, then bob/alice and bob2/alice
     EXPECT_EQ(ui_.Shown(), QStringList({kNotFound}));
     EXPECT_EQ(ui_.workArea, text);
     EXPECT_EQ(ui_.log.last(), QStringLiteral("notice:") + kNotFound);
@@ -141,51 +147,47 @@ TEST_F(DecryptFlowTest, EmptyWorkArea)
         ScriptedFlowUi ui;
         ui.workArea = text;
         DecryptFlow(ui).Run();
-        EXPECT_EQ(ui.log, QStringList({QStringLiteral("notice:C*No message in window to decrypt!")}));
+        EXPECT_EQ(ui.log, QStringList({QStringLiteral("notice:") + kNoMessageToDecryptNotice}));
         EXPECT_EQ(ui.workArea, text);
     }
 }
 
 TEST_F(DecryptFlowTest, FileModeStaysOnAfterNotFound)
 {
-    WriteBytes(b_ + QStringLiteral("wrong.asc"), "bm90IGEgc2VhbGVkIHN0cmVhbQ==");
+    WriteBytes(b_.Path(QStringLiteral("wrong.asc")), "bm90IGEgc2VhbGVkIHN0cmVhbQ==");
     ui_.fileMode = true;
     ui_.workArea = QStringLiteral("untouched");
     ui_.answers = {kFirst};
-    ui_.files = {b_ + QStringLiteral("wrong.asc")};
+    ui_.files = {b_.Path(QStringLiteral("wrong.asc"))};
     Run();
     EXPECT_TRUE(ui_.fileMode);
-    EXPECT_EQ(ui_.Shown(), QStringList({QStringLiteral("C*Decrypt a file?"), kNotFound}));
+    EXPECT_EQ(ui_.Shown(), QStringList({kDecryptFileQuestion, kNotFound}));
     EXPECT_EQ(ui_.workArea, QStringLiteral("untouched"));
 
     // The next Decrypt asks again; this time for the right file.
-    WriteBytes(b_ + QStringLiteral("right.asc"), armour_.toLatin1());
+    WriteBytes(b_.Path(QStringLiteral("right.asc")), armour_.toLatin1());
     ui_.log.clear();
     ui_.answers = {kFirst, kSecond};
-    ui_.files = {b_ + QStringLiteral("right.asc")};
+    ui_.files = {b_.Path(QStringLiteral("right.asc"))};
     Run();
-    EXPECT_EQ(ui_.Shown(), QStringList({QStringLiteral("C*Decrypt a file?"), kOutputQuestion}));
+    EXPECT_EQ(ui_.Shown(), QStringList({kDecryptFileQuestion, kOutputQuestion}));
     EXPECT_EQ(ui_.workArea, Opened());
     EXPECT_FALSE(ui_.fileMode);
 }
 
 TEST_F(DecryptFlowTest, CancelAtEachQuestionAndDialog)
 {
-    WriteBytes(b_ + QStringLiteral("in.asc"), armour_.toLatin1());
-    const QString file = b_ + QStringLiteral("in.asc");
+    WriteBytes(b_.Path(QStringLiteral("in.asc")), armour_.toLatin1());
+    const QString file = b_.Path(QStringLiteral("in.asc"));
     const struct {
-        std::deque<int> answers;
+        std::deque<desk::FlowUi::Answer> answers;
         std::deque<QString> files;
         QStringList shown;
     } table[] = {
-        {{kSecond}, {}, {QStringLiteral("C*Decrypt a file?")}},
-        {{kFirst}, {QString()}, {QStringLiteral("C*Decrypt a file?"), QStringLiteral("C*Open canceled!")}},
-        {{kFirst},
-         {b_ + QStringLiteral("none")},
-         {QStringLiteral("C*Decrypt a file?"), QStringLiteral("C*Open canceled!")}},
-        {{kFirst, kFirst},
-         {file, QString()},
-         {QStringLiteral("C*Decrypt a file?"), kOutputQuestion, QStringLiteral("C*Save canceled!")}},
+        {{kSecond}, {}, {kDecryptFileQuestion}},
+        {{kFirst}, {QString()}, {kDecryptFileQuestion, kOpenCanceledNotice}},
+        {{kFirst}, {b_.Path(QStringLiteral("none"))}, {kDecryptFileQuestion, kOpenCanceledNotice}},
+        {{kFirst, kFirst}, {file, QString()}, {kDecryptFileQuestion, kOutputQuestion, kSaveCanceledNotice}},
     };
     for (const auto& row : table) {
         ScriptedFlowUi ui;
@@ -193,7 +195,7 @@ TEST_F(DecryptFlowTest, CancelAtEachQuestionAndDialog)
         ui.workArea = QStringLiteral("earlier");
         ui.answers = row.answers;
         ui.files = row.files;
-        WriteBytes(b_ + QStringLiteral("Message.txt"), "stale");
+        WriteBytes(b_.Path(workfile::kMessage), "stale");
         DecryptFlow(ui).Run();
         EXPECT_EQ(ui.Shown(), row.shown);
         EXPECT_FALSE(ui.fileMode);
@@ -202,19 +204,19 @@ TEST_F(DecryptFlowTest, CancelAtEachQuestionAndDialog)
         EXPECT_TRUE(ui.answers.empty() && ui.files.empty());
     }
     // The cancelled save scrubbed the opened message.
-    EXPECT_EQ(QFile(b_ + QStringLiteral("Message.txt")).size(), 0);
+    EXPECT_EQ(QFile(b_.Path(workfile::kMessage)).size(), 0);
 }
 
 TEST_F(DecryptFlowTest, MessageWithByteOrderMarkAndOtherLineEnds)
 {
     const QString armour =
         Encrypt(a_, QStringLiteral("alice/bob"), QStringLiteral("\uFEFFone\r\ntwo\rthree\n"));
-    Use(b_);
+    b_.Use();
     ui_.workArea = armour;
     Run();
     // Saved with CR LF between lines, the empty last line's CR LF kept; read
     // back at CR LF, LF and CR, the final line end adding no line.
-    EXPECT_EQ(ui_.workArea, QStringLiteral("--- Decrypt keys: bob/alice ---\none\n\ntwo\nthree"));
+    EXPECT_EQ(ui_.workArea, kOpenedByBob + QStringLiteral("\none\n\ntwo\nthree"));
 }
 
 TEST(DecryptTables, NamesOfIdentityAndPeerLinesInOrder)
@@ -244,49 +246,52 @@ protected:
     void SetUp() override
     {
         DecryptFlowTest::SetUp();
-        // Three chunks: 16344 + 16344 + 1000 message bytes.
-        for (int i = 0; i < 2 * 16344 + 1000; ++i)
+        // Three chunks: two full ones and 1000 message bytes.
+        for (int i = 0; i < 2 * kPiece + 1000; ++i)
             long_ += QChar(u'a' + i % 26);
         longArmour_ = Encrypt(a_, QStringLiteral("alice/bob"), long_);
-        Use(b_);
+        b_.Use();
     }
     QString long_;
     QString longArmour_;
-    static constexpr int kChunk = 4 + 24 + 16 + 16344;
+    static constexpr int kPiece = sealtool::kMaxPiece;
+    // A body chunk with its frame, and the framed header chunk before them.
+    static constexpr int kChunk = sealtool::kFrameHeader + sealtool::kNonceSize + sealtool::kTagSize + kPiece;
+    static constexpr int kHeader = sealtool::kFramedHeaderChunk;
 };
 
 TEST_F(PartlyOpenedTest, CutInItsLastChunkShowsTheFirstPartThenSaysSo)
 {
     ui_.workArea = Reseal(longArmour_, [](QByteArray& s) { s.chop(500); });
     Run();
-    EXPECT_EQ(ui_.workArea, QStringLiteral("--- Decrypt keys: bob/alice ---\n") + long_.left(2 * 16344));
+    EXPECT_EQ(ui_.workArea, kOpenedByBob + u'\n' + long_.left(2 * kPiece));
     EXPECT_EQ(ui_.Shown(), QStringList({kPartly}));
     // The notice comes after the output and the scrub.
     EXPECT_EQ(ui_.log.last(), QStringLiteral("notice:") + kPartly);
-    EXPECT_EQ(QFile(b_ + QStringLiteral("Message.txt")).size(), 0);
+    EXPECT_EQ(QFile(b_.Path(workfile::kMessage)).size(), 0);
 }
 
 TEST_F(PartlyOpenedTest, FlippedByteInTheSecondChunkToAFile)
 {
-    WriteBytes(b_ + QStringLiteral("in.asc"), Reseal(longArmour_, [](QByteArray& s) {
-                                                  s[6 + kChunk + 100] =
-                                                      static_cast<char>(s[6 + kChunk + 100] ^ 1);
-                                              }).toLatin1());
+    WriteBytes(b_.Path(QStringLiteral("in.asc")), Reseal(longArmour_, [](QByteArray& s) {
+                                                      s[kHeader + kChunk + 100] =
+                                                          static_cast<char>(s[kHeader + kChunk + 100] ^ 1);
+                                                  }).toLatin1());
     ui_.fileMode = true;
     ui_.answers = {kFirst, kFirst};
-    ui_.files = {b_ + QStringLiteral("in.asc"), b_ + QStringLiteral("out.txt")};
+    ui_.files = {b_.Path(QStringLiteral("in.asc")), b_.Path(QStringLiteral("out.txt"))};
     Run();
-    EXPECT_EQ(ReadBytes(b_ + QStringLiteral("out.txt")), long_.left(16344).toLatin1());
-    EXPECT_EQ(ui_.Shown(), QStringList({QStringLiteral("C*Decrypt a file?"), kOutputQuestion, kPartly}));
-    EXPECT_EQ(ui_.workArea, QStringLiteral("--- Decrypt keys: bob/alice ---"));
+    EXPECT_EQ(ReadBytes(b_.Path(QStringLiteral("out.txt"))), long_.left(kPiece).toLatin1());
+    EXPECT_EQ(ui_.Shown(), QStringList({kDecryptFileQuestion, kOutputQuestion, kPartly}));
+    EXPECT_EQ(ui_.workArea, kOpenedByBob);
 }
 
 TEST_F(PartlyOpenedTest, CutAtAChunkBoundaryOpensAsAShorterMessage)
 {
     // The format has no end mark: this reads as a whole, shorter message.
-    ui_.workArea = Reseal(longArmour_, [](QByteArray& s) { s.truncate(6 + 2 * kChunk); });
+    ui_.workArea = Reseal(longArmour_, [](QByteArray& s) { s.truncate(kHeader + 2 * kChunk); });
     Run();
-    EXPECT_EQ(ui_.workArea, QStringLiteral("--- Decrypt keys: bob/alice ---\n") + long_.left(2 * 16344));
+    EXPECT_EQ(ui_.workArea, kOpenedByBob + u'\n' + long_.left(2 * kPiece));
     EXPECT_TRUE(ui_.Shown().isEmpty());
 }
 

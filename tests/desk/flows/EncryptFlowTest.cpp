@@ -1,6 +1,11 @@
 #include "flows/EncryptFlow.h"
+#include "armour/ArmourLines.h"
+#include "base/DeskError.h"
+#include "base/WorkFileNames.h"
 #include "flows/DecryptFlow.h"
+#include "flows/FlowTexts.h"
 #include "flows/StepProgress.h"
+#include "flows/UndoCopy.h"
 #include "keys/KeyLine.h"
 
 #include "FlowsTestSupport.h"
@@ -14,32 +19,40 @@ using namespace desk;
 using namespace flowstest;
 using desktest::ScriptedFlowUi;
 
-constexpr int kYes = FlowUi::kFirstButton;
-constexpr int kCancel = FlowUi::kSecondButton;
+constexpr FlowUi::Answer kYes = FlowUi::Answer::First;
+constexpr FlowUi::Answer kCancel = FlowUi::Answer::Other;
 
-const QString kAsk = QStringLiteral("ask:C*Do you want to encrypt the message from 'alice' to 'bob'?");
-const QString kAskFile =
-    QStringLiteral("ask:C*Do you want to encrypt the selected file from 'alice' to 'bob'?");
-const QString kOutputQuestion =
-    QStringLiteral("ask:C*A file was encrypted. Do you want to output to a file or to the main window?");
+const QString kAsk = QStringLiteral("ask:") + kEncryptQuestion.arg(kTheMessage, "alice", "bob");
+const QString kAskFile = QStringLiteral("ask:") + kEncryptQuestion.arg(kTheSelectedFile, "alice", "bob");
+const QString kOutputQuestion = QStringLiteral("ask:") + kEncryptedOutputQuestion;
+const QString kYesCancel = QStringLiteral("buttons:") + kYesCaption + u'|' + kCancelCaption;
+const QString kFileWindow = QStringLiteral("buttons:") + kFileCaption + u'|' + kWindowCaption;
+// The undo copy before each test's flow.
+const QString kEarlierCopy = QStringLiteral("copy of an earlier clearing");
+// The note above a message alice sealed for bob, opened by bob.
+const QString kOpenedByBob = DecryptKeysLine("bob", "alice");
+
+// A showing of a step's share done on the status panel.
+QString ProgressEntry(const QString& caption, int percent)
+{
+    return QStringLiteral("progress:%1|%2").arg(caption).arg(percent);
+}
 
 class EncryptFlowTest : public TwoProgramDirs {
 protected:
     void SetUp() override
     {
         TwoProgramDirs::SetUp();
-        Use(a_);
+        a_.Use();
+        undo_.Keep(kEarlierCopy);
     }
 
-    std::optional<QString> Run(const QString& keyLine = QStringLiteral("alice / bob"))
-    {
-        return EncryptFlow(ui_).Run(keyLine);
-    }
+    void Run(const QString& keyLine = QStringLiteral("alice / bob")) { EncryptFlow(ui_, undo_).Run(keyLine); }
 
     // The armour file's lines as the work area shows them.
     QString ArmourText() const
     {
-        return QString::fromLatin1(ReadBytes(a_ + QStringLiteral("EncodeMessageOut64.txt")))
+        return QString::fromLatin1(ReadBytes(a_.Path(workfile::kEncodeOut64)))
             .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)
             .join(u'\n');
     }
@@ -47,34 +60,38 @@ protected:
     // Decrypts the work area (or a file) in B and returns B's work area.
     QString DecryptInB(const QString& armour)
     {
-        Use(b_);
+        b_.Use();
         ScriptedFlowUi ui;
         ui.workArea = armour;
         DecryptFlow(ui).Run();
-        Use(a_);
+        a_.Use();
         return ui.workArea;
     }
+
+    UndoCopy undo_;
 };
 
 TEST_F(EncryptFlowTest, SealsTheWorkAreaAndShowsItsArmour)
 {
     ui_.workArea = QStringLiteral("hello");
     ui_.answers = {kYes};
-    const auto undo = Run();
+    Run();
 
-    EXPECT_EQ(ReadBytes(a_ + QStringLiteral("System/xseal.bat")),
-              QByteArray("sealtool.exe seal -from alice -to bob <MessageOut.txt >sealout.txt"));
-    EXPECT_EQ(ReadBytes(a_ + QStringLiteral("MessageOut.txt")), QByteArray("hello"));
-    EXPECT_EQ(ModeOf(a_ + QStringLiteral("MessageOut.txt")), 0600u);
+    EXPECT_EQ(ReadBytes(a_.Path(workfile::kSealCommand)),
+              QStringLiteral("sealtool.exe seal -from alice -to bob <%1 >%2")
+                  .arg(workfile::kMessageOut, workfile::kSealOut)
+                  .toUtf8());
+    EXPECT_EQ(ReadBytes(a_.Path(workfile::kMessageOut)), QByteArray("hello"));
+    EXPECT_EQ(ModeOf(a_.Path(workfile::kMessageOut)), 0600u);
     EXPECT_EQ(ui_.workArea, ArmourText());
     EXPECT_EQ(ui_.workArea.split(u'\n').size(), 2); // 5 bytes seal to 55: 76 characters
-    EXPECT_EQ(undo, QStringLiteral("hello"));
+    EXPECT_EQ(undo_.Text(), QStringLiteral("hello"));
     // Exactly the steps and captions of the flow for a small message.
-    EXPECT_EQ(ui_.log, QStringList({QStringLiteral("buttons:Yes|Cancel"), kAsk,
-                                    QStringLiteral("status:Encrypting..."), QStringLiteral("hide-status"),
-                                    QStringLiteral("events"), QStringLiteral("focus")}));
+    EXPECT_EQ(ui_.log, QStringList({kYesCancel, kAsk, QStringLiteral("status:") + kEncryptingStatus,
+                                    QStringLiteral("hide-status"), QStringLiteral("events"),
+                                    QStringLiteral("focus")}));
 
-    EXPECT_EQ(DecryptInB(ui_.workArea), QStringLiteral("--- Decrypt keys: bob/alice ---\nhello"));
+    EXPECT_EQ(DecryptInB(ui_.workArea), kOpenedByBob + QStringLiteral("\nhello"));
 }
 
 TEST_F(EncryptFlowTest, EncaseResultFramesTheArmour)
@@ -84,14 +101,13 @@ TEST_F(EncryptFlowTest, EncaseResultFramesTheArmour)
     ui_.answers = {kYes};
     Run();
     // The saving rule: CR LF between lines, the empty last line's CR LF kept.
-    EXPECT_EQ(ReadBytes(a_ + QStringLiteral("MessageOut.txt")), QByteArray("line one\r\nline two\r\n"));
+    EXPECT_EQ(ReadBytes(a_.Path(workfile::kMessageOut)), QByteArray("line one\r\nline two\r\n"));
     const QStringList lines = ui_.workArea.split(u'\n');
     ASSERT_GE(lines.size(), 3);
-    EXPECT_EQ(lines.first(), QStringLiteral("=== BEGIN Vexa ENCRYPTION ==="));
-    EXPECT_EQ(lines.last(), QStringLiteral("=== END Vexa ENCRYPTION ==="));
+    EXPECT_EQ(lines.first(), kBeginMarker);
+    EXPECT_EQ(lines.last(), kEndMarker);
     EXPECT_EQ(lines.mid(1, lines.size() - 2).join(u'\n'), ArmourText());
-    EXPECT_EQ(DecryptInB(ui_.workArea),
-              QStringLiteral("--- Decrypt keys: bob/alice ---\nline one\nline two"));
+    EXPECT_EQ(DecryptInB(ui_.workArea), kOpenedByBob + QStringLiteral("\nline one\nline two"));
 }
 
 TEST_F(EncryptFlowTest, KeyLinesThatNameNoPair)
@@ -99,32 +115,35 @@ TEST_F(EncryptFlowTest, KeyLinesThatNameNoPair)
     // The line, the notice, whether the work area takes the focus.
     const struct {
         const char* line;
-        const char* notice;
+        QString notice;
         bool focus;
     } table[] = {
-        {"alice/", "C*UserName or PeerName missing!", true},
-        {"alice", "C*UserName or PeerName missing!", true}, // a lone name is a peer without identity
-        {"", "C*UserName or PeerName missing!", true},      // no key box pressed yet
-        {" / ", "C*UserName or PeerName missing!", true},
-        {"alice bob", "C*No key found for one or both selected key names!", false},
-        {"alice/nobody", "C*No key found for one or both selected key names!", false},
-        {"nobody/bob", "C*No key found for one or both selected key names!", false},
-        {"Alice/bob", "C*No key found for one or both selected key names!", false},
-        {"al;ce/bob", "C*No key found for one or both selected key names!", false},
-        {"alice/bob;rm -rf x", "C*No key found for one or both selected key names!", false},
+        {"alice/", kNameMissingNotice, true},
+        {"alice", kNameMissingNotice, true}, // a lone name is a peer without identity
+        {"", kNameMissingNotice, true},      // no key box pressed yet
+        {" / ", kNameMissingNotice, true},
+        {"alice bob", kNoKeyFoundNotice, false},
+        {"alice/nobody", kNoKeyFoundNotice, false},
+        {"nobody/bob", kNoKeyFoundNotice, false},
+        {"Alice/bob", kNoKeyFoundNotice, false},
+        {"al;ce/bob", kNoKeyFoundNotice, false},
+        {"alice/bob;rm -rf x", kNoKeyFoundNotice, false},
     };
     for (const auto& row : table) {
         ScriptedFlowUi ui;
         ui.workArea = QStringLiteral("hello");
         ui.fileMode = false;
-        EXPECT_EQ(EncryptFlow(ui).Run(QString::fromUtf8(row.line)), std::nullopt);
-        QStringList expected = {QStringLiteral("notice:") + QString::fromUtf8(row.notice)};
+        UndoCopy undo;
+        undo.Keep(kEarlierCopy);
+        EncryptFlow(ui, undo).Run(QString::fromUtf8(row.line));
+        EXPECT_EQ(undo.Text(), kEarlierCopy);
+        QStringList expected = {QStringLiteral("notice:") + row.notice};
         if (row.focus) expected << QStringLiteral("focus");
         EXPECT_EQ(ui.log, expected) << row.line;
         EXPECT_EQ(ui.workArea, QStringLiteral("hello"));
     }
-    EXPECT_FALSE(QFile::exists(a_ + QStringLiteral("System/xseal.bat")));
-    EXPECT_FALSE(QFile::exists(a_ + QStringLiteral("MessageOut.txt")));
+    EXPECT_FALSE(QFile::exists(a_.Path(workfile::kSealCommand)));
+    EXPECT_FALSE(QFile::exists(a_.Path(workfile::kMessageOut)));
 }
 
 TEST_F(EncryptFlowTest, KeyLineSplit)
@@ -155,13 +174,13 @@ TEST_F(EncryptFlowTest, KeyLineSplit)
 
 TEST_F(EncryptFlowTest, KeyNameChecksKeepFileModeOn)
 {
-    WriteBytes(a_ + QStringLiteral("letter.bin"), "data");
+    WriteBytes(a_.Path(QStringLiteral("letter.bin")), "data");
     for (const char* line : {"alice/nobody", "alice/"}) {
         ScriptedFlowUi ui;
         ui.fileMode = true;
         ui.answers = {kYes};
-        ui.files = {a_ + QStringLiteral("letter.bin")};
-        EncryptFlow(ui).Run(QString::fromUtf8(line));
+        ui.files = {a_.Path(QStringLiteral("letter.bin"))};
+        EncryptFlow(ui, undo_).Run(QString::fromUtf8(line));
         EXPECT_TRUE(ui.fileMode) << line;
     }
 }
@@ -171,27 +190,29 @@ TEST_F(EncryptFlowTest, EmptyWorkAreaIsNotSealed)
     for (const QString& text : {QString(), QStringLiteral(" \n\t \r\n")}) {
         ScriptedFlowUi ui;
         ui.workArea = text;
-        EncryptFlow(ui).Run(QStringLiteral("alice / bob"));
-        EXPECT_EQ(ui.log, QStringList({QStringLiteral("notice:C*No message in window to encrypt!"),
+        EncryptFlow(ui, undo_).Run(QStringLiteral("alice / bob"));
+        EXPECT_EQ(ui.log, QStringList({QStringLiteral("notice:") + kNoMessageToEncryptNotice,
                                        QStringLiteral("focus")}));
     }
 }
 
 TEST_F(EncryptFlowTest, DecryptKeysLineIsNeverSealed)
 {
-    const QString text = QStringLiteral("--- Decrypt keys: alice/bob ---\nhi there");
+    const QString text = DecryptKeysLine("alice", "bob") + QStringLiteral("\nhi there");
     // Removed even when the user then cancels; the undo copy is untouched.
     ui_.workArea = text;
     ui_.answers = {kCancel};
-    EXPECT_EQ(Run(), std::nullopt);
+    Run();
+    EXPECT_EQ(undo_.Text(), kEarlierCopy);
     EXPECT_EQ(ui_.workArea, QStringLiteral("hi there"));
-    EXPECT_EQ(ui_.Shown(), QStringList({kAsk.mid(4), QStringLiteral("C*Message canceled")}));
+    EXPECT_EQ(ui_.Shown(), QStringList({kAsk.mid(4), kMessageCanceledNotice}));
     EXPECT_TRUE(ui_.log.endsWith(QStringLiteral("focus")));
 
     ui_.workArea = text;
     ui_.answers = {kYes};
-    EXPECT_EQ(Run(), QStringLiteral("hi there"));
-    EXPECT_EQ(ReadBytes(a_ + QStringLiteral("MessageOut.txt")), QByteArray("hi there"));
+    Run();
+    EXPECT_EQ(undo_.Text(), QStringLiteral("hi there"));
+    EXPECT_EQ(ReadBytes(a_.Path(workfile::kMessageOut)), QByteArray("hi there"));
 }
 
 TEST_F(EncryptFlowTest, FailedSealLeavesTheWorkAreaAndSaysSo)
@@ -199,25 +220,23 @@ TEST_F(EncryptFlowTest, FailedSealLeavesTheWorkAreaAndSaysSo)
     // bob is a peer here: it passes the name check but cannot seal.
     ui_.workArea = QStringLiteral("secret plan");
     ui_.answers = {kYes};
-    const auto undo = Run(QStringLiteral("bob / alice"));
+    Run(QStringLiteral("bob / alice"));
     EXPECT_EQ(ui_.workArea, QStringLiteral("secret plan"));
-    EXPECT_EQ(undo, QStringLiteral("secret plan"));
-    EXPECT_EQ(ui_.Shown().last(),
-              QStringLiteral("C*Unable to encrypt!  The selected keys could not seal the message."));
+    EXPECT_EQ(undo_.Text(), QStringLiteral("secret plan"));
+    EXPECT_EQ(ui_.Shown().last(), kSealFailedNotice);
     EXPECT_TRUE(ui_.log.endsWith(QStringLiteral("focus")));
 
     // In file mode nothing is output, and file mode ends.
-    WriteBytes(a_ + QStringLiteral("letter.bin"), "data");
+    WriteBytes(a_.Path(QStringLiteral("letter.bin")), "data");
     ScriptedFlowUi ui;
     ui.fileMode = true;
     ui.answers = {kYes, kYes};
-    ui.files = {a_ + QStringLiteral("letter.bin")};
-    EncryptFlow(ui).Run(QStringLiteral("bob / alice"));
+    ui.files = {a_.Path(QStringLiteral("letter.bin"))};
+    EncryptFlow(ui, undo_).Run(QStringLiteral("bob / alice"));
     EXPECT_FALSE(ui.fileMode);
     EXPECT_FALSE(ui.log.contains(kOutputQuestion));
     EXPECT_FALSE(ui.log.contains(QStringLiteral("save-file")));
-    EXPECT_EQ(ui.Shown().last(),
-              QStringLiteral("C*Unable to encrypt!  The selected keys could not seal the message."));
+    EXPECT_EQ(ui.Shown().last(), kSealFailedNotice);
 }
 
 class EncryptFileTest : public EncryptFlowTest {
@@ -229,7 +248,7 @@ protected:
         content_ = QByteArray("line\r\nline\nline\r") + QByteArray(40000, '\0');
         for (int i = 16; i < content_.size(); i += 7)
             content_[i] = static_cast<char>(i * 31);
-        WriteBytes(a_ + QStringLiteral("letter.bin"), content_);
+        WriteBytes(a_.Path(QStringLiteral("letter.bin")), content_);
         ui_.fileMode = true;
         ui_.workArea = QStringLiteral("earlier text");
     }
@@ -238,33 +257,33 @@ protected:
 
 TEST_F(EncryptFileTest, ArmourToAFileThenDecryptedToAFile)
 {
-    const QString armourFile = a_ + QStringLiteral("letter.asc");
+    const QString armourFile = a_.Path(QStringLiteral("letter.asc"));
     ui_.answers = {kYes, kYes, kYes};
-    ui_.files = {a_ + QStringLiteral("letter.bin"), armourFile};
-    EXPECT_EQ(Run(), QStringLiteral("earlier text"));
+    ui_.files = {a_.Path(QStringLiteral("letter.bin")), armourFile};
+    Run();
+    EXPECT_EQ(undo_.Text(), QStringLiteral("earlier text"));
     EXPECT_EQ(
         ui_.log,
-        QStringList({QStringLiteral("ask:C*Encrypt a file?"), QStringLiteral("open-file"),
-                     QStringLiteral("buttons:Yes|Cancel"), kAskFile, QStringLiteral("status:Encrypting..."),
-                     QStringLiteral("hide-status"), QStringLiteral("events"),
-                     QStringLiteral("buttons:File|Window"), kOutputQuestion, QStringLiteral("save-file"),
-                     QStringLiteral("status:Output to file..."), QStringLiteral("hide-status"),
+        QStringList({QStringLiteral("ask:") + kEncryptFileQuestion, QStringLiteral("open-file"), kYesCancel,
+                     kAskFile, QStringLiteral("status:") + kEncryptingStatus, QStringLiteral("hide-status"),
+                     QStringLiteral("events"), kFileWindow, kOutputQuestion, QStringLiteral("save-file"),
+                     QStringLiteral("status:") + kOutputToFileStatus, QStringLiteral("hide-status"),
                      QStringLiteral("events"), QStringLiteral("file-mode-off"), QStringLiteral("focus")}));
-    EXPECT_EQ(ReadBytes(a_ + QStringLiteral("MessageOut.txt")), content_);
-    EXPECT_EQ(ReadBytes(armourFile), ReadBytes(a_ + QStringLiteral("EncodeMessageOut64.txt")));
+    EXPECT_EQ(ReadBytes(a_.Path(workfile::kMessageOut)), content_);
+    EXPECT_EQ(ReadBytes(armourFile), ReadBytes(a_.Path(workfile::kEncodeOut64)));
     EXPECT_EQ(ui_.workArea, QStringLiteral("earlier text"));
 
     // B decrypts the armour file to a file; its work area gains the note.
-    QFile::copy(armourFile, b_ + QStringLiteral("in.asc"));
-    Use(b_);
+    QFile::copy(armourFile, b_.Path(QStringLiteral("in.asc")));
+    b_.Use();
     ScriptedFlowUi ui;
     ui.fileMode = true;
     ui.workArea = QStringLiteral("B's text");
     ui.answers = {kYes, kYes};
-    ui.files = {b_ + QStringLiteral("in.asc"), b_ + QStringLiteral("out.bin")};
+    ui.files = {b_.Path(QStringLiteral("in.asc")), b_.Path(QStringLiteral("out.bin"))};
     DecryptFlow(ui).Run();
-    EXPECT_EQ(ReadBytes(b_ + QStringLiteral("out.bin")), content_);
-    EXPECT_EQ(ui.workArea, QStringLiteral("--- Decrypt keys: bob/alice ---\nB's text"));
+    EXPECT_EQ(ReadBytes(b_.Path(QStringLiteral("out.bin"))), content_);
+    EXPECT_EQ(ui.workArea, kOpenedByBob + QStringLiteral("\nB's text"));
     EXPECT_FALSE(ui.fileMode);
 }
 
@@ -272,55 +291,47 @@ TEST_F(EncryptFileTest, ArmourToTheWindowHasNoMarkerLines)
 {
     ui_.encaseResult = true;
     ui_.answers = {kYes, kYes, kCancel};
-    ui_.files = {a_ + QStringLiteral("letter.bin")};
+    ui_.files = {a_.Path(QStringLiteral("letter.bin"))};
     Run();
     EXPECT_EQ(ui_.workArea, ArmourText());
-    EXPECT_TRUE(ui_.log.contains(QStringLiteral("status:Loading main window...")));
+    EXPECT_TRUE(ui_.log.contains(QStringLiteral("status:") + kLoadingWindowStatus));
     EXPECT_FALSE(ui_.fileMode);
 
     // B decrypts it from the window, output to the window.
-    Use(b_);
+    b_.Use();
     ScriptedFlowUi ui;
     ui.fileMode = true;
-    WriteBytes(b_ + QStringLiteral("in.asc"), ui_.workArea.toLatin1());
+    WriteBytes(b_.Path(QStringLiteral("in.asc")), ui_.workArea.toLatin1());
     ui.answers = {kYes, kCancel};
-    ui.files = {b_ + QStringLiteral("in.asc")};
+    ui.files = {b_.Path(QStringLiteral("in.asc"))};
     DecryptFlow(ui).Run();
-    EXPECT_TRUE(
-        ui.workArea.startsWith(QStringLiteral("--- Decrypt keys: bob/alice ---\nline\nline\nline\n")));
+    EXPECT_TRUE(ui.workArea.startsWith(kOpenedByBob + QStringLiteral("\nline\nline\nline\n")));
 }
 
 TEST_F(EncryptFileTest, CancelAtEachQuestionAndDialog)
 {
-    const QString file = a_ + QStringLiteral("letter.bin");
+    const QString file = a_.Path(QStringLiteral("letter.bin"));
     const struct {
-        std::deque<int> answers;
+        std::deque<desk::FlowUi::Answer> answers;
         std::deque<QString> files;
         QStringList shown;
         bool undo;
     } table[] = {
         // "Encrypt a file?" not answered with its first button: nothing more.
-        {{kCancel}, {}, {QStringLiteral("C*Encrypt a file?")}, false},
+        {{kCancel}, {}, {kEncryptFileQuestion}, false},
         // The open dialog cancelled, or a file that cannot be read.
+        {{kYes}, {QString()}, {kEncryptFileQuestion, kOpenCanceledNotice}, false},
         {{kYes},
-         {QString()},
-         {QStringLiteral("C*Encrypt a file?"), QStringLiteral("C*Open canceled!")},
+         {a_.Path(QStringLiteral("no such file"))},
+         {kEncryptFileQuestion, kOpenCanceledNotice},
          false},
-        {{kYes},
-         {a_ + QStringLiteral("no such file")},
-         {QStringLiteral("C*Encrypt a file?"), QStringLiteral("C*Open canceled!")},
-         false},
-        {{kYes}, {a_}, {QStringLiteral("C*Encrypt a file?"), QStringLiteral("C*Open canceled!")}, false},
+        {{kYes}, {a_.Dir()}, {kEncryptFileQuestion, kOpenCanceledNotice}, false},
         // The confirmation.
-        {{kYes, kCancel},
-         {file},
-         {QStringLiteral("C*Encrypt a file?"), kAskFile.mid(4), QStringLiteral("C*Message canceled")},
-         false},
+        {{kYes, kCancel}, {file}, {kEncryptFileQuestion, kAskFile.mid(4), kMessageCanceledNotice}, false},
         // The save dialog: the armour stays in its work file only.
         {{kYes, kYes, kYes},
          {file, QString()},
-         {QStringLiteral("C*Encrypt a file?"), kAskFile.mid(4), kOutputQuestion.mid(4),
-          QStringLiteral("C*Save canceled!")},
+         {kEncryptFileQuestion, kAskFile.mid(4), kOutputQuestion.mid(4), kSaveCanceledNotice},
          true},
     };
     for (const auto& row : table) {
@@ -329,13 +340,35 @@ TEST_F(EncryptFileTest, CancelAtEachQuestionAndDialog)
         ui.workArea = QStringLiteral("earlier text");
         ui.answers = row.answers;
         ui.files = row.files;
-        const auto undo = EncryptFlow(ui).Run(QStringLiteral("alice / bob"));
+        UndoCopy undo;
+        undo.Keep(kEarlierCopy);
+        EncryptFlow(ui, undo).Run(QStringLiteral("alice / bob"));
         EXPECT_EQ(ui.Shown(), row.shown);
         EXPECT_FALSE(ui.fileMode) << row.shown.last().toStdString();
         EXPECT_EQ(ui.workArea, QStringLiteral("earlier text"));
-        EXPECT_EQ(undo.has_value(), row.undo) << row.shown.last().toStdString();
+        // The copy is kept once the seal was confirmed.
+        EXPECT_EQ(undo.Text(), row.undo ? QStringLiteral("earlier text") : kEarlierCopy)
+            << row.shown.last().toStdString();
         EXPECT_TRUE(ui.answers.empty() && ui.files.empty());
     }
+}
+
+TEST_F(EncryptFileTest, AnOutputFileThatCannotBeWrittenEndsTheFlowWithThePanelHidden)
+{
+    const QString unwritable = a_.Path(QStringLiteral("no such folder/letter.asc"));
+    ui_.answers = {kYes, kYes, kYes};
+    ui_.files = {a_.Path(QStringLiteral("letter.bin")), unwritable};
+    try {
+        Run();
+        ADD_FAILURE() << "no DeskError";
+    } catch (const DeskError& error) {
+        EXPECT_TRUE(error.Message().contains(unwritable)) << error.Message().toStdString();
+    }
+    EXPECT_FALSE(ui_.statusVisible);
+    // Confirmed, but the flow ended with an error: the copy stays as it was.
+    EXPECT_EQ(undo_.Text(), kEarlierCopy);
+    EXPECT_EQ(ui_.log.mid(ui_.log.size() - 2),
+              QStringList({QStringLiteral("status:") + kOutputToFileStatus, QStringLiteral("hide-status")}));
 }
 
 // With the delays of progress at 0, a large file shows the share done of
@@ -344,9 +377,9 @@ TEST_F(EncryptFileTest, CancelAtEachQuestionAndDialog)
 TEST_F(EncryptFileTest, LongStepsShowTheirShareDone)
 {
     content_ = QByteArray(3 * 1024 * 1024, 'x');
-    WriteBytes(a_ + QStringLiteral("letter.bin"), content_);
+    WriteBytes(a_.Path(QStringLiteral("letter.bin")), content_);
     const qint64 sealed = SealedSize(content_.size());
-    const QString tool = a_ + QStringLiteral("sealtool.exe");
+    const QString tool = a_.Path(QStringLiteral("sealtool.exe"));
     QFile::remove(tool);
     WriteBytes(tool, QStringLiteral("#!/bin/sh\n[ \"$1\" = seal ] || exec sealtool \"$@\"\n"
                                     "cat >/dev/null\nhead -c %1 /dev/zero\nsleep 0.5\nhead -c %2 /dev/zero\n")
@@ -357,19 +390,19 @@ TEST_F(EncryptFileTest, LongStepsShowTheirShareDone)
 
     detail::SetProgressTiming(0, 0);
     ui_.answers = {kYes, kYes, kYes};
-    ui_.files = {a_ + QStringLiteral("letter.bin"), a_ + QStringLiteral("letter.asc")};
+    ui_.files = {a_.Path(QStringLiteral("letter.bin")), a_.Path(QStringLiteral("letter.asc"))};
     Run();
     detail::SetProgressTiming(400, 100);
 
     const QStringList& log = ui_.log;
     const auto at = [&](const QString& entry) { return log.indexOf(entry); };
-    EXPECT_GE(at(QStringLiteral("progress:Reading file...|100")), 0) << log.join(u'\n').toStdString();
-    EXPECT_LT(at(QStringLiteral("progress:Reading file...|100")), at(QStringLiteral("status:Encrypting...")));
-    EXPECT_GT(at(QStringLiteral("progress:Encrypting...|50")), at(QStringLiteral("status:Encrypting...")));
-    EXPECT_GE(at(QStringLiteral("progress:Encoding...|100")), 0);
-    EXPECT_GE(at(QStringLiteral("progress:Output to file...|100")), 0);
-    EXPECT_EQ(ReadBytes(a_ + QStringLiteral("letter.asc")).size(),
-              QFile(a_ + QStringLiteral("EncodeMessageOut64.txt")).size());
+    EXPECT_GE(at(ProgressEntry(kReadingFileStatus, 100)), 0) << log.join(u'\n').toStdString();
+    EXPECT_LT(at(ProgressEntry(kReadingFileStatus, 100)), at(QStringLiteral("status:") + kEncryptingStatus));
+    EXPECT_GT(at(ProgressEntry(kEncryptingStatus, 50)), at(QStringLiteral("status:") + kEncryptingStatus));
+    EXPECT_GE(at(ProgressEntry(kEncodingStatus, 100)), 0);
+    EXPECT_GE(at(ProgressEntry(kOutputToFileStatus, 100)), 0);
+    EXPECT_EQ(ReadBytes(a_.Path(QStringLiteral("letter.asc"))).size(),
+              QFile(a_.Path(workfile::kEncodeOut64)).size());
     EXPECT_FALSE(ui_.statusVisible);
 }
 

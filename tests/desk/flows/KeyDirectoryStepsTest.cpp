@@ -4,6 +4,7 @@
 // and the cancelled prompts.
 #include "flows/KeyDirectorySteps.h"
 #include "archive/KeyDirectorySeal.h"
+#include "flows/FlowTexts.h"
 
 #include "base/DeskError.h"
 #include "base/SecretBytes.h"
@@ -18,9 +19,10 @@ using namespace archivetest;
 using desktest::ScriptedFlowUi;
 using Steps = KeyDirectorySteps;
 
-const QString kOkCancel = QStringLiteral("buttons:OK|Cancel");
-const QString kStartPrompt = QStringLiteral("password:C*Enter password or Cancel.");
-const QString kClosePrompt = QStringLiteral("password:C*Enter password in box or Cancel.");
+const QString kOkCancel = QStringLiteral("buttons:") + kOkCaption + u'|' + kCancelCaption;
+const QString kRetryCancel = QStringLiteral("buttons:") + kRetryCaption + u'|' + kCancelCaption;
+const QString kStartPrompt = QStringLiteral("password:") + kStartPasswordPrompt;
+const QString kClosePrompt = QStringLiteral("password:") + kClosePasswordPrompt;
 
 class KeyDirectoryStepsTest : public KeyDirTest {
 protected:
@@ -52,8 +54,8 @@ TEST_F(KeyDirectoryStepsTest, CheckedWithoutArchiveIsAnUncleanEnd)
     Steps steps(ui_);
     EXPECT_EQ(steps.AtStartUp(true), Steps::StartUp::UncheckSaveAndEndAtOnce);
     // The notice alone, no captions set before it, each "\r" a line break.
-    EXPECT_EQ(ui_.log, QStringList{QStringLiteral("notice:") + Steps::kUncleanEndText});
-    EXPECT_EQ(Steps::kUncleanEndText.count(QLatin1Char('\r')), 3);
+    EXPECT_EQ(ui_.log, QStringList{QStringLiteral("notice:") + kUncleanEndNotice});
+    EXPECT_EQ(kUncleanEndNotice.count(QLatin1Char('\r')), 3);
     ExpectKeys(keys_);
 }
 
@@ -71,7 +73,7 @@ TEST_F(KeyDirectoryStepsTest, CancelAtThePromptEndsAtOnceAndStaysSealed)
     SealWith("pw");
     const QByteArray sealed = ReadBytes(KeyPath("archive.asc"));
     ui_.passwords = {QStringLiteral("pw")};
-    ui_.answers = {FlowUi::kSecondButton};
+    ui_.answers = {FlowUi::Answer::Other};
     Steps steps(ui_);
     EXPECT_EQ(steps.AtStartUp(true), Steps::StartUp::EndAtOnce);
     EXPECT_EQ(ui_.log, (QStringList{kOkCancel, kStartPrompt}));
@@ -84,12 +86,12 @@ TEST_F(KeyDirectoryStepsTest, WrongThenRightPasswordUnsealsAndTheCloseResealsWit
 {
     SealWith("  right  ");
     ui_.passwords = {QStringLiteral("right"), QStringLiteral("  right  ")};
-    ui_.answers = {FlowUi::kFirstButton, FlowUi::kFirstButton, FlowUi::kFirstButton};
+    ui_.answers = {FlowUi::Answer::First, FlowUi::Answer::First, FlowUi::Answer::First};
     Steps steps(ui_);
     EXPECT_EQ(steps.AtStartUp(true), Steps::StartUp::Continue);
     EXPECT_EQ(ui_.log,
-              (QStringList{kOkCancel, kStartPrompt, "buttons:Retry|Cancel",
-                           QStringLiteral("ask:") + Steps::kInvalidPasswordText, kOkCancel, kStartPrompt}));
+              (QStringList{kOkCancel, kStartPrompt, kRetryCancel,
+                           QStringLiteral("ask:") + kInvalidPasswordQuestion, kOkCancel, kStartPrompt}));
     ExpectKeys(keys_);
     EXPECT_EQ(Names(keyDir_), keys_.keys());
     EXPECT_TRUE(steps.RemembersPassword());
@@ -104,7 +106,7 @@ TEST_F(KeyDirectoryStepsTest, WrongPasswordThenCancelEndsAtOnce)
 {
     SealWith("pw");
     ui_.passwords = {QStringLiteral("nope")};
-    ui_.answers = {FlowUi::kFirstButton, FlowUi::kSecondButton};
+    ui_.answers = {FlowUi::Answer::First, FlowUi::Answer::Other};
     Steps steps(ui_);
     EXPECT_EQ(steps.AtStartUp(true), Steps::StartUp::EndAtOnce);
     EXPECT_FALSE(steps.RemembersPassword());
@@ -116,7 +118,7 @@ TEST_F(KeyDirectoryStepsTest, DamagedArchiveIsReportedAndTheRunEndsSealed)
     const QByteArray damaged = OracleEncrypt("pw", Pattern(1, 300));
     WriteBytes(KeyPath("archive.asc"), damaged);
     ui_.passwords = {QStringLiteral("pw")};
-    ui_.answers = {FlowUi::kFirstButton};
+    ui_.answers = {FlowUi::Answer::First};
     Steps steps(ui_);
     EXPECT_EQ(steps.AtStartUp(true), Steps::StartUp::EndAtOnce);
     ASSERT_EQ(ui_.log.size(), 3);
@@ -131,7 +133,7 @@ TEST_F(KeyDirectoryStepsTest, CheckedInAPlainRunTheCloseAsksUntilAPasswordIsGive
     Steps steps(ui_);
     EXPECT_EQ(steps.AtStartUp(false), Steps::StartUp::Continue);
     ui_.passwords = {QStringLiteral("   "), QStringLiteral("\t \r"), QStringLiteral("secret")};
-    ui_.answers = {FlowUi::kFirstButton, FlowUi::kFirstButton, FlowUi::kFirstButton};
+    ui_.answers = {FlowUi::Answer::First, FlowUi::Answer::First, FlowUi::Answer::First};
     EXPECT_EQ(steps.AtClose(true), Steps::Close::Done);
     const QStringList prompt{QStringLiteral("mask-password"), kOkCancel, kClosePrompt};
     EXPECT_EQ(ui_.log, prompt + prompt + prompt);
@@ -142,7 +144,7 @@ TEST_F(KeyDirectoryStepsTest, TogglingForgetsThePasswordSoTheCloseAsksForANewOne
 {
     SealWith("first");
     ui_.passwords = {QStringLiteral("first")};
-    ui_.answers = {FlowUi::kFirstButton};
+    ui_.answers = {FlowUi::Answer::First};
     Steps steps(ui_);
     ASSERT_EQ(steps.AtStartUp(true), Steps::StartUp::Continue);
     steps.ForgetPassword(); // unchecked
@@ -150,7 +152,7 @@ TEST_F(KeyDirectoryStepsTest, TogglingForgetsThePasswordSoTheCloseAsksForANewOne
     EXPECT_FALSE(steps.RemembersPassword());
     ui_.log.clear();
     ui_.passwords = {QStringLiteral("second")};
-    ui_.answers = {FlowUi::kFirstButton};
+    ui_.answers = {FlowUi::Answer::First};
     EXPECT_EQ(steps.AtClose(true), Steps::Close::Done);
     EXPECT_EQ(ui_.log, (QStringList{"mask-password", kOkCancel, kClosePrompt}));
     ExpectSealedUnder("second");
@@ -160,10 +162,10 @@ TEST_F(KeyDirectoryStepsTest, CancelAtTheCloseUnchecksAndKeepsTheKeysPlain)
 {
     Steps steps(ui_);
     ui_.passwords = {QStringLiteral("typed")};
-    ui_.answers = {FlowUi::kSecondButton};
+    ui_.answers = {FlowUi::Answer::Other};
     EXPECT_EQ(steps.AtClose(true), Steps::Close::Uncheck);
     EXPECT_EQ(ui_.log, (QStringList{"mask-password", kOkCancel, kClosePrompt,
-                                    QStringLiteral("notice:") + Steps::kNotEncryptedText}));
+                                    QStringLiteral("notice:") + kNotEncryptedNotice}));
     EXPECT_FALSE(steps.RemembersPassword());
     ExpectKeys(keys_);
     EXPECT_EQ(Names(keyDir_), keys_.keys());
@@ -183,7 +185,7 @@ TEST_F(KeyDirectoryStepsTest, FailedSealingThrowsKeepsThePlainKeysAndThePassword
     WriteBytes(KeyPath("archive.asc"), "someone else's archive");
     Steps steps(ui_);
     ui_.passwords = {QStringLiteral("pw")};
-    ui_.answers = {FlowUi::kFirstButton};
+    ui_.answers = {FlowUi::Answer::First};
     EXPECT_THROW(steps.AtClose(true), DeskError);
     EXPECT_TRUE(steps.RemembersPassword());
     ExpectKeys(keys_);

@@ -1,4 +1,5 @@
 #include "flows/KeyListCommands.h"
+#include "flows/FlowTexts.h"
 
 #include "base/DeskError.h"
 #include "base/FlowUi.h"
@@ -13,7 +14,7 @@ namespace {
 using namespace desk;
 using namespace flowstest;
 
-const QString kClickFirst = QStringLiteral("C*Click on a line first!");
+const QString& kClickFirst = kClickLineFirstNotice;
 
 // Five keys, the longest name five letters: identities bob, carol, dave and
 // the peers alice and eve.
@@ -90,10 +91,10 @@ TEST_F(KeyListCommandsTest, DeletingTheThirdOfFiveRowsRemovesItsFileAndLine)
 {
     const QString name = NameOfLine(lines_.at(3));
     ASSERT_TRUE(KeyFileExists(name));
-    ui_.answers = {FlowUi::kFirstButton};
+    ui_.answers = {FlowUi::Answer::First};
     commands_.ClickLine(3);
     EXPECT_EQ(commands_.DeleteKey(), 3);
-    EXPECT_EQ(ui_.Shown(), QStringList{QStringLiteral("C*Delete this key: ") + name});
+    EXPECT_EQ(ui_.Shown(), QStringList{kDeleteKeyQuestion.arg(name)});
     EXPECT_FALSE(KeyFileExists(name));
     QStringList expected = lines_;
     expected.removeAt(3);
@@ -111,10 +112,10 @@ TEST_F(KeyListCommandsTest, CancelKeepsFileAndList)
 {
     const int carol = RowOf(lines_, QStringLiteral("carol"));
     const QByteArray before = ReadBytes(Path(".UserKeys/carol"));
-    ui_.answers = {FlowUi::kSecondButton};
+    ui_.answers = {FlowUi::Answer::Other};
     commands_.ClickLine(carol);
     EXPECT_EQ(commands_.DeleteKey(), std::nullopt);
-    EXPECT_EQ(ui_.Shown(), QStringList{QStringLiteral("C*Delete this key: carol")});
+    EXPECT_EQ(ui_.Shown(), QStringList{kDeleteKeyQuestion.arg(QStringLiteral("carol"))});
     EXPECT_EQ(ReadBytes(Path(".UserKeys/carol")), before);
     EXPECT_EQ(ModeOf(Path(".UserKeys/carol")), 0400u);
     EXPECT_EQ(commands_.Lines(), lines_);
@@ -152,7 +153,7 @@ TEST_F(KeyListCommandsTest, AFailedDeletionNamesTheFileAndKeepsTheLine)
     // The key went away behind the dialog's back.
     const int eve = RowOf(lines_, QStringLiteral("eve"));
     ASSERT_TRUE(QFile::remove(Path(".UserKeys/eve")));
-    ui_.answers = {FlowUi::kFirstButton};
+    ui_.answers = {FlowUi::Answer::First};
     commands_.ClickLine(eve);
     try {
         commands_.DeleteKey();

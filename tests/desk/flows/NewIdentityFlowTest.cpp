@@ -1,4 +1,6 @@
 #include "flows/NewIdentityFlow.h"
+#include "base/WorkFileNames.h"
+#include "flows/FlowTexts.h"
 
 #include "keys/CommandLines.h"
 #include "keys/KeyListSnapshot.h"
@@ -22,31 +24,31 @@ protected:
         return fields;
     }
 
-    QString CommandFile() const { return QString::fromUtf8(ReadBytes(Path("System/xcreate.bat"))); }
+    QString CommandFile() const { return QString::fromUtf8(ReadBytes(Path(workfile::kCreateCommand))); }
 };
 
 TEST_F(NewIdentityFlowTest, CreatesTheTrimmedNameAndShowsItsListedKey)
 {
     const struct {
         const char* typed;
-        const char* name;
+        QString name;
     } cases[] = {
-        {"", "self"},
-        {" \t ", "self"},
-        {"  alice\t ", "alice"},
+        {"", kDefaultIdentityName},
+        {" \t ", kDefaultIdentityName},
+        {"  alice\t ", QStringLiteral("alice")},
         {"\x01"
          "Bob-2_x\r\n",
-         "Bob-2_x"},
+         QStringLiteral("Bob-2_x")},
     };
     for (const auto& c : cases) {
-        const QString name = QString::fromLatin1(c.name);
+        const QString& name = c.name;
         QFile::remove(Path(".UserKeys/") + name); // self from the case before
         const NewIdentityFields fields = Generate(QString::fromLatin1(c.typed));
         EXPECT_EQ(fields.name, name);
         EXPECT_EQ(CommandFile(), QStringLiteral("sealtool.exe new-identity -name ") + name);
         const QStringList lines = Listing();
         const int row = RowOf(lines, name);
-        ASSERT_GT(row, 0) << c.name;
+        ASSERT_GT(row, 0) << name.toStdString();
         EXPECT_TRUE(IsIdentityLine(lines.at(row)));
         // Exactly the row's 64 digits.
         EXPECT_EQ(fields.publicKey, PublicKeyOfLine(lines, row));
@@ -64,11 +66,10 @@ TEST_F(NewIdentityFlowTest, ANameListedInAnyLetterCaseIsRefused)
         ui_.log.clear();
         const NewIdentityFields fields = Generate(QString::fromLatin1(typed));
         const QString name = TrimValue(QString::fromLatin1(typed));
-        EXPECT_EQ(ui_.log, QStringList({QStringLiteral("buttons:OK|"),
-                                        QStringLiteral("notice:C*User Identity Key '") + name +
-                                            QStringLiteral("' already exist!  Creation canceled.")}));
+        EXPECT_EQ(ui_.log, QStringList({QStringLiteral("buttons:") + kOkCaption + u'|',
+                                        QStringLiteral("notice:") + kIdentityExistsNotice.arg(name)}));
         // Fresh again once the box has closed.
-        EXPECT_EQ(fields.name, QStringLiteral("self"));
+        EXPECT_EQ(fields.name, kDefaultIdentityName);
         EXPECT_EQ(fields.publicKey, QString());
     }
     EXPECT_EQ(StoreEntries(), entries);
@@ -83,8 +84,8 @@ TEST_F(NewIdentityFlowTest, ANameOutsideTheRuleEndsSilently)
         EXPECT_EQ(fields.publicKey, QString());
     }
     EXPECT_EQ(ui_.log, QStringList());
-    EXPECT_FALSE(QFile::exists(Path("System/xcreate.bat")));
-    EXPECT_FALSE(QFile::exists(Path("ListKeys.txt")));
+    EXPECT_FALSE(QFile::exists(Path(workfile::kCreateCommand)));
+    EXPECT_FALSE(QFile::exists(Path(workfile::kListKeys)));
     EXPECT_FALSE(QFile::exists(Path(".UserKeys")));
 }
 

@@ -1,14 +1,14 @@
 // Undo of the work area and "Write window to file.", driven through the
 // scripted UI seam.
+#include "ProgramDirTest.h"
 #include "ScriptedFlowUi.h"
 #include "base/DeskError.h"
-#include "base/Pauses.h"
+#include "flows/FlowTexts.h"
 #include "flows/UndoCopy.h"
 #include "flows/WindowToFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -40,27 +40,19 @@ TEST(UndoCopyTest, RestoresTheCopyEachTimeItIsPressed)
         SCOPED_TRACE(c.what);
         ScriptedFlowUi ui;
         ui.workArea = c.before;
-        desk::RestoreUndoCopy(ui, c.copy);
+        desk::UndoCopy undo;
+        if (!c.copy.isNull()) undo.Keep(c.copy);
+        undo.Restore(ui);
         EXPECT_EQ(ui.workArea, c.copy);
         ui.workArea += QStringLiteral("edited after the undo");
-        desk::RestoreUndoCopy(ui, c.copy);
+        undo.Restore(ui);
         EXPECT_EQ(ui.workArea, c.copy);
         EXPECT_TRUE(ui.Shown().isEmpty());
     }
 }
 
-class WindowToFileTest : public ::testing::Test {
+class WindowToFileTest : public desktest::ProgramDirTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir_.isValid());
-        desk::SetPauseScale(0);
-    }
-    void TearDown() override { desk::SetPauseScale(1); }
-
-    QString Path(const QString& name) const { return dir_.filePath(name); }
-
-    QTemporaryDir dir_;
     ScriptedFlowUi ui_;
 };
 
@@ -103,7 +95,8 @@ TEST_F(WindowToFileTest, WritesTheLinesLessTheMarkerLinesByTheSavingRule)
 
         EXPECT_EQ(ReadAll(path), c.file);
         EXPECT_EQ(ui.workArea, c.workArea);
-        EXPECT_EQ(ui.log, QStringList({"save-file", "status:Writing file...", "hide-status", "events"}));
+        EXPECT_EQ(ui.log,
+                  QStringList({"save-file", "status:" + desk::kWritingFileStatus, "hide-status", "events"}));
         EXPECT_FALSE(ui.statusVisible);
     }
 }
@@ -115,8 +108,9 @@ TEST_F(WindowToFileTest, CancelShowsTheNoticeAndWritesNothing)
 
     desk::WriteWindowToFile(ui_);
 
-    EXPECT_EQ(ui_.log, QStringList({"save-file", "notice:C*Save canceled!"}));
-    EXPECT_TRUE(QDir(dir_.path()).isEmpty());
+    EXPECT_EQ(ui_.log, QStringList({"save-file", "notice:" + desk::kSaveCanceledNotice}));
+    EXPECT_EQ(QDir(Dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"System"});
 }
 
 TEST_F(WindowToFileTest, AFileThatCannotBeWrittenEndsTheOperationNamingIt)

@@ -1,4 +1,5 @@
 #include "keys/CommandLines.h"
+#include "base/WorkFileNames.h"
 
 #include <gtest/gtest.h>
 
@@ -53,10 +54,12 @@ TEST(CommandLines, TrimRemovesCodesBelow33AtBothEnds)
 
 TEST(CommandLines, LinesAreExactAndUnquoted)
 {
-    EXPECT_EQ(SealCommandLine("alice", "bob"),
-              QStringLiteral("sealtool.exe seal -from alice -to bob <MessageOut.txt >sealout.txt"));
-    EXPECT_EQ(ReceiveCommandLine("bob", "alice"),
-              QStringLiteral("sealtool.exe open -from bob -to alice <SealIn.txt >Message.txt"));
+    EXPECT_EQ(SealCommandLine("alice", "bob"), QStringLiteral("sealtool.exe seal -from alice -to bob <") +
+                                                   workfile::kMessageOut + QStringLiteral(" >") +
+                                                   workfile::kSealOut);
+    EXPECT_EQ(ReceiveCommandLine("bob", "alice"), QStringLiteral("sealtool.exe open -from bob -to alice <") +
+                                                      workfile::kSealIn + QStringLiteral(" >") +
+                                                      workfile::kMessage);
     EXPECT_EQ(CreateCommandLine("alice"), QStringLiteral("sealtool.exe new-identity -name alice"));
     EXPECT_EQ(AddPeerCommandLine("bob", kKey),
               QStringLiteral("sealtool.exe add-peer -name bob -key ") + kKey);

@@ -1,13 +1,17 @@
 #include "keys/DeleteKeyFile.h"
 
 #include "base/DeskError.h"
+#include "base/ErrorTexts.h"
 #include "base/ScrubFile.h"
+
+#include "keys/KeyTexts.h"
 
 #include "KeyStoreTestSupport.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 
@@ -116,10 +120,10 @@ TEST_F(DeleteKeyFileTest, DeletesAReadOnlyKeyAsAnOrdinaryUser)
 {
     CreateIdentity(QStringLiteral("alice"));
     const QString path = KeyFilePath(QStringLiteral("alice"));
-    const auto [status, said] = RunUnprivileged(tmp_.path(), [&](int out) {
+    const auto [status, said] = RunUnprivileged(Root(), [&](int out) {
         // Without the mode change the scrub would fail here.
         try {
-            ScrubFile(path, 3);
+            ScrubFile(path);
             return static_cast<int>(kModesDoNotMatter);
         } catch (const DeskError&) {
         }
@@ -140,7 +144,7 @@ TEST_F(DeleteKeyFileTest, ADeletionRefusedByTheSystemNamesTheFile)
 {
     CreateIdentity(QStringLiteral("alice"));
     const QString path = KeyFilePath(QStringLiteral("alice"));
-    const auto [status, said] = RunUnprivileged(tmp_.path(), [&](int out) {
+    const auto [status, said] = RunUnprivileged(Root(), [&](int out) {
         // A key directory the user may not change: the file cannot go.
         if (::chmod(QFile::encodeName(Path(".UserKeys")).constData(), 0500) != 0)
             return static_cast<int>(kSetupFailed);
@@ -155,7 +159,7 @@ TEST_F(DeleteKeyFileTest, ADeletionRefusedByTheSystemNamesTheFile)
     if (status == kNotReachable) GTEST_SKIP() << "the temporary folder is closed to other users";
     EXPECT_EQ(status, kFailed);
     const QString message = QString::fromStdString(said);
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Unable to delete file \"") + path + u'"'))
+    EXPECT_TRUE(message.startsWith(kFileErrorText.arg(QStringLiteral("delete"), path, QString())))
         << message.toStdString();
     EXPECT_TRUE(QFile::exists(path));
     ::chmod(QFile::encodeName(Path(".UserKeys")).constData(), 0700);
@@ -170,11 +174,11 @@ TEST_F(DeleteKeyFileTest, OnlyRegularFilesNamedByAKeyNameAreTouched)
     ASSERT_TRUE(QDir().mkpath(Path(".UserKeys/folder")));
     const struct {
         const char* name;
-        const char* reason;
+        QString reason;
     } cases[] = {
-        {"link", "not a regular file"}, {"folder", "not a regular file"}, {"missing", "No such file"},
-        {"", "not a key name"},         {"..", "not a key name"},         {"../.UserKeys", "not a key name"},
-        {"a b", "not a key name"},
+        {"link", kNotAKeyFileReason}, {"folder", kNotAKeyFileReason}, {"missing", qt_error_string(ENOENT)},
+        {"", kNotAKeyNameReason},     {"..", kNotAKeyNameReason},     {"../.UserKeys", kNotAKeyNameReason},
+        {"a b", kNotAKeyNameReason},
     };
     for (const auto& c : cases) {
         const QString path = KeyFilePath(QString::fromLatin1(c.name));
@@ -182,9 +186,9 @@ TEST_F(DeleteKeyFileTest, OnlyRegularFilesNamedByAKeyNameAreTouched)
             DeleteKeyFile(QString::fromLatin1(c.name));
             ADD_FAILURE() << "no DeskError for " << c.name;
         } catch (const DeskError& e) {
-            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Unable to delete file \"") + path + u'"'))
+            EXPECT_TRUE(e.Message().startsWith(kFileErrorText.arg(QStringLiteral("delete"), path, QString())))
                 << e.what();
-            EXPECT_TRUE(e.Message().contains(QLatin1String(c.reason))) << e.what();
+            EXPECT_TRUE(e.Message().contains(c.reason)) << e.what();
         }
     }
     EXPECT_EQ(ReadBytes(Path(".UserKeys/alice")), alice);

@@ -1,6 +1,7 @@
 #include "keys/KeyListSnapshot.h"
 #include "base/DeskError.h"
 #include "base/Runner.h"
+#include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
 #include "keys/CommandLines.h"
 
@@ -127,23 +128,23 @@ TEST_F(KeyListSnapshotTest, SealAndOpenThroughTheCommandFiles)
     AddPeer(QStringLiteral("bob"), IdentityPublicKeyOfLine(ByName(snapshot)[QStringLiteral("alice")]));
 
     const QByteArray message("Meet at noon.\r\nBring the \xff key.\n");
-    WriteWorkFile(Path("MessageOut.txt"), message);
-    ASSERT_TRUE(WriteCommandFile(Path("System/xseal.bat"), *SealCommandLine("alice", "bob")));
+    WriteWorkFile(Path(workfile::kMessageOut), message);
+    ASSERT_TRUE(WriteCommandFile(Path(workfile::kSealCommand), *SealCommandLine("alice", "bob")));
     RunSeal();
-    const QByteArray sealed = ReadWorkFile(Path("sealout.txt"));
+    const QByteArray sealed = ReadWorkFile(Path(workfile::kSealOut));
     ASSERT_FALSE(sealed.isEmpty());
-    EXPECT_EQ(ModeOf(Path("sealout.txt")), 0600u);
-    WriteWorkFile(Path("SealIn.txt"), sealed);
+    EXPECT_EQ(ModeOf(Path(workfile::kSealOut)), 0600u);
+    WriteWorkFile(Path(workfile::kSealIn), sealed);
 
     // The wrong pair fails, which shows only as an empty Message.txt.
-    ASSERT_TRUE(WriteCommandFile(Path("System/xreceive.bat"), *ReceiveCommandLine("bob", "carol")));
+    ASSERT_TRUE(WriteCommandFile(Path(workfile::kReceiveCommand), *ReceiveCommandLine("bob", "carol")));
     RunReceive();
-    EXPECT_EQ(WorkFileSize(Path("Message.txt")), 0);
+    EXPECT_EQ(WorkFileSize(Path(workfile::kMessage)), 0);
 
-    ASSERT_TRUE(WriteCommandFile(Path("System/xreceive.bat"), *ReceiveCommandLine("bob", "alice")));
+    ASSERT_TRUE(WriteCommandFile(Path(workfile::kReceiveCommand), *ReceiveCommandLine("bob", "alice")));
     RunReceive();
-    EXPECT_EQ(ReadWorkFile(Path("Message.txt")), message);
-    EXPECT_EQ(ModeOf(Path("Message.txt")), 0600u);
+    EXPECT_EQ(ReadWorkFile(Path(workfile::kMessage)), message);
+    EXPECT_EQ(ModeOf(Path(workfile::kMessage)), 0600u);
 }
 
 TEST_F(KeyListSnapshotTest, EmptyStoreGivesTheHeadingAlone)
@@ -159,12 +160,12 @@ TEST_F(KeyListSnapshotTest, EmptyStoreGivesTheHeadingAlone)
 TEST_F(KeyListSnapshotTest, NoListingEndsWithAnErrorNamingListKeys)
 {
     // Without xlist.bat nothing writes ListKeys.txt; reading it fails.
-    ASSERT_TRUE(QFile::remove(Path("System/xlist.bat")));
+    ASSERT_TRUE(QFile::remove(Path(workfile::kListCommand)));
     try {
         TakeKeyListSnapshot();
         FAIL() << "no DeskError";
     } catch (const DeskError& e) {
-        EXPECT_TRUE(e.Message().contains(Path("ListKeys.txt"))) << e.what();
+        EXPECT_TRUE(e.Message().contains(Path(workfile::kListKeys))) << e.what();
     }
 }
 

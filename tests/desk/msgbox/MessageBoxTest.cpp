@@ -2,6 +2,7 @@
 // its real modal showing: answered by the tests' modal answerer, or by steps
 // run inside the showing.
 #include "DeskTestSupport.h"
+#include "msgbox/MessageBoxTexts.h"
 
 #include "msgbox/MessageBox.h"
 
@@ -336,7 +337,7 @@ private slots:
         const QStringList expected =
             captionsReset ? QStringList({"OK", "OK", "Cancel"}) : QStringList({"File", "File", "Window"});
         QCOMPARE(Captions(), expected);
-        QCOMPARE(Part<QLabel>("CentralMsgBxLabelLabelWarning")->text(), QStringLiteral("Warning"));
+        QCOMPARE(Part<QLabel>("CentralMsgBxLabelLabelWarning")->text(), desk::kMessageBoxTitle);
     }
 
     void buttonsTakeNoFocusAndEnterOnlyWorksInField()

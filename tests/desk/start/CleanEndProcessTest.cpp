@@ -9,10 +9,12 @@
 // belongs, and a plain file where the key directory .UserKeys belongs. No
 // rename can replace a folder and no file can be created inside a plain
 // file, whoever asks.
+#include "DeskProcess.h"
 #include "DeskTestSupport.h"
 #include "ProcessTestSupport.h"
 
 #include "base/ProgramDir.h"
+#include "base/WorkFileNames.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -37,12 +39,7 @@ using desktest::ReadAll;
 
 namespace {
 
-const QStringList kScrubbed = {
-    "EncodeMessageOut0.txt", "EncodeMessageOut64.txt", "ListKeys.txt",
-    "MessageIn.txt",         "MessageOut.txt",         "SealIn.txt",
-    "sealout.txt",           "System/xaddpeer.bat",    "System/xcreate.bat",
-    "System/xreceive.bat",   "System/xseal.bat",
-};
+const QStringList& kScrubbed = desk::workfile::kScrubbedAtClose;
 
 void Write(const QString& path, const QByteArray& bytes)
 {
@@ -52,19 +49,15 @@ void Write(const QString& path, const QByteArray& bytes)
         qFatal("cannot write test file");
 }
 
-// A program directory of its own holding a copy of the built sealdesk,
-// with the work files holding text.
-class Desk {
+// The real sealdesk in a program directory of its own, with the work files
+// holding text.
+class Desk : public desktest::DeskProcess {
 public:
     Desk()
     {
-        QFile::copy(QStringLiteral(SEALDESK_PATH), Path("sealdesk"));
-        Write(Path("Message.txt"), QByteArray());
         for (const QString& name : kScrubbed)
-            Write(Path(name), "plain message");
+            Write(name, "plain message");
     }
-
-    QString Path(const QString& relative) const { return dir_.filePath(relative); }
 
     // Folder in place of the settings file, plain file in place of the key
     // directory: the program directory as far as the close is concerned
@@ -73,7 +66,7 @@ public:
     {
         QFile::remove(Path("sealdesk.ini"));
         QDir().mkpath(Path("sealdesk.ini"));
-        Write(Path(".UserKeys"), "not a folder");
+        Write(".UserKeys", "not a folder");
     }
 
     bool Scrubbed(const QStringList& names = kScrubbed) const
@@ -82,62 +75,6 @@ public:
             if (QFileInfo(Path(name)).isFile() && !ReadAll(Path(name)).isEmpty()) return false;
         return true;
     }
-
-    // Starts sealdesk (or the given program) on the offscreen platform and
-    // waits until it catches the end signals.
-    void Start(const QStringList& arguments = {}, const QString& program = QString())
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
-        StartWith(env, arguments, program);
-    }
-
-    void StartWith(const QProcessEnvironment& env, const QStringList& arguments = {},
-                   const QString& program = QString())
-    {
-        process_.setProcessEnvironment(env);
-        process_.setWorkingDirectory(elsewhere_.path());
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
-        process_.setStandardOutputFile(QProcess::nullDevice());
-        process_.start(program.isEmpty() ? Path("sealdesk") : program, arguments);
-        // Until the program runs, the forked child is a copy of this test,
-        // whose signal handlers would answer WaitUntilCatching.
-        if (!process_.waitForStarted(60000)) qWarning("the program did not start");
-    }
-
-    bool WaitUntilCatching() const
-    {
-        const qint64 pid = process_.processId();
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 60000) {
-            if (CatchesSignal(pid, SIGTERM) && CatchesSignal(pid, SIGINT)) return true;
-            QTest::qWait(20);
-        }
-        return false;
-    }
-
-    void Signal(int signal) const { ::kill(pid_t(process_.processId()), signal); }
-
-    // Waits for the end; the exit code, -1 for a crash or a kill.
-    int Finish()
-    {
-        if (!process_.waitForFinished(120000)) return -2;
-        stderr_ = process_.readAllStandardError();
-        if (process_.exitStatus() == QProcess::NormalExit) return process_.exitCode();
-        qWarning("the process ended by signal %d; it said: %s", process_.exitCode(), stderr_.constData());
-        return -1;
-    }
-
-    QProcess& Process() { return process_; }
-    const QByteArray& Stderr() const { return stderr_; }
-
-private:
-    QTemporaryDir dir_;
-    QTemporaryDir elsewhere_;
-    QProcess process_;
-    QByteArray stderr_;
 };
 
 // Makes path a named pipe that the first activation reads as a key box

@@ -2,6 +2,7 @@
 // another folder and ended the way a session end ends it (SIGTERM, SIGHUP,
 // SIGINT): it makes its folder the working directory, runs the whole close
 // and exits with status 0.
+#include "DeskProcess.h"
 #include "ProcessTestSupport.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -17,18 +17,6 @@
 
 using desktest::CatchesSignal;
 using desktest::ReadAll;
-
-namespace {
-
-void Write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-} // namespace
 
 class SealdeskProcessTest : public QObject {
     Q_OBJECT
@@ -49,43 +37,28 @@ void SealdeskProcessTest::sessionEndRunsTheClose_data()
 void SealdeskProcessTest::sessionEndRunsTheClose()
 {
     QFETCH(int, signal);
-    QTemporaryDir dir;
-    QTemporaryDir elsewhere;
-    const QString program = dir.filePath("sealdesk");
-    QVERIFY(QFile::copy(QStringLiteral(SEALDESK_PATH), program));
-    Write(dir.filePath("Message.txt"), QByteArray());
-    Write(dir.filePath("MessageOut.txt"), "plain message");
-    Write(dir.filePath("System/xseal.bat"), "sealtool.exe seal -from a -to b");
-    Write(dir.filePath(".UserKeys/UserPeer1.txt"), "a/b\r\n");
-
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(elsewhere.path());
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(program, {});
-    QVERIFY(process.waitForStarted());
-    const qint64 pid = process.processId();
+    desktest::DeskProcess desk;
+    desk.Write("MessageOut.txt", "plain message");
+    desk.Write("System/xseal.bat", "sealtool.exe seal -from a -to b");
+    desk.Write(".UserKeys/UserPeer1.txt", "a/b\r\n");
+    desk.Start();
+    const qint64 pid = desk.Process().processId();
 
     QTRY_VERIFY_WITH_TIMEOUT(CatchesSignal(pid, signal), 60000);
     QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).canonicalFilePath(),
-             QFileInfo(dir.path()).canonicalFilePath());
+             QFileInfo(desk.Path(QString())).canonicalFilePath());
 
-    QCOMPARE(::kill(pid_t(pid), signal), 0);
-    QVERIFY(process.waitForFinished(60000));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 0);
+    desk.Signal(signal);
+    QCOMPARE(desk.Finish(), 0);
 
     // The whole close ran: settings stored, work files scrubbed and left
     // in place, key box file as it was.
-    QSettings stored(dir.filePath("sealdesk.ini"), QSettings::IniFormat);
+    QSettings stored(desk.Path("sealdesk.ini"), QSettings::IniFormat);
     QVERIFY(stored.contains("TForm1/GroupBox1.Caption"));
-    QCOMPARE(ReadAll(dir.filePath("MessageOut.txt")), QByteArray());
-    QCOMPARE(ReadAll(dir.filePath("System/xseal.bat")), QByteArray());
-    QCOMPARE(ReadAll(dir.filePath("EncodeMessageOut0.txt")), QByteArray());
-    QCOMPARE(ReadAll(dir.filePath(".UserKeys/UserPeer1.txt")), QByteArray("a/b\r\n"));
+    QCOMPARE(ReadAll(desk.Path("MessageOut.txt")), QByteArray());
+    QCOMPARE(ReadAll(desk.Path("System/xseal.bat")), QByteArray());
+    QCOMPARE(ReadAll(desk.Path("EncodeMessageOut0.txt")), QByteArray());
+    QCOMPARE(ReadAll(desk.Path(".UserKeys/UserPeer1.txt")), QByteArray("a/b\r\n"));
 }
 
 QTEST_MAIN(SealdeskProcessTest)

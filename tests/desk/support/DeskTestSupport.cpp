@@ -1,8 +1,5 @@
 #include "DeskTestSupport.h"
 
-#include "base/Pauses.h"
-#include "base/ProgramDir.h"
-
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -16,35 +13,23 @@ namespace desktest {
 ProgramDirFixture::ProgramDirFixture()
 {
     QApplication::setQuitOnLastWindowClosed(false);
-    // The instance lock lands in this directory, apart from any real run.
-    oldRuntimeDir_ = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir_.path()));
-    QDir(dir_.path()).mkpath(QStringLiteral("System"));
-    WriteFile(QStringLiteral("Message.txt"), QByteArray());
-    desk::SetProgramDir(dir_.path());
-    desk::SetPauseScale(0.0);
+    sandbox_.WriteFile(QString::fromLatin1("Message.txt"), QByteArray());
 }
 
 ProgramDirFixture::~ProgramDirFixture()
 {
+    // The windows go before their program directory.
     windows_.reset();
-    if (oldRuntimeDir_.isNull())
-        qunsetenv("XDG_RUNTIME_DIR");
-    else
-        qputenv("XDG_RUNTIME_DIR", oldRuntimeDir_);
 }
 
 QString ProgramDirFixture::Path(const QString& relative) const
 {
-    return dir_.filePath(relative);
+    return sandbox_.Path(relative);
 }
 
 void ProgramDirFixture::WriteFile(const QString& relative, const QByteArray& bytes) const
 {
-    QFile file(Path(relative));
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        qFatal("cannot write test file");
+    sandbox_.WriteFile(relative, bytes);
 }
 
 QByteArray ProgramDirFixture::ReadFile(const QString& relative) const

@@ -5,6 +5,7 @@
 // dialogs.
 #pragma once
 
+#include "ProgramDirSandbox.h"
 #include "msgbox/MessageBox.h"
 #include "start/DeskWindows.h"
 #include "window/MainWindow.h"
@@ -16,7 +17,6 @@
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <deque>
@@ -37,12 +37,15 @@ template <typename T = QWidget> T* Child(const QObject& window, const QString& n
     return child;
 }
 
-// A fresh program directory: Message.txt empty (the installed state), the
-// instance lock kept inside the directory, pauses shortened.
+// The windows in a program directory sandbox of their own, Message.txt
+// empty as the installed program directory holds it.
 class ProgramDirFixture {
 public:
     ProgramDirFixture();
     ~ProgramDirFixture();
+
+    ProgramDirSandbox& Sandbox() { return sandbox_; }
+    const ProgramDirSandbox& Sandbox() const { return sandbox_; }
 
     QString Path(const QString& relative) const;
     void WriteFile(const QString& relative, const QByteArray& bytes) const;
@@ -74,10 +77,9 @@ public:
     template <typename T = QWidget> T* MainChild(const QString& name) const;
 
 private:
-    QTemporaryDir dir_;
+    ProgramDirSandbox sandbox_;
     std::function<void()> endAtOnce_ = desk::EndAtOnce;
     std::unique_ptr<desk::DeskWindows> windows_;
-    QByteArray oldRuntimeDir_;
 };
 
 // Answers every modal window that comes up while it lives, as a user would,

@@ -1,17 +1,19 @@
-// Helpers of the flows tests: a program directory whose path has spaces,
-// optionally holding the real sealtool as the assembled program directory
-// does, and small file tools that do not go through the code under test.
+// Helpers of the core's tests: the program directory fixture, and small
+// file tools that do not go through the code under test.
 #pragma once
+
+#include "ProgramDirTest.h"
 
 #include <QByteArray>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
 
 namespace flowstest {
+
+using desktest::ProgramDirTest;
 
 QByteArray ReadBytes(const QString& path);
 void WriteBytes(const QString& path, const QByteArray& bytes);
@@ -26,24 +28,6 @@ public:
 
 private:
     mode_t old_;
-};
-
-class ProgramDirTest : public ::testing::Test {
-protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    // sealtool (a link to the built tool), sealtool.exe -> sealtool, and the
-    // shipped System/xlist.bat.
-    void InstallTool();
-    // Runs "sealtool.exe new-identity" / "add-peer" through their command files.
-    void CreateIdentity(const QString& name);
-    void AddPeer(const QString& name, const QString& publicKey);
-
-    QString Path(const QString& relative) const { return dir_ + relative; }
-
-    QTemporaryDir tmp_;
-    QString dir_; // ends with "/", contains spaces
 };
 
 } // namespace flowstest

@@ -17,13 +17,13 @@ QStringList ScriptedFlowUi::Shown() const
     return shown;
 }
 
-int ScriptedFlowUi::NextAnswer(const QString& what)
+ScriptedFlowUi::Answer ScriptedFlowUi::NextAnswer(const QString& what)
 {
     if (answers.empty()) {
         ADD_FAILURE() << "unscripted answer asked for: " << what.toStdString();
-        return kSecondButton;
+        return Answer::Other;
     }
-    const int answer = answers.front();
+    const Answer answer = answers.front();
     answers.pop_front();
     return answer;
 }
@@ -33,20 +33,20 @@ void ScriptedFlowUi::SetButtons(const QString& first, const QString& second)
     log << QStringLiteral("buttons:") + first + u'|' + second;
 }
 
-int ScriptedFlowUi::Notice(const QString& text)
+ScriptedFlowUi::Answer ScriptedFlowUi::Notice(const QString& text)
 {
     log << QStringLiteral("notice:") + text;
-    if (noticesNeedNoAnswer) return kFirstButton;
+    if (noticesNeedNoAnswer) return Answer::First;
     return NextAnswer(text);
 }
 
-int ScriptedFlowUi::Ask(const QString& text)
+ScriptedFlowUi::Answer ScriptedFlowUi::Ask(const QString& text)
 {
     log << QStringLiteral("ask:") + text;
     return NextAnswer(text);
 }
 
-int ScriptedFlowUi::AskPassword(const QString& text, desk::SecretBytes& typed)
+ScriptedFlowUi::Answer ScriptedFlowUi::AskPassword(const QString& text, desk::SecretBytes& typed)
 {
     log << QStringLiteral("password:") + text;
     QString entered = passwords.empty() ? QString() : passwords.front();

@@ -1,7 +1,7 @@
 // A FlowUi for tests: it records every showing and step in order and
 // answers from queues set up by the test. An answer that was not scripted is
 // a test failure (the flow asked something the test did not expect), and
-// the prompt is then answered with the second button / cancelled.
+// the prompt is then answered as cancelled (Answer::Other).
 #pragma once
 
 #include "base/FlowUi.h"
@@ -17,7 +17,7 @@ class ScriptedFlowUi : public desk::FlowUi {
 public:
     // ---- script
     // Next answers of Notice/Ask/AskPassword, in order.
-    std::deque<int> answers;
+    std::deque<Answer> answers;
     // Next texts typed at password prompts.
     std::deque<QString> passwords;
     // Next results of ChooseFileToOpen/ChooseFileToSave ("" = cancelled).
@@ -43,9 +43,9 @@ public:
     QStringList Shown() const;
 
     void SetButtons(const QString& first, const QString& second = QString()) override;
-    int Notice(const QString& text) override;
-    int Ask(const QString& text) override;
-    int AskPassword(const QString& text, desk::SecretBytes& typed) override;
+    Answer Notice(const QString& text) override;
+    Answer Ask(const QString& text) override;
+    Answer AskPassword(const QString& text, desk::SecretBytes& typed) override;
     void MaskPasswordField() override;
     void ReportError(const QString& text) override;
     QString ChooseFileToOpen() override;
@@ -63,7 +63,7 @@ public:
     bool EncaseResult() const override;
 
 private:
-    int NextAnswer(const QString& what);
+    Answer NextAnswer(const QString& what);
 };
 
 } // namespace desktest

@@ -1,17 +1,17 @@
 // The Send and Retrieve gesture: which presses and releases start and end
 // it, the sight pointer, and the order of its steps across the seams.
 #include "transfer/TransferGesture.h"
+#include "ProgramDirTest.h"
 #include "RecordingInput.h"
 #include "ScriptedFlowUi.h"
-#include "base/Pauses.h"
 #include "base/ProgramDir.h"
 #include "transfer/TextTransfer.h"
+#include "transfer/TransferTexts.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -23,31 +23,21 @@ using desktest::RecordingTransferWindow;
 using desktest::ScriptedFlowUi;
 
 const QPoint kOverOtherProgram(900, 40);
-const QString kNoDisplay = QStringLiteral("notice:C*Sending and retrieving need an X11 display.");
-const QString kNothingRetrieved = QStringLiteral("notice:C*No text could be fetched from the other window.");
+const QString kNoDisplay = QStringLiteral("notice:") + desk::kNoDisplayNotice;
+const QString kNothingRetrieved = QStringLiteral("notice:") + desk::kNothingRetrievedNotice;
 
-class TransferGestureTest : public ::testing::Test {
+class TransferGestureTest : public desktest::ProgramDirTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir_.isValid());
-        ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("System")));
-        oldProgramDir_ = desk::ProgramDir();
-        desk::SetProgramDir(dir_.path());
         InstallSight(SIGHT_CURSOR_PATH);
-        desk::SetPauseScale(0);
         QGuiApplication::clipboard()->setText(QStringLiteral("on the clipboard"));
     }
-    void TearDown() override
-    {
-        desk::SetPauseScale(1);
-        desk::SetProgramDir(oldProgramDir_);
-        QGuiApplication::clipboard()->clear();
-    }
+    void TearDown() override { QGuiApplication::clipboard()->clear(); }
 
     void InstallSight(const QString& from)
     {
-        const QString to = desk::ProgramPath(QStringLiteral("System/Sight.cur"));
+        const QString to = desk::ProgramPath(desk::kSightPointerFile);
         QFile::remove(to);
         if (!from.isEmpty()) {
             ASSERT_TRUE(QFile::copy(from, to));
@@ -55,13 +45,11 @@ protected:
     }
     void WriteSight(const QByteArray& bytes)
     {
-        QFile file(desk::ProgramPath(QStringLiteral("System/Sight.cur")));
+        QFile file(desk::ProgramPath(desk::kSightPointerFile));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
     }
 
-    QTemporaryDir dir_;
-    QString oldProgramDir_;
     ScriptedFlowUi ui_;
     RecordingInput input_{ui_.log};
     RecordingTransferWindow window_{ui_.log};

@@ -11,6 +11,7 @@
 #include "dialogs/NewIdentityDialog.h"
 #include "dialogs/ParamsDialog.h"
 #include "flows/CloseSequence.h"
+#include "flows/FlowTexts.h"
 #include "flows/HelpPage.h"
 #include "widgets/ScreenCentre.h"
 #include "window/KeyBox.h"
@@ -100,7 +101,7 @@ void CleanEndWindowTest::keyBoxesThatCannotBeStoredOfferToCloseAnyway()
     QVERIFY(fixture.Close());
     QCOMPARE(answerer.messages.size(), 1);
     QVERIFY(answerer.messages[0].contains(fixture.Path(".UserKeys")));
-    QCOMPARE(answerer.shown, QStringList{QString::fromLatin1(desk::kCloseWithoutKeyBoxesText).mid(2)});
+    QCOMPARE(answerer.shown, QStringList{desk::kCloseWithoutKeyBoxesQuestion.mid(2)});
     QCOMPARE(answerer.captions, QStringList{QStringLiteral("Close|Cancel")});
     QVERIFY(answerer.dialogs.isEmpty());
     QVERIFY(!fixture.Main().isVisible());

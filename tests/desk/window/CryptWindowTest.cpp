@@ -10,13 +10,8 @@
 #include "DeskTestSupport.h"
 
 #include "base/FlowUi.h"
-#include "base/Pauses.h"
 #include "base/ProgramDir.h"
-#include "base/Runner.h"
-#include "base/WorkFiles.h"
 #include "dialogs/ParamsDialog.h"
-#include "keys/CommandLines.h"
-#include "keys/KeyListSnapshot.h"
 #include "window/KeyBox.h"
 
 #include <QCheckBox>
@@ -39,13 +34,7 @@ namespace {
 // A program directory with the real tool, its own user, its windows.
 class ProgramDir {
 public:
-    ProgramDir()
-    {
-        Use();
-        QVERIFY(QFile::link(QStringLiteral(SEALTOOL_PATH), Path("sealtool")));
-        QVERIFY(QFile::link(QStringLiteral("sealtool"), Path("sealtool.exe")));
-        fixture_.WriteFile(QStringLiteral("System/xlist.bat"), "sealtool.exe list >ListKeys.txt");
-    }
+    ProgramDir() { fixture_.Sandbox().InstallTool(); }
 
     QString Path(const QString& relative) const { return fixture_.Path(relative); }
     QByteArray Read(const QString& relative) const { return fixture_.ReadFile(relative); }
@@ -53,31 +42,18 @@ public:
     {
         fixture_.WriteFile(relative, bytes);
     }
-    void Use() const { desk::SetProgramDir(QFileInfo(fixture_.Path(QStringLiteral("System"))).path()); }
+    void Use() const { fixture_.Sandbox().Use(); }
 
-    void CreateIdentity(const QString& name) const
-    {
-        Run(QStringLiteral("System/xcreate.bat"), desk::CreateCommandLine(name).value());
-    }
-    QString PublicKey(const QString& name) const
-    {
-        Use();
-        const QStringList snapshot = desk::TakeKeyListSnapshot();
-        for (int i = 1; i < snapshot.size(); ++i)
-            if (desk::NameOfLine(snapshot[i]) == name) return desk::PublicKeyOfLine(snapshot, i);
-        return QString();
-    }
+    void CreateIdentity(const QString& name) { fixture_.Sandbox().CreateIdentity(name); }
     // Adds the identity of another directory as a peer here.
-    void AddPeerFrom(const ProgramDir& other, const QString& name) const
+    void AddPeerFrom(ProgramDir& other, const QString& name)
     {
-        Run(QStringLiteral("System/xaddpeer.bat"),
-            desk::AddPeerCommandLine(name, other.PublicKey(name)).value());
+        fixture_.Sandbox().TakePublicKey(other.fixture_.Sandbox(), name);
     }
     // The windows of this directory, shown and activated, pauses at 0.
     void Start()
     {
         Use();
-        desk::SetPauseScale(0.0);
         fixture_.Start();
         fixture_.ShowAndActivate();
     }
@@ -106,13 +82,6 @@ public:
     void Click(const char* button) const { QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton); }
 
 private:
-    void Run(const QString& commandFile, const QString& line) const
-    {
-        Use();
-        QVERIFY(desk::WriteCommandFile(Path(commandFile), line));
-        QCOMPARE(desk::RunHidden(Path(commandFile)), 0);
-    }
-
     ProgramDirFixture fixture_;
 };
 

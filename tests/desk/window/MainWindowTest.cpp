@@ -2,10 +2,12 @@
 // boxes, word wrap, the Keys and Help buttons, start-up and close with their
 // files, and restarts in the same program directory.
 #include "DeskTestSupport.h"
+#include "window/WindowTexts.h"
 
 #include "base/DeskError.h"
 #include "base/ProgramDir.h"
 #include "base/ScrubFile.h"
+#include "base/WorkFileNames.h"
 #include "dialogs/KeyListDialog.h"
 #include "msgbox/MessageBox.h"
 #include "platform/SingleInstance.h"
@@ -35,12 +37,7 @@ using desktest::ProgramDirFixture;
 
 namespace {
 
-const QStringList kScrubbed = {
-    "EncodeMessageOut0.txt", "EncodeMessageOut64.txt", "ListKeys.txt",
-    "MessageIn.txt",         "MessageOut.txt",         "SealIn.txt",
-    "sealout.txt",           "System/xaddpeer.bat",    "System/xcreate.bat",
-    "System/xreceive.bat",   "System/xseal.bat",
-};
+const QStringList& kScrubbed = desk::workfile::kScrubbedAtClose;
 
 QColor BaseOf(const QWidget* widget)
 {
@@ -182,7 +179,7 @@ void MainWindowTest::designState()
     auto* workArea = fixture.MainChild<QPlainTextEdit>("Memo1");
     auto* encryptKeys = fixture.MainChild<QAction>("EncryptKeys1");
     auto* exitMessage = fixture.MainChild<QLabel>("ExitMessage1");
-    QCOMPARE(fixture.Main().windowTitle(), QStringLiteral("Vexa Box Encryption  v2.0 "));
+    QCOMPARE(fixture.Main().windowTitle(), desk::kMainWindowTitle);
     QCOMPARE(fixture.Main().minimumSize(), QSize(947, 598));
     QCOMPARE(fixture.Main().maximumSize(), QSize(947, 598));
     QVERIFY(!(fixture.Main().windowFlags() & Qt::WindowMaximizeButtonHint));

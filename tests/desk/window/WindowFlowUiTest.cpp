@@ -150,7 +150,7 @@ void WindowFlowUiTest::messageBoxShowings()
     answerer.answers = {press};
     answerer.typed = {typed};
     desk::SecretBytes password;
-    int answer = -1;
+    desk::FlowUi::Answer answer{};
     if (call == "notice")
         answer = ui.Notice(text);
     else if (call == "ask")
@@ -158,7 +158,7 @@ void WindowFlowUiTest::messageBoxShowings()
     else
         answer = ui.AskPassword(text, password);
 
-    QCOMPARE(answer, code);
+    QCOMPARE(answer, code == 1 ? desk::FlowUi::Answer::First : desk::FlowUi::Answer::Other);
     QCOMPARE(answerer.shown, QStringList{shown});
     QCOMPARE(Child<QLabel>(box, "CentralMsgBxLabel")->text(), shown);
     QCOMPARE(Child<QFrame>(box, "OkPanel")->isVisibleTo(&box), loneButton);

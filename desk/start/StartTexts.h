@@ -1,0 +1,18 @@
+// The texts of start-up, shown before or instead of the main window; each
+// stated once.
+#pragma once
+
+#include <QString>
+
+namespace desk {
+
+// %1 the program's name in capitals.
+inline const QString kSecondInstanceText =
+    QStringLiteral("You can only have one instance of [%1] running at a time.");
+// %1 the program directory.
+inline const QString kCannotEnterProgramDirText =
+    QStringLiteral("Unable to enter the program folder \"%1\".");
+inline const char kNoDisplayText[] =
+    "sealdesk: no graphical display; set DISPLAY or start it from a desktop session\n";
+
+} // namespace desk

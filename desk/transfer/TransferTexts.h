@@ -1,0 +1,12 @@
+// The texts Send and Retrieve show, each stated once.
+#pragma once
+
+#include <QString>
+
+namespace desk {
+
+inline const QString kNoDisplayNotice = QStringLiteral("C*Sending and retrieving need an X11 display.");
+inline const QString kNothingRetrievedNotice =
+    QStringLiteral("C*No text could be fetched from the other window.");
+
+} // namespace desk
