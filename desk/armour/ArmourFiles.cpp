@@ -2,6 +2,7 @@
 
 #include "armour/Base64Codec.h"
 #include "base/DeskError.h"
+#include "base/DurableFiles.h"
 #include "base/FileIo.h"
 
 #include <algorithm>
@@ -64,20 +65,11 @@ private:
 
 class Target {
 public:
-    explicit Target(const QString& path) : path_(path), fd_(fileio::CreateOrTruncate(path))
-    {
-        if (!fd_.IsOpen()) throw FileError("create", path_, errno);
-    }
+    explicit Target(const QString& path) : path_(path), fd_(durable::CreateOrTruncate(path)) {}
 
-    void Write(const char* data, std::size_t size)
-    {
-        if (const int error = fileio::WriteAll(fd_.Get(), data, size)) throw FileError("write", path_, error);
-    }
+    void Write(const char* data, std::size_t size) { durable::Write(fd_.Get(), data, size, path_); }
 
-    void Close()
-    {
-        if (const int error = fd_.Close()) throw FileError("write", path_, error);
-    }
+    void Close() { durable::Close(fd_, path_); }
 
 private:
     QString path_;

@@ -5,6 +5,8 @@
 #include "base/ScrubFile.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -21,11 +23,6 @@ detail::FaultHook& Hook()
     return hook;
 }
 
-int InjectedFault(Step step, const QString& path)
-{
-    return Hook() ? Hook()(step, path) : 0;
-}
-
 QByteArray Native(const QString& path)
 {
     return QFile::encodeName(path);
@@ -36,11 +33,84 @@ int Lstat(const QString& path, struct stat& st)
     return ::lstat(Native(path).constData(), &st) == 0 ? 0 : errno;
 }
 
+using detail::InjectedFault;
+
+// The file a replacement writes: the one a link names (a link the user
+// made stays a link), else the path itself.
+QString ReplacedFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink()) return path;
+    const QString target = info.canonicalFilePath();
+    return target.isEmpty() ? path : target;
+}
+
+// Creates a new hidden temporary beside target with the mode given; its
+// descriptor in *fd. Returns 0 or the errno of the failure.
+int CreatePart(const QString& target, mode_t mode, QString& part, int* fd)
+{
+    const QFileInfo info(target);
+    for (;;) {
+        part = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part-") +
+               QString::number(QRandomGenerator::system()->generate64(), 36);
+        if (const int fault = InjectedFault(Step::Create, part)) return fault;
+        *fd = fileio::OpenFile(part, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+        if (*fd >= 0) break;
+        if (errno != EEXIST) return errno;
+    }
+    // The umask may have narrowed the mode given to open; set it exactly.
+    if (::fchmod(*fd, mode) != 0) return errno;
+    return 0;
+}
+
+// Writes, flushes and closes the temporary, renames it over target and
+// flushes the folder. Returns 0 or the errno of the first failure; the
+// temporary is then removed.
+int WriteAndRename(const QString& target, const char* bytes, std::size_t size)
+{
+    struct stat st;
+    const mode_t mode = Lstat(target, st) == 0 && S_ISREG(st.st_mode) ? st.st_mode & 07777 : 0600;
+    QString part;
+    int rawFd = -1;
+    int error = CreatePart(target, mode, part, &rawFd);
+    UniqueFd fd(rawFd);
+    if (!error) {
+        error = InjectedFault(Step::Write, part);
+        if (error)
+            fileio::WriteAll(fd.Get(), bytes, size / 2);
+        else
+            error = fileio::WriteAll(fd.Get(), bytes, size);
+    }
+    if (!error) error = InjectedFault(Step::Flush, part);
+    if (!error && ::fsync(fd.Get()) != 0) error = errno;
+    if (!error) error = InjectedFault(Step::Close, part);
+    if (!error) error = fd.Close();
+    if (!error) error = InjectedFault(Step::Rename, part);
+    if (!error && ::rename(Native(part).constData(), Native(target).constData()) != 0) error = errno;
+    if (error) {
+        fd.Close();
+        if (rawFd >= 0) ::unlink(Native(part).constData());
+        return error;
+    }
+    const QString dir = QFileInfo(target).absolutePath();
+    error = InjectedFault(Step::FlushDirectory, dir);
+    if (!error) {
+        UniqueFd dirFd(fileio::OpenFile(dir, O_RDONLY | O_DIRECTORY));
+        if (!dirFd.IsOpen() || ::fsync(dirFd.Get()) != 0) error = errno;
+    }
+    return error;
+}
+
 } // namespace
 
 void detail::SetFaultHook(FaultHook hook)
 {
     Hook() = std::move(hook);
+}
+
+int detail::InjectedFault(Step step, const QString& path)
+{
+    return Hook() ? Hook()(step, path) : 0;
 }
 
 int CreateNew(const QString& path, mode_t mode)
@@ -55,6 +125,14 @@ int CreateNew(const QString& path, mode_t mode)
         ::unlink(Native(path).constData());
         throw FileError("create", path, error);
     }
+    return fd;
+}
+
+int CreateOrTruncate(const QString& path)
+{
+    if (const int fault = InjectedFault(Step::Create, path)) throw FileError("create", path, fault);
+    const int fd = fileio::CreateOrTruncate(path);
+    if (fd < 0) throw FileError("create", path, errno);
     return fd;
 }
 
@@ -76,6 +154,10 @@ void Flush(int fd, const QString& path)
 
 void Close(UniqueFd& fd, const QString& path)
 {
+    if (const int fault = InjectedFault(Step::Close, path)) {
+        fd.Close();
+        throw FileError("write", path, fault);
+    }
     if (const int error = fd.Close()) throw FileError("write", path, error);
 }
 
@@ -162,6 +244,17 @@ SecretBytes ReadWhole(const QString& path, FileFacts* facts)
         throw FileError("read", path, error);
     if (done < bytes.size()) throw FileError("read", path, kShrankWhileReadReason);
     return bytes;
+}
+
+void ReplaceFile(const QString& path, const void* data, std::size_t size)
+{
+    if (const int error = WriteAndRename(ReplacedFile(path), static_cast<const char*>(data), size))
+        throw FileError("write", path, error);
+}
+
+void ReplaceFile(const QString& path, const QByteArray& bytes)
+{
+    ReplaceFile(path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 } // namespace desk::durable

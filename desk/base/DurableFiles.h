@@ -1,16 +1,20 @@
-// The file steps of the key archive, each one done so that its order on
-// disk is known: files created new with their mode, whole writes, flushes of
-// a file and of its folder, renames, removals and mode changes, and the
-// scrub of a file before it is removed. Links are never followed.
+// The file steps whose order on disk is known: files created new with their
+// mode, whole writes, flushes of a file and of its folder, renames, removals
+// and mode changes, and the scrub of a file before it is removed (the key
+// archive's steps; links are never followed there), and the replacement of
+// a whole file that a failure leaves whole (key boxes, settings, command
+// files).
 //
-// Every step that changes the disk first asks the fault seam, so a test can
-// make any single write, flush, rename or removal fail and check what the
-// sequences leave behind.
+// Every step of the front end's file layer that changes the disk first asks
+// the fault seam (these steps, and the work files' creates, writes and
+// closes), so a test can make any single create, write, flush, close,
+// rename or removal fail and check what is left behind.
 #pragma once
 
 #include "base/FileIo.h"
 #include "base/SecretBytes.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstddef>
@@ -22,7 +26,7 @@ namespace desk::durable {
 
 using fileio::UniqueFd;
 
-enum class Step { Create, Write, Flush, Rename, FlushDirectory, Remove, SetMode, Scrub };
+enum class Step { Create, Write, Flush, Rename, FlushDirectory, Remove, SetMode, Scrub, Close };
 
 // What a file's status says about it, as read when the file was opened.
 struct FileFacts {
@@ -34,6 +38,11 @@ struct FileFacts {
 // existing file or link of that name is an error) and returns its
 // descriptor, for a UniqueFd to own. Throws DeskError.
 int CreateNew(const QString& path, mode_t mode);
+// Creates the file, or truncates an existing one (following a link), for
+// writing: a work file or a file the user chose. A new file gets mode 0600,
+// an existing one keeps its mode. Returns the descriptor, for a UniqueFd to
+// own. Throws DeskError naming the file.
+int CreateOrTruncate(const QString& path);
 // Writes all bytes. Throws DeskError naming the file.
 void Write(int fd, const void* data, std::size_t size, const QString& path);
 // Puts the file's data on disk (fsync). Throws DeskError.
@@ -65,11 +74,24 @@ void ScrubAndRemove(const QString& path);
 // DeskError naming the file.
 SecretBytes ReadWhole(const QString& path, FileFacts* facts = nullptr);
 
+// Replaces the file's content by bytes so that the old content stays whole
+// until the new one is on disk: a temporary file in the same folder is
+// written, every write, the flush and the close checked, flushed to disk
+// (fsync), renamed over the file and the folder flushed. On any failure the
+// temporary is removed, the old file is as it was, and DeskError says
+// "Unable to write file" naming path. A new file gets mode 0600, an
+// existing one keeps its mode; a link is followed to the file it names.
+void ReplaceFile(const QString& path, const void* data, std::size_t size);
+void ReplaceFile(const QString& path, const QByteArray& bytes);
+
 namespace detail {
 // Asked before each step; returns 0 to let it run or the errno it fails with.
 // A failed write puts half of its bytes on disk first, as a full disk does.
 using FaultHook = std::function<int(Step step, const QString& path)>;
 void SetFaultHook(FaultHook hook);
+// What the hook answers for a step (0 without a hook): the other file steps
+// of base ask it through here.
+int InjectedFault(Step step, const QString& path);
 } // namespace detail
 
 } // namespace desk::durable

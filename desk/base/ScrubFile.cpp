@@ -1,6 +1,7 @@
 #include "base/ScrubFile.h"
 
 #include "base/DeskError.h"
+#include "base/DurableFiles.h"
 #include "base/FileIo.h"
 #include "base/WorkFiles.h"
 
@@ -28,15 +29,13 @@ detail::ScrubPassHook& PassHook()
 // Re-creates the file from length 0 and writes size bytes of the pattern.
 void OverwritePass(const QString& path, qint64 size, const std::vector<char>& block)
 {
-    UniqueFd fd(fileio::CreateOrTruncate(path));
-    if (!fd.IsOpen()) throw FileError("create", path, errno);
+    UniqueFd fd(durable::CreateOrTruncate(path));
     for (qint64 left = size; left > 0;) {
         const auto chunk = static_cast<std::size_t>(std::min(left, kBlockSize));
-        if (const int error = fileio::WriteAll(fd.Get(), block.data(), chunk))
-            throw FileError("write", path, error);
+        durable::Write(fd.Get(), block.data(), chunk, path);
         left -= static_cast<qint64>(chunk);
     }
-    if (const int error = fd.Close()) throw FileError("write", path, error);
+    durable::Close(fd, path);
 }
 
 } // namespace
@@ -57,9 +56,8 @@ void ScrubFile(const QString& path, int passes)
         OverwritePass(path, size, block);
         if (PassHook()) PassHook()(path, pass);
     }
-    UniqueFd fd(fileio::CreateOrTruncate(path));
-    if (!fd.IsOpen()) throw FileError("create", path, errno);
-    if (const int error = fd.Close()) throw FileError("write", path, error);
+    UniqueFd fd(durable::CreateOrTruncate(path));
+    durable::Close(fd, path);
 }
 
 } // namespace desk

@@ -2,12 +2,13 @@
 // per window ([TForm1], [TForm5]) and [Pauses]. Every settings model reads
 // and writes through this one store. A key that is absent or unreadable
 // leaves the value it is read into unchanged, so a fresh or partial file
-// keeps the design values.
+// keeps the design values. The file is read when the store is made; what is
+// written stays in the store until Commit.
 #pragma once
 
 #include <QColor>
-#include <QSettings>
 #include <QString>
+#include <QVariantMap>
 
 namespace desk {
 
@@ -31,16 +32,25 @@ public:
     void Write(const QString& key, const QString& value);
     void Write(const QString& key, const QColor& value);
 
-    // Puts pending changes on disk: a temporary file renamed over the old
-    // one, so a crash never leaves half a file. A new file gets mode 0600,
-    // an existing one keeps its mode. Throws DeskError ("Unable to write
-    // file ...") naming the file and the reason.
+    // Puts the keys written on disk, with every other key the file holds
+    // then (those of other versions too): the ini text, formatted by
+    // QSettings and checked by reading it back, goes through
+    // durable::ReplaceFile, so a failure or a crash never leaves half a file
+    // and the old file stays whole. A new file gets mode 0600, an existing
+    // one keeps its mode. Throws DeskError ("Unable to write file ...")
+    // naming the file and the reason.
     void Commit();
 
-    QString FileName() const { return settings_.fileName(); }
+    QString FileName() const { return path_; }
 
 private:
-    QSettings settings_;
+    QVariant Value(const QString& key) const;
+    // The ini text of the file's keys now with the written ones over them.
+    QByteArray FormattedText() const;
+
+    QString path_;
+    QVariantMap read_;    // the file's keys when the store was made
+    QVariantMap written_; // the keys written since
 };
 
 } // namespace desk

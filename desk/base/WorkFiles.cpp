@@ -1,9 +1,14 @@
 #include "base/WorkFiles.h"
 
 #include "base/DeskError.h"
+#include "base/DurableFiles.h"
 #include "base/FileIo.h"
+#include "base/ProgramDir.h"
+#include "base/WorkFileNames.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sodium.h>
 
@@ -25,6 +30,33 @@ namespace {
 constexpr std::size_t kCopyPiece = 256 * 1024;
 // Pieces of a copy done by the kernel: progress is heard after each.
 constexpr std::size_t kKernelPiece = 8 * 1024 * 1024;
+
+// Links followed to the name they end at, whether or not it exists; a
+// chain too long for a real one stops where it is.
+QString FollowLinks(const QString& path)
+{
+    QString name = QFileInfo(path).absoluteFilePath();
+    for (int depth = 0; depth < 40; ++depth) {
+        const QFileInfo info(name);
+        if (!info.isSymLink()) break;
+        name = info.symLinkTarget();
+    }
+    return name;
+}
+
+// The folder's canonical path and the name: one spelling of a name that
+// need not exist yet.
+QString CanonicalName(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString folder = QDir(info.absolutePath()).canonicalPath();
+    return (folder.isEmpty() ? QDir::cleanPath(info.absolutePath()) : folder) + u'/' + info.fileName();
+}
+
+bool Stat(const QString& path, struct stat& st)
+{
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+}
 
 } // namespace
 
@@ -52,22 +84,14 @@ QByteArray ReadWorkFile(const QString& path)
 
 void WriteWorkFile(const QString& path, const QByteArray& bytes)
 {
-    UniqueFd fd(fileio::CreateOrTruncate(path));
-    if (!fd.IsOpen()) throw FileError("create", path, errno);
-    if (const int error =
-            fileio::WriteAll(fd.Get(), bytes.constData(), static_cast<std::size_t>(bytes.size())))
-        throw FileError("write", path, error);
-    if (const int error = fd.Close()) throw FileError("write", path, error);
+    UniqueFd fd(durable::CreateOrTruncate(path));
+    durable::Write(fd.Get(), bytes.constData(), static_cast<std::size_t>(bytes.size()), path);
+    durable::Close(fd, path);
 }
 
-bool WriteCommandFile(const QString& path, const QString& line)
+void WriteCommandFile(const QString& path, const QString& line)
 {
-    UniqueFd fd(fileio::CreateOrTruncate(path));
-    if (!fd.IsOpen()) return false;
-    const QByteArray bytes = line.toUtf8();
-    if (fileio::WriteAll(fd.Get(), bytes.constData(), static_cast<std::size_t>(bytes.size())) != 0)
-        return false;
-    return fd.Close() == 0;
+    durable::ReplaceFile(path, line.toUtf8());
 }
 
 qint64 WorkFileSize(const QString& path)
@@ -96,14 +120,15 @@ void CopyWorkFile(const QString& from, const QString& to, const ByteProgress& pr
         targetStat.st_dev == sourceStat.st_dev && targetStat.st_ino == sourceStat.st_ino)
         return;
 
-    UniqueFd target(fileio::CreateOrTruncate(to));
-    if (!target.IsOpen()) throw FileError("create", to, errno);
+    UniqueFd target(durable::CreateOrTruncate(to));
 
     qint64 done = 0;
     // Between regular files the kernel copies without a trip through this
     // process; anything else (or a kernel that refuses) takes the loop below.
     bool inKernel = S_ISREG(sourceStat.st_mode);
     while (inKernel) {
+        if (const int fault = durable::detail::InjectedFault(durable::Step::Write, to))
+            throw FileError("write", to, fault);
         const ssize_t n = ::copy_file_range(source.Get(), nullptr, target.Get(), nullptr, kKernelPiece, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
@@ -127,15 +152,34 @@ void CopyWorkFile(const QString& from, const QString& to, const ByteProgress& pr
             const ssize_t n = fileio::ReadSome(source.Get(), buffer.data(), buffer.size());
             if (n < 0) throw FileError("read", from, errno);
             if (n == 0) break;
-            if (const int error = fileio::WriteAll(target.Get(), buffer.data(), static_cast<std::size_t>(n)))
-                throw FileError("write", to, error);
+            durable::Write(target.Get(), buffer.data(), static_cast<std::size_t>(n), to);
             done += n;
             if (progress) progress(done, total);
         }
         // The pieces may have held a plain message.
         sodium_memzero(buffer.data(), buffer.size());
     }
-    if (const int error = target.Close()) throw FileError("write", to, error);
+    durable::Close(target, to);
+}
+
+bool IsOwnFile(const QString& path)
+{
+    const QString chosen = FollowLinks(path);
+    struct stat chosenStat {};
+    const bool exists = Stat(chosen, chosenStat);
+    const QString chosenName = CanonicalName(chosen);
+    for (const QString& name : workfile::kOwnFiles) {
+        const QString own = ProgramPath(name);
+        struct stat ownStat {};
+        if (exists) {
+            if (Stat(own, ownStat) && ownStat.st_dev == chosenStat.st_dev &&
+                ownStat.st_ino == chosenStat.st_ino)
+                return true;
+        } else if (CanonicalName(FollowLinks(own)) == chosenName) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QStringList ReadLines(const QString& path)

@@ -1,6 +1,7 @@
 // Work files and command files in the program directory: whole reads,
 // whole writes, one-line command files, sizes, copies in pieces.
-// Files the front end creates get mode 0600.
+// Files the front end creates get mode 0600. Every create, write and close
+// goes through the file layer of DurableFiles.h and its fault seam.
 #pragma once
 
 #include "base/ByteProgress.h"
@@ -19,9 +20,12 @@ QByteArray ReadWorkFile(const QString& path);
 // Throws DeskError on failure.
 void WriteWorkFile(const QString& path, const QByteArray& bytes);
 
-// Creates or truncates the file (0600) and writes the line exactly, with no
-// line end. Returns false on any failure; nothing is shown.
-bool WriteCommandFile(const QString& path, const QString& line);
+// Replaces the file by the line exactly, with no line end (0600 when
+// created), through durable::ReplaceFile: the file is the old command or the
+// whole new one, never part of one. Throws DeskError naming the file when it
+// cannot be written; the caller then runs nothing, as the file holds an
+// older command.
+void WriteCommandFile(const QString& path, const QString& line);
 
 // Size in bytes as a signed 64-bit number; -1 when it cannot be opened.
 qint64 WorkFileSize(const QString& path);
@@ -30,6 +34,14 @@ qint64 WorkFileSize(const QString& path);
 // created or truncated with mode 0600. Throws DeskError on failure.
 // progress hears of each piece.
 void CopyWorkFile(const QString& from, const QString& to, const ByteProgress& progress = {});
+
+// True when path names one of the program's own files (workfile::kOwnFiles
+// in the program directory), however it is spelled: an existing file is
+// compared by device and inode, a name not yet there by its folder's
+// canonical path and its name; a link is followed, even to a file not yet
+// there. A file the user saves to must not be one of them: a flow or the
+// close would overwrite it.
+bool IsOwnFile(const QString& path);
 
 // The file's lines; a line ends at LF, CR LF or CR. Throws DeskError.
 QStringList ReadLines(const QString& path);

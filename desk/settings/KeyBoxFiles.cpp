@@ -1,6 +1,7 @@
 #include "settings/KeyBoxFiles.h"
 
 #include "base/DeskError.h"
+#include "base/DurableFiles.h"
 #include "base/ProgramDir.h"
 #include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
@@ -8,7 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -30,7 +30,7 @@ void EnsureKeyDirectory(const QString& dir)
 
 QString KeyBoxFilePath(int index)
 {
-    return ProgramPath(workfile::kKeyDirectory + QStringLiteral("UserPeer%1.txt").arg(index + 1));
+    return ProgramPath(workfile::kKeyBoxFiles.at(index));
 }
 
 QStringList KeyBoxLines(const QString& plainText)
@@ -51,18 +51,12 @@ void WriteKeyBoxFile(const QString& path, const QStringList& lines)
 {
     EnsureKeyDirectory(QFileInfo(path).absolutePath());
 
-    const bool existed = QFileInfo::exists(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw FileError("write", path, file.errorString());
-    if (!existed) file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-
     QByteArray bytes;
     for (const QString& line : lines) {
         bytes += line.toUtf8();
         bytes += "\r\n";
     }
-    if (file.write(bytes) != bytes.size()) throw FileError("write", path, file.errorString());
-    if (!file.commit()) throw FileError("write", path, file.errorString());
+    durable::ReplaceFile(path, bytes);
 }
 
 } // namespace desk

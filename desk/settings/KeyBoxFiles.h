@@ -1,6 +1,7 @@
 // The key boxes' files .UserKeys/UserPeer1.txt to UserPeer5.txt: one file
-// line per box line, lines ended by CR LF. Written whole to a temporary file
-// and renamed over the old one, so a failed write leaves the old file.
+// line per box line, lines ended by CR LF. Written through
+// durable::ReplaceFile, so a failed write leaves the old file whole and is
+// an error naming the file.
 #pragma once
 
 #include <QString>
@@ -23,7 +24,9 @@ QStringList KeyBoxLines(const QString& plainText);
 QStringList ReadKeyBoxFile(const QString& path);
 
 // Writes the lines, each followed by CR LF. Creates the key directory (0700)
-// when missing; a new file gets mode 0600. Throws DeskError on failure.
+// when missing; a new file gets mode 0600, an existing one keeps its mode.
+// Throws DeskError ("Unable to write file ...") on failure; the old file is
+// then as it was.
 void WriteKeyBoxFile(const QString& path, const QStringList& lines);
 
 } // namespace desk

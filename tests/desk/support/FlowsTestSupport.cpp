@@ -1,5 +1,6 @@
 #include "FlowsTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -31,6 +32,28 @@ mode_t ModeOf(const QString& path)
         return 0;
     }
     return st.st_mode & 07777;
+}
+
+ScopedFault::ScopedFault(desk::durable::Step step, const QString& part, int error, int times)
+{
+    desk::durable::detail::SetFaultHook([=, this](desk::durable::Step at, const QString& path) {
+        if (at != step || !path.contains(part) || hits_ == times) return 0;
+        ++hits_;
+        return error;
+    });
+}
+
+ScopedFault::~ScopedFault()
+{
+    desk::durable::detail::SetFaultHook({});
+}
+
+QStringList EntriesOf(const QString& dir)
+{
+    QStringList entries =
+        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+    entries.sort();
+    return entries;
 }
 
 ScopedUmask::ScopedUmask(mode_t mask) : old_(::umask(mask)) {}

@@ -4,11 +4,14 @@
 
 #include "ProgramDirTest.h"
 
+#include "base/DurableFiles.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sys/types.h>
 
 namespace flowstest {
@@ -19,6 +22,26 @@ QByteArray ReadBytes(const QString& path);
 void WriteBytes(const QString& path, const QByteArray& bytes);
 // Permission bits of the file (st_mode & 07777).
 mode_t ModeOf(const QString& path);
+
+// For the life of the object, the file layer's step fails with error on
+// every path that contains part (a temporary's name holds the name of the
+// file it replaces), or only the first times such steps; other steps and
+// paths go through.
+class ScopedFault {
+public:
+    ScopedFault(desk::durable::Step step, const QString& part, int error = ENOSPC, int times = -1);
+    ~ScopedFault();
+    ScopedFault(const ScopedFault&) = delete;
+    ScopedFault& operator=(const ScopedFault&) = delete;
+    // How often the step failed.
+    int Hits() const { return hits_; }
+
+private:
+    int hits_ = 0;
+};
+
+// The names in a folder, hidden ones included, sorted.
+QStringList EntriesOf(const QString& dir);
 
 // Sets the umask for the life of the object and restores it after.
 class ScopedUmask {
