@@ -265,9 +265,8 @@ int main(int argc, char** argv)
         Must(QDir(dir).mkpath("System"), "program directory");
         Must(QFile::copy(SEALTOOL_PATH, dir + "sealtool"), "copy sealtool");
         Must(QFile::link("sealtool", dir + "sealtool.exe"), "sealtool.exe");
-        Must(desk::WriteCommandFile(dir + desk::workfile::kListCommand,
-                                    "sealtool.exe list >" + desk::workfile::kListKeys),
-             "xlist.bat");
+        desk::WriteCommandFile(dir + desk::workfile::kListCommand,
+                               "sealtool.exe list >" + desk::workfile::kListKeys);
         return dir;
     };
     const QString a = makeDir("A");

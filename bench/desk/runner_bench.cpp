@@ -42,8 +42,7 @@ int main(int argc, char** argv)
     Must(QDir(dir).mkpath("System"), "System folder");
     Must(QFile::copy(SEALTOOL_PATH, dir + "sealtool"), "copy sealtool");
     Must(QFile::link("sealtool", dir + "sealtool.exe"), "sealtool.exe link");
-    Must(desk::WriteCommandFile(dir + kListCommand, "sealtool.exe list >" + desk::workfile::kListKeys),
-         "xlist.bat");
+    desk::WriteCommandFile(dir + kListCommand, "sealtool.exe list >" + desk::workfile::kListKeys);
     desk::SetProgramDir(dir);
     QDir::setCurrent(dir);
 
@@ -54,8 +53,7 @@ int main(int argc, char** argv)
              "identity");
     }
     desk::WriteWorkFile(dir + desk::workfile::kMessageOut, QByteArray(2000, 'm'));
-    Must(desk::WriteCommandFile(dir + desk::workfile::kSealCommand, *desk::SealCommandLine("ann", "bob")),
-         "xseal.bat");
+    desk::WriteCommandFile(dir + desk::workfile::kSealCommand, *desk::SealCommandLine("ann", "bob"));
     desk::RunSeal();
     Must(QFile::copy(dir + desk::workfile::kSealOut, dir + desk::workfile::kSealIn), "SealIn.txt");
     const QString receive = *desk::ReceiveCommandLine("ann", "bob");

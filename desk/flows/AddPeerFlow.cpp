@@ -47,21 +47,25 @@ void AddPeerFlow::Import(AddPeerFields& fields)
     const auto commandLine = AddPeerCommandLine(name, key);
     if (!commandLine) return;
 
-    // Both checks compare the fields as typed, the heading included.
+    // The name as typed (a name typed with blanks around it that is listed
+    // already is refused by the tool), the key trimmed as the tool stores
+    // it: a listed key pasted with a blank is the same key. The heading is
+    // included.
     const QStringList lines = TakeKeyListSnapshot();
     if (ListsNameFolded(lines, fields.name)) {
         Refuse(kPeerNameExistsNotice.arg(fields.name));
         return;
     }
-    if (ListsKeyFolded(lines, fields.key)) {
+    if (ListsKeyFolded(lines, key)) {
         Refuse(kPeerKeyExistsNotice.arg(fields.key));
         return;
     }
 
     const QString commandFile = ProgramPath(workfile::kAddPeerCommand);
-    // A command file that cannot be written is not run: an older one would
-    // add another key.
-    if (WriteCommandFile(commandFile, *commandLine)) RunHidden(commandFile);
+    // A command file that cannot be written throws and is not run: an older
+    // one would add another key.
+    WriteCommandFile(commandFile, *commandLine);
+    RunHidden(commandFile);
 
     ui_.SetButtons(kOkCaption);
     if (!ListsPeer(TakeKeyListSnapshot(), name, key)) {

@@ -22,7 +22,8 @@ public:
 
     // "C*Key added!" and empty fields only when the listing afterwards has a
     // row of that name with that key; otherwise a notice that the key was
-    // not added. Throws DeskError when the listing cannot be read.
+    // not added. Throws DeskError when the listing cannot be read or the
+    // command file cannot be written (then nothing runs).
     void Import(AddPeerFields& fields);
 
 private:

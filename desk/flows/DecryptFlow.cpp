@@ -48,11 +48,11 @@ QString MessageText()
 DecryptTables DecryptTablesOf(const QStringList& snapshot)
 {
     DecryptTables tables;
-    for (const QString& line : snapshot) {
-        const QString name = NameOfLine(line);
+    for (int i = 1; i < snapshot.size(); ++i) {
+        const QString name = NameOfLine(snapshot.at(i));
         if (!IsKeyName(name)) continue;
-        if (IsIdentityLine(line)) tables.identities << name;
-        if (IsPeerLine(line)) tables.peers << name;
+        if (IsIdentityLine(snapshot, i)) tables.identities << name;
+        if (IsPeerLine(snapshot, i)) tables.peers << name;
     }
     return tables;
 }
@@ -63,15 +63,12 @@ void DecryptFlow::Run()
         // The panel is hidden before the handler below runs.
         StatusPanel status(ui_);
         Steps(status);
-    } catch (const DeskError&) {
-        // An opened message does not stay on disk after a failed output.
-        if (opened_) {
-            try {
-                ScrubMessage();
-            } catch (const DeskError&) {
-            }
-        }
-        throw;
+    } catch (const DeskError& error) {
+        // An opened message does not stay on disk after a failed output,
+        // nor the armour and the sealed bytes after any failure.
+        if (opened_) written_.Add(MessagePath());
+        opened_ = false;
+        throw written_.ScrubAfter(error);
     }
 }
 
@@ -106,8 +103,12 @@ void DecryptFlow::Steps(StatusPanel& status)
 
 bool DecryptFlow::TakeArmour(bool fileMode, StatusPanel& status)
 {
-    if (fileMode)
-        return TakeFileToWorkOn(ui_, status, kDecryptFileQuestion, ProgramPath(workfile::kMessageIn));
+    const QString armour = ProgramPath(workfile::kMessageIn);
+    if (fileMode) {
+        if (!TakeFileToWorkOn(ui_, status, kDecryptFileQuestion, armour)) return false;
+        written_.Add(armour);
+        return true;
+    }
     const QString text = ui_.WorkAreaText();
     if (TrimValue(text).isEmpty()) {
         ui_.Notice(kNoMessageToDecryptNotice);
@@ -115,7 +116,8 @@ bool DecryptFlow::TakeArmour(bool fileMode, StatusPanel& status)
     }
     QStringList lines = TextLines(text);
     RemoveMarkerLines(lines);
-    SaveLines(ProgramPath(workfile::kMessageIn), lines);
+    written_.Add(armour);
+    SaveLines(armour, lines);
     return true;
 }
 
@@ -136,6 +138,7 @@ std::optional<QString> DecryptFlow::OutputMessage(bool fileMode, StatusPanel& st
 void DecryptFlow::DecodeInput(StatusPanel& status)
 {
     StepProgress progress(status, kDecodingStatus, false);
+    written_.Add(ProgramPath(workfile::kSealIn));
     DecodeBase64File(ProgramPath(workfile::kMessageIn), ProgramPath(workfile::kSealIn), progress.Callback());
 }
 
@@ -146,6 +149,8 @@ bool DecryptFlow::OpenWithSomePair(StatusPanel& status)
     const qint64 expected = OpenedSize(WorkFileSize(ProgramPath(workfile::kSealIn)));
     for (const QString& identity : tables.identities) {
         for (const QString& peer : tables.peers) {
+            // Throws when it cannot be written: the file there names the
+            // pair of an earlier attempt.
             WriteCommandFile(ProgramPath(workfile::kReceiveCommand),
                              ReceiveCommandLine(peer, identity).value());
             status.Show(kDecryptingStatus);
@@ -167,8 +172,9 @@ bool DecryptFlow::OpenWithSomePair(StatusPanel& status)
 
 void DecryptFlow::ScrubMessage()
 {
-    ScrubFile(MessagePath());
+    // A scrub that fails is reported by its own error, not tried again.
     opened_ = false;
+    ScrubFile(MessagePath());
 }
 
 } // namespace desk

@@ -5,6 +5,8 @@
 // under a line naming the pair, and its work file is scrubbed.
 #pragma once
 
+#include "flows/WrittenWorkFiles.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,8 +17,8 @@ namespace desk {
 class FlowUi;
 class StatusPanel;
 
-// Identity and peer names of one key list snapshot, in listing order:
-// lines containing "identity" / "peer" (a line may be both), names that
+// Identity and peer names of one key list snapshot, in listing order: rows
+// whose KIND field is "identity" / "peer" (ListingLookups.h), names that
 // pass the key-name rule.
 struct DecryptTables {
     QStringList identities;
@@ -28,9 +30,11 @@ class DecryptFlow {
 public:
     explicit DecryptFlow(FlowUi& ui) : ui_(ui) {}
 
-    // Throws DeskError when a work file cannot be read or written or the
-    // tool cannot be started (the status panel is hidden first, and an
-    // opened message is scrubbed from disk).
+    // Throws DeskError when a work file or the command file cannot be read
+    // or written or the tool cannot be started (the status panel is hidden
+    // first, and the work files of the run, an opened message included, are
+    // scrubbed from disk; the scrub's own failures follow the error). A
+    // command file that cannot be written stops the flow before it runs.
     void Run();
 
 private:
@@ -52,6 +56,7 @@ private:
     QString keysLine_;
     bool opened_ = false;
     bool partly_ = false;
+    WrittenWorkFiles written_;
 };
 
 } // namespace desk

@@ -2,6 +2,7 @@
 
 #include "armour/ArmourFiles.h"
 #include "armour/ArmourLines.h"
+#include "base/DeskError.h"
 #include "base/FlowUi.h"
 #include "base/Pauses.h"
 #include "base/ProgramDir.h"
@@ -43,7 +44,17 @@ QStringList ArmourLinesOfFile()
 
 void EncryptFlow::Run(const QString& keyLine)
 {
-    StatusPanel status(ui_);
+    try {
+        // The panel is hidden before the handler below runs.
+        StatusPanel status(ui_);
+        Steps(keyLine, status);
+    } catch (const DeskError& error) {
+        throw written_.ScrubAfter(error);
+    }
+}
+
+void EncryptFlow::Steps(const QString& keyLine, StatusPanel& status)
+{
     const QString text = WorkAreaMessage();
     const bool fileMode = ui_.FileMode();
     if (!TakeMessage(fileMode, text, status)) return;
@@ -71,8 +82,12 @@ QString EncryptFlow::WorkAreaMessage()
 
 bool EncryptFlow::TakeMessage(bool fileMode, const QString& text, StatusPanel& status)
 {
-    if (fileMode)
-        return TakeFileToWorkOn(ui_, status, kEncryptFileQuestion, ProgramPath(workfile::kMessageOut));
+    if (fileMode) {
+        if (!TakeFileToWorkOn(ui_, status, kEncryptFileQuestion, ProgramPath(workfile::kMessageOut)))
+            return false;
+        written_.Add(ProgramPath(workfile::kMessageOut));
+        return true;
+    }
     if (!TrimValue(text).isEmpty()) return true;
     ui_.Notice(kNoMessageToEncryptNotice);
     ui_.FocusWorkArea();
@@ -99,8 +114,13 @@ std::optional<KeyLineNames> EncryptFlow::ListedNames(const QString& keyLine)
 
 void EncryptFlow::WriteSealFiles(bool fileMode, const QString& text, const KeyLineNames& names)
 {
-    if (!fileMode) SaveLines(ProgramPath(workfile::kMessageOut), TextLines(text));
-    // Both names passed the key-name rule, so the line is always built.
+    if (!fileMode) {
+        written_.Add(ProgramPath(workfile::kMessageOut));
+        SaveLines(ProgramPath(workfile::kMessageOut), TextLines(text));
+    }
+    // Both names passed the key-name rule, so the line is always built. A
+    // command file that cannot be written throws: the one there names the
+    // pair of an earlier run.
     WriteCommandFile(ProgramPath(workfile::kSealCommand),
                      SealCommandLine(names.identity, names.peer).value());
 }
@@ -117,9 +137,12 @@ bool EncryptFlow::ConfirmSeal(bool fileMode, const KeyLineNames& names)
 
 void EncryptFlow::SealAndOutput(bool fileMode, StatusPanel& status)
 {
+    QStringList scrubFailures;
     if (!SealAndEncode(status)) {
-        // The work area stays as it is.
+        // The work area stays as it is; the message and whatever the tool
+        // left go at once.
         ui_.Notice(kSealFailedNotice);
+        scrubFailures = written_.Scrub();
     } else if (!fileMode) {
         ShowArmour();
     } else if (!OutputArmour(status)) {
@@ -127,11 +150,14 @@ void EncryptFlow::SealAndOutput(bool fileMode, StatusPanel& status)
     }
     ui_.SwitchFileModeOff();
     ui_.FocusWorkArea();
+    if (!scrubFailures.isEmpty()) throw DeskError(scrubFailures.join(QLatin1Char('\n')));
 }
 
 bool EncryptFlow::SealAndEncode(StatusPanel& status)
 {
     const QString sealed = ProgramPath(workfile::kSealOut);
+    for (const QString& name : {workfile::kSealOut, workfile::kEncodeOut0, workfile::kEncodeOut64})
+        written_.Add(ProgramPath(name));
     const qint64 expected = SealedSize(WorkFileSize(ProgramPath(workfile::kMessageOut)));
     // The armour is encoded while the tool still writes the sealed bytes;
     // emptied first, the file holds nothing but this run's bytes.

@@ -5,6 +5,7 @@
 // caption goes through the window's FlowUi.
 #pragma once
 
+#include "flows/WrittenWorkFiles.h"
 #include "keys/KeyLine.h"
 
 #include <QString>
@@ -26,11 +27,15 @@ public:
     // the seal, the undo copy keeps the work area's text as it was then,
     // once the flow has ended; a flow that ends before the confirmation, or
     // with an error, leaves it as it was. Throws DeskError when a work file
-    // cannot be read or written or the tool cannot be started (the status
-    // panel is hidden first).
+    // or the command file cannot be read or written or the tool cannot be
+    // started (the status panel is hidden first); a command file that
+    // cannot be written stops the flow before anything runs. A run that
+    // fails, with an error or because the tool could not seal, scrubs the
+    // work files it wrote at once.
     void Run(const QString& keyLine);
 
 private:
+    void Steps(const QString& keyLine, StatusPanel& status);
     // The steps in their order. A step that ends the flow has told the
     // user why and returns false (or nothing).
 
@@ -44,6 +49,7 @@ private:
     // The key line's identity and peer, both given and both in the listing.
     std::optional<KeyLineNames> ListedNames(const QString& keyLine);
     // MessageOut.txt (outside file mode) and the seal's command file.
+    // Throws DeskError when either cannot be written.
     void WriteSealFiles(bool fileMode, const QString& text, const KeyLineNames& names);
     bool ConfirmSeal(bool fileMode, const KeyLineNames& names);
     // Seals, armours and outputs; a failed seal outputs nothing.
@@ -60,6 +66,7 @@ private:
 
     FlowUi& ui_;
     UndoCopy& undo_;
+    WrittenWorkFiles written_;
 };
 
 } // namespace desk

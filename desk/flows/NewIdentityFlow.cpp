@@ -28,14 +28,17 @@ void NewIdentityFlow::Generate(NewIdentityFields& fields)
     }
 
     const QString commandFile = ProgramPath(workfile::kCreateCommand);
-    // A command file that cannot be written is not run: an older one would
-    // do something else.
-    if (!WriteCommandFile(commandFile, *commandLine)) return;
+    // A command file that cannot be written throws and is not run: an older
+    // one would create another identity.
+    WriteCommandFile(commandFile, *commandLine);
     RunHidden(commandFile);
 
+    // The row of that name whose kind is identity: a peer of that name
+    // (the tool refused the name) shows no key.
     const QStringList lines = TakeKeyListSnapshot();
-    for (const QString& line : lines)
-        if (NameOfLine(line) == name) fields.publicKey = IdentityPublicKeyOfLine(line);
+    for (int i = 1; i < lines.size(); ++i)
+        if (NameOfLine(lines.at(i)) == name && IsIdentityLine(lines, i))
+            fields.publicKey = PublicKeyOfLine(lines, i);
 }
 
 } // namespace desk

@@ -25,8 +25,9 @@ public:
     // The name is trimmed (an empty one becomes kDefaultIdentityName); a name outside the
     // key-name rule ends silently. After the refusal box the fields are
     // fresh again, as on every activation of the dialog. Success shows only
-    // as the key in publicKey. Throws DeskError when the listing cannot be
-    // read.
+    // as the key in publicKey: that of the listed identity row of the name.
+    // Throws DeskError when the listing cannot be read or the command file
+    // cannot be written (then nothing runs).
     void Generate(NewIdentityFields& fields);
 
 private:

@@ -60,8 +60,8 @@ TEST_F(ArmourFilesTest, ArmourOfRealSealedMessages)
     // Message length, sealed length, the armour file.
     InstallTool();
     CreateIdentity(QStringLiteral("alice"));
-    ASSERT_TRUE(WriteCommandFile(Path(workfile::kSealCommand),
-                                 SealCommandLine(QStringLiteral("alice"), QStringLiteral("alice")).value()));
+    WriteCommandFile(Path(workfile::kSealCommand),
+                     SealCommandLine(QStringLiteral("alice"), QStringLiteral("alice")).value());
     struct Row {
         int message;
         int sealed;

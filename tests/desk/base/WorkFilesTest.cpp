@@ -1,15 +1,19 @@
 #include "base/WorkFiles.h"
 #include "base/DeskError.h"
+#include "base/ErrorTexts.h"
+#include "base/ScrubFile.h"
 #include "base/WorkFileNames.h"
 
 #include "FlowsTestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 
 namespace {
 
@@ -47,24 +51,112 @@ TEST_F(WorkFilesTest, CommandFileHoldsTheLineAndNoLineEnd)
 {
     const QString line = QStringLiteral("sealtool.exe seal -from alice -to bob <MessageOut.txt >sealout.txt");
     WriteBytes(Path(workfile::kSealCommand), "an older and much longer command line\r\n");
-    EXPECT_TRUE(WriteCommandFile(Path(workfile::kSealCommand), line));
+    WriteCommandFile(Path(workfile::kSealCommand), line);
     const QByteArray written = ReadBytes(Path(workfile::kSealCommand));
     EXPECT_EQ(written, line.toUtf8());
     EXPECT_EQ(written.back(), 't');
 }
 
-TEST_F(WorkFilesTest, CommandFileFailureIsOnlyAnAnswer)
+// "Unable to write file "<path>": <reason>".
+void ExpectWriteError(const std::function<void()>& call, const QString& path, const QString& reason)
 {
-    EXPECT_FALSE(WriteCommandFile(Path("Missing/xseal.bat"), QStringLiteral("x")));
-    EXPECT_FALSE(QFile::exists(Path("Missing/xseal.bat")));
+    try {
+        call();
+        ADD_FAILURE() << "no DeskError for " << path.toStdString();
+    } catch (const DeskError& e) {
+        EXPECT_EQ(e.Message(), kFileErrorText.arg(QStringLiteral("write"), path, reason));
+    }
+}
+
+const QByteArray kOlderCommand = "sealtool.exe seal -from alice -to carol <MessageOut.txt >sealout.txt";
+const QString kNewCommand =
+    QStringLiteral("sealtool.exe seal -from alice -to bob <MessageOut.txt >sealout.txt");
+
+TEST_F(WorkFilesTest, CommandFileThatCannotBeWrittenIsAnErrorAndNeverHalfWritten)
+{
+    using durable::Step;
+    const QString path = Path(workfile::kSealCommand);
+    // Each step of the write fails in turn: the older command stays whole
+    // (never a part of the new one) and no temporary is left.
+    for (const Step step : {Step::Create, Step::Write, Step::Flush, Step::Close, Step::Rename}) {
+        WriteBytes(path, kOlderCommand);
+        ScopedFault fault(step, QStringLiteral("xseal.bat"), EIO);
+        ExpectWriteError([&] { WriteCommandFile(path, kNewCommand); }, path, qt_error_string(EIO));
+        EXPECT_EQ(fault.Hits(), 1) << int(step);
+        EXPECT_EQ(ReadBytes(path), kOlderCommand) << int(step);
+        EXPECT_EQ(EntriesOf(Path("System")), QStringList{"xseal.bat"}) << int(step);
+    }
+
+    // Real failures: no folder, a file in the folder's place, a folder in
+    // the file's place (which no rename replaces, not even for root).
+    const struct {
+        const char* file;
+        int error;
+    } table[] = {
+        {"Missing/xseal.bat", ENOENT},
+        {"Plain/xseal.bat", ENOTDIR},
+        {"Folder/xseal.bat", EISDIR},
+    };
+    WriteBytes(Path("Plain"), "a file");
+    ASSERT_TRUE(QDir().mkpath(Path("Folder/xseal.bat")));
+    for (const auto& row : table)
+        ExpectWriteError([&] { WriteCommandFile(Path(row.file), kNewCommand); }, Path(row.file),
+                         qt_error_string(row.error));
+    EXPECT_FALSE(QFile::exists(Path("Missing")));
+    EXPECT_EQ(EntriesOf(Path("Folder")), QStringList{"xseal.bat"});
+    EXPECT_TRUE(EntriesOf(Path("Folder/xseal.bat")).isEmpty());
+}
+
+TEST_F(WorkFilesTest, CommandFileKeepsItsModeAndALinkStaysALink)
+{
+    const QString path = Path(workfile::kSealCommand);
+    WriteBytes(path, kOlderCommand);
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    WriteCommandFile(path, kNewCommand);
+    EXPECT_EQ(ModeOf(path), 0640u);
+
+    // The user's link to a command file kept elsewhere.
+    WriteBytes(Path("elsewhere.bat"), kOlderCommand);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::link(Path("elsewhere.bat"), path));
+    WriteCommandFile(path, kNewCommand);
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(ReadBytes(Path("elsewhere.bat")), kNewCommand.toUtf8());
+}
+
+TEST_F(WorkFilesTest, EveryWorkFileStepGoesThroughTheFaultSeam)
+{
+    using durable::Step;
+    WriteBytes(Path(workfile::kMessageIn), QByteArray(100, 'm'));
+    const struct {
+        Step step;
+        std::function<void()> call;
+    } table[] = {
+        {Step::Create, [&] { WriteWorkFile(Path(workfile::kMessageOut), "plain"); }},
+        {Step::Write, [&] { WriteWorkFile(Path(workfile::kMessageOut), "plain"); }},
+        {Step::Close, [&] { WriteWorkFile(Path(workfile::kMessageOut), "plain"); }},
+        {Step::Write,
+         [&] {
+             SaveLines(Path(workfile::kMessageOut), {"a", "b"});
+         }},
+        {Step::Create, [&] { CopyWorkFile(Path(workfile::kMessageIn), Path(workfile::kMessageOut)); }},
+        {Step::Write, [&] { CopyWorkFile(Path(workfile::kMessageIn), Path(workfile::kMessageOut)); }},
+        {Step::Close, [&] { CopyWorkFile(Path(workfile::kMessageIn), Path(workfile::kMessageOut)); }},
+        {Step::Write, [&] { ScrubFile(Path(workfile::kMessageOut)); }},
+    };
+    for (const auto& row : table) {
+        WriteBytes(Path(workfile::kMessageOut), "old");
+        ScopedFault fault(row.step, workfile::kMessageOut);
+        EXPECT_THROW(row.call(), DeskError) << int(row.step);
+        EXPECT_EQ(fault.Hits(), 1) << int(row.step);
+    }
 }
 
 TEST_F(WorkFilesTest, NewFilesAreOwnerOnlyWhateverTheUmask)
 {
     ScopedUmask open(0);
     WriteWorkFile(Path(workfile::kMessageIn), "secret");
-    ASSERT_TRUE(WriteCommandFile(Path(workfile::kCreateCommand),
-                                 QStringLiteral("sealtool.exe new-identity -name a")));
+    WriteCommandFile(Path(workfile::kCreateCommand), QStringLiteral("sealtool.exe new-identity -name a"));
     CopyWorkFile(Path(workfile::kMessageIn), Path(workfile::kMessage));
     for (const char* name : {"MessageIn.txt", "System/xcreate.bat", "Message.txt"})
         EXPECT_EQ(ModeOf(Path(name)), 0600u) << name;

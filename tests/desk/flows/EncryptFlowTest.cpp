@@ -1,7 +1,9 @@
 #include "flows/EncryptFlow.h"
 #include "armour/ArmourLines.h"
 #include "base/DeskError.h"
+#include "base/ErrorTexts.h"
 #include "base/WorkFileNames.h"
+#include "base/WorkFiles.h"
 #include "flows/DecryptFlow.h"
 #include "flows/FlowTexts.h"
 #include "flows/StepProgress.h"
@@ -237,6 +239,10 @@ TEST_F(EncryptFlowTest, FailedSealLeavesTheWorkAreaAndSaysSo)
     EXPECT_FALSE(ui.log.contains(kOutputQuestion));
     EXPECT_FALSE(ui.log.contains(QStringLiteral("save-file")));
     EXPECT_EQ(ui.Shown().last(), kSealFailedNotice);
+    // Neither the plain copy nor what the tool left stays behind.
+    for (const QString& name :
+         {workfile::kMessageOut, workfile::kSealOut, workfile::kEncodeOut0, workfile::kEncodeOut64})
+        EXPECT_EQ(WorkFileSize(a_.Path(name)), 0) << name.toStdString();
 }
 
 class EncryptFileTest : public EncryptFlowTest {
@@ -369,6 +375,67 @@ TEST_F(EncryptFileTest, AnOutputFileThatCannotBeWrittenEndsTheFlowWithThePanelHi
     EXPECT_EQ(undo_.Text(), kEarlierCopy);
     EXPECT_EQ(ui_.log.mid(ui_.log.size() - 2),
               QStringList({QStringLiteral("status:") + kOutputToFileStatus, QStringLiteral("hide-status")}));
+}
+
+TEST_F(EncryptFileTest, FailureWhileWritingLeavesNoPartialWorkFiles)
+{
+    using durable::Step;
+    const QString workFiles[] = {workfile::kMessageOut, workfile::kSealOut, workfile::kEncodeOut0,
+                                 workfile::kEncodeOut64};
+    // The step that fails (as on a full disk) and the file it fails on.
+    const struct {
+        Step step;
+        QString file;
+        const char* verb;
+    } table[] = {
+        {Step::Create, workfile::kSealOut, "create"},
+        {Step::Write, workfile::kEncodeOut0, "write"},
+        {Step::Write, workfile::kEncodeOut64, "write"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.file.toStdString());
+        ScriptedFlowUi ui;
+        ui.fileMode = true;
+        ui.answers = {kYes, kYes};
+        ui.files = {a_.Path(QStringLiteral("letter.bin"))};
+        {
+            ScopedFault fault(row.step, row.file, ENOSPC, 1);
+            try {
+                EncryptFlow(ui, undo_).Run(QStringLiteral("alice / bob"));
+                ADD_FAILURE() << "no error";
+            } catch (const DeskError& error) {
+                EXPECT_EQ(error.Message(), kFileErrorText.arg(QString::fromLatin1(row.verb),
+                                                              a_.Path(row.file), qt_error_string(ENOSPC)));
+            }
+        }
+        EXPECT_FALSE(ui.statusVisible);
+        for (const QString& name : workFiles)
+            EXPECT_LE(WorkFileSize(a_.Path(name)), 0) << name.toStdString();
+    }
+
+    // A scrub that fails too is told after the error that ended the flow.
+    int hits = 0;
+    durable::detail::SetFaultHook([&](Step step, const QString& path) {
+        if (step != Step::Write || !path.endsWith(workfile::kEncodeOut64)) return 0;
+        return ++hits == 1 ? ENOSPC : EIO;
+    });
+    ScriptedFlowUi ui;
+    ui.fileMode = true;
+    ui.answers = {kYes, kYes};
+    ui.files = {a_.Path(QStringLiteral("letter.bin"))};
+    try {
+        EncryptFlow(ui, undo_).Run(QStringLiteral("alice / bob"));
+        ADD_FAILURE() << "no error";
+    } catch (const DeskError& error) {
+        const QString path = a_.Path(workfile::kEncodeOut64);
+        EXPECT_EQ(error.Message().split(u'\n'),
+                  (QStringList{kFileErrorText.arg(QStringLiteral("write"), path, qt_error_string(ENOSPC)),
+                               kFileErrorText.arg(QStringLiteral("write"), path, qt_error_string(EIO))}));
+    }
+    durable::detail::SetFaultHook({});
+    // The others were scrubbed all the same.
+    for (const QString& name : {workfile::kMessageOut, workfile::kSealOut, workfile::kEncodeOut0})
+        EXPECT_EQ(WorkFileSize(a_.Path(name)), 0) << name.toStdString();
 }
 
 // With the delays of progress at 0, a large file shows the share done of

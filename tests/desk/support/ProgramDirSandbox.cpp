@@ -115,7 +115,7 @@ void ProgramDirSandbox::CreateIdentity(const QString& name)
     const auto line = desk::CreateCommandLine(name);
     Check(line.has_value(), QStringLiteral("not a key name: ") + name);
     const QString commandFile = Path(desk::workfile::kCreateCommand);
-    Check(desk::WriteCommandFile(commandFile, *line), QStringLiteral("cannot write ") + commandFile);
+    desk::WriteCommandFile(commandFile, *line);
     Check(desk::RunHidden(commandFile) == 0, QStringLiteral("sealtool did not create ") + name);
 }
 
@@ -125,7 +125,7 @@ void ProgramDirSandbox::AddPeer(const QString& name, const QString& publicKey)
     const auto line = desk::AddPeerCommandLine(name, publicKey);
     Check(line.has_value(), QStringLiteral("not a peer: ") + name + u' ' + publicKey);
     const QString commandFile = Path(desk::workfile::kAddPeerCommand);
-    Check(desk::WriteCommandFile(commandFile, *line), QStringLiteral("cannot write ") + commandFile);
+    desk::WriteCommandFile(commandFile, *line);
     Check(desk::RunHidden(commandFile) == 0, QStringLiteral("sealtool did not add ") + name);
 }
 
