@@ -2,6 +2,7 @@
 
 #include "base/DeskError.h"
 #include "base/FlowUi.h"
+#include "base/ScrubFile.h"
 #include "base/WorkFiles.h"
 #include "flows/FlowTexts.h"
 #include "flows/StatusPanel.h"
@@ -20,6 +21,12 @@ bool CopyChosenFile(FlowUi& ui, StatusPanel& status, const QString& workFile)
     try {
         CopyWorkFile(chosen, workFile, progress.Callback());
     } catch (const DeskError&) {
+        // A copy cut short (a full disk) leaves no part of the file behind.
+        try {
+            ScrubFile(workFile);
+        } catch (const DeskError&) {
+            // Scrubbed at the close.
+        }
         return false;
     }
     return true;
@@ -39,11 +46,20 @@ bool TakeFileToWorkOn(FlowUi& ui, StatusPanel& status, const QString& question, 
     return false;
 }
 
+QString ChooseOutputFile(FlowUi& ui)
+{
+    for (;;) {
+        const QString chosen = ui.ChooseFileToSave();
+        if (chosen.isEmpty() || !IsOwnFile(chosen)) return chosen;
+        ui.Notice(kOwnWorkFileNotice);
+    }
+}
+
 OutputChoice AskFileOrWindow(FlowUi& ui, StatusPanel& status, const QString& question)
 {
     ui.SetButtons(kFileCaption, kWindowCaption);
     if (ui.Ask(question) != FlowUi::Answer::First) return {OutputChoice::To::Window, QString()};
-    const QString chosen = ui.ChooseFileToSave();
+    const QString chosen = ChooseOutputFile(ui);
     if (!chosen.isEmpty()) return {OutputChoice::To::File, chosen};
     status.Hide();
     ui.Notice(kSaveCanceledNotice);

@@ -12,7 +12,8 @@ class StatusPanel;
 // Asks the question ("Encrypt a file?"); on its first button the user
 // picks a file, which is copied onto workFile, its share done shown when
 // the copy is slow. Any other answer ends file mode; a cancelled chooser or
-// a file that cannot be read shows "C*Open canceled!" and ends file mode.
+// a file that cannot be read shows "C*Open canceled!" and ends file mode
+// (what a copy cut short left of workFile is scrubbed).
 // True when workFile holds the chosen file.
 bool TakeFileToWorkOn(FlowUi& ui, StatusPanel& status, const QString& question, const QString& workFile);
 
@@ -23,9 +24,14 @@ struct OutputChoice {
     QString file; // the file chosen to save to, for File
 };
 
+// The save dialog until the user picks a file that is not one of the
+// program's own (IsOwnFile: a flow or the close would overwrite it), each
+// such pick refused with a notice; empty when the dialog was cancelled.
+QString ChooseOutputFile(FlowUi& ui);
+
 // Asks the question with the buttons "File" and "Window"; for File the user
-// picks the file to save to. A cancelled save dialog hides the panel, shows
-// "C*Save canceled!" and ends file mode: Nowhere.
+// picks the file to save to (ChooseOutputFile). A cancelled save dialog
+// hides the panel, shows "C*Save canceled!" and ends file mode: Nowhere.
 OutputChoice AskFileOrWindow(FlowUi& ui, StatusPanel& status, const QString& question);
 
 } // namespace desk

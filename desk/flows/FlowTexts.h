@@ -16,6 +16,9 @@ inline const QString kSaveCanceledNotice = QStringLiteral("C*Save canceled!");
 inline const QString kReadingFileStatus = QStringLiteral("Reading file...");
 inline const QString kOutputToFileStatus = QStringLiteral("Output to file...");
 inline const QString kWritingFileStatus = QStringLiteral("Writing file...");
+// A file chosen to save to is one of the program's own.
+inline const QString kOwnWorkFileNotice = QStringLiteral(
+    "C*This file is one of the program's own work files and would be overwritten. Choose another file.");
 
 // ---- encrypt
 inline const QString kEncryptFileQuestion = QStringLiteral("C*Encrypt a file?");
@@ -86,6 +89,10 @@ inline const QString kUncleanEndNotice = QStringLiteral("There is an indication 
 inline const QString kStartPasswordPrompt = QStringLiteral("C*Enter password or Cancel.");
 inline const QString kInvalidPasswordQuestion = QStringLiteral("C*Invalid password!");
 inline const QString kClosePasswordPrompt = QStringLiteral("C*Enter password in box or Cancel.");
+// %1 the entries' names, one a line.
+inline const QString kSkippedEntriesNotice =
+    QStringLiteral("The keys are restored. These entries of the key archive\r"
+                   "are no key files and were not restored:\r%1");
 inline const QString kNotEncryptedNotice =
     QStringLiteral("C*Keys not encrypted! 'Encrypt Keys' has been unchecked!");
 

@@ -4,6 +4,7 @@
 #include "base/FlowUi.h"
 #include "base/Pauses.h"
 #include "base/WorkFiles.h"
+#include "flows/FileModeSteps.h"
 #include "flows/FlowTexts.h"
 #include "flows/StatusPanel.h"
 
@@ -11,7 +12,7 @@ namespace desk {
 
 void WriteWindowToFile(FlowUi& ui)
 {
-    const QString path = ui.ChooseFileToSave();
+    const QString path = ChooseOutputFile(ui);
     if (path.isEmpty()) {
         ui.Notice(kSaveCanceledNotice);
         return;

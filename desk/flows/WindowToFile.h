@@ -10,8 +10,10 @@ namespace desk {
 
 class FlowUi;
 
-// Cancelled save dialog: the notice, nothing written. A file that cannot be
-// written throws DeskError naming it (the status panel is hidden first).
+// The file is chosen as in file mode (ChooseOutputFile: none of the
+// program's own files). Cancelled save dialog: the notice, nothing written.
+// A file that cannot be written throws DeskError naming it (the status
+// panel is hidden first).
 void WriteWindowToFile(FlowUi& ui);
 
 } // namespace desk

@@ -1,8 +1,12 @@
 #include "flows/DecryptFlow.h"
 #include "armour/ArmourLines.h"
+#include "base/DeskError.h"
+#include "base/ErrorTexts.h"
 #include "base/WorkFileNames.h"
+#include "base/WorkFiles.h"
 #include "flows/EncryptFlow.h"
 #include "flows/FlowTexts.h"
+#include "keys/KeyListSnapshot.h"
 #include "sealtool/StreamFormat.h"
 
 #include "FlowsTestSupport.h"
@@ -141,6 +145,73 @@ TEST_F(DecryptFlowTest, GreetingAboveTheArmourFailsAfterEveryPair)
     EXPECT_EQ(ui_.log.last(), QStringLiteral("notice:") + kNotFound);
 }
 
+TEST_F(DecryptFlowTest, FailureWithAnErrorLeavesNoWorkFiles)
+{
+    using durable::Step;
+    WriteBytes(b_.Path(QStringLiteral("letter.asc")), armour_.toLatin1());
+    // Where the flow fails (as on a full disk), in file mode or not.
+    const struct {
+        Step step;
+        QString file;
+        bool fileMode;
+        const char* verb;
+    } table[] = {
+        {Step::Write, workfile::kMessageIn, false, "write"},
+        {Step::Write, workfile::kSealIn, false, "write"},
+        {Step::Create, workfile::kSealIn, true, "create"},
+        // The opened message to a file: the file chosen cannot be written.
+        {Step::Create, QStringLiteral("out.txt"), true, "create"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.file.toStdString() + (row.fileMode ? " in file mode" : ""));
+        ScriptedFlowUi ui;
+        ui.fileMode = row.fileMode;
+        ui.workArea = armour_;
+        ui.answers = {kFirst, kFirst};
+        ui.files = {b_.Path(QStringLiteral("letter.asc")), b_.Path(QStringLiteral("out.txt"))};
+        {
+            ScopedFault fault(row.step, row.file, ENOSPC, 1);
+            try {
+                DecryptFlow(ui).Run();
+                ADD_FAILURE() << "no error";
+            } catch (const DeskError& error) {
+                EXPECT_EQ(error.Message(), kFileErrorText.arg(QString::fromLatin1(row.verb),
+                                                              b_.Path(row.file), qt_error_string(ENOSPC)));
+            }
+        }
+        for (const QString& name : {workfile::kMessageIn, workfile::kSealIn, workfile::kMessage})
+            EXPECT_LE(WorkFileSize(b_.Path(name)), 0) << name.toStdString();
+    }
+
+    // In file mode a copy of the chosen file cut short is no error but a
+    // cancelled opening; what it wrote goes all the same.
+    ScriptedFlowUi ui;
+    ui.fileMode = true;
+    ui.answers = {kFirst};
+    ui.files = {b_.Path(QStringLiteral("letter.asc"))};
+    {
+        ScopedFault fault(Step::Write, workfile::kMessageIn, ENOSPC, 1);
+        DecryptFlow(ui).Run();
+    }
+    EXPECT_EQ(ui.Shown().last(), kOpenCanceledNotice);
+    EXPECT_EQ(WorkFileSize(b_.Path(workfile::kMessageIn)), 0);
+}
+
+TEST_F(DecryptFlowTest, KindsComeFromTheKindFieldNotTheName)
+{
+    // Identities and peers whose names hold the other kind's word.
+    for (const char* name : {"identity", "identityx", "peerless"})
+        b_.CreateIdentity(QString::fromLatin1(name));
+    const QString key = b_.PublicKey(QStringLiteral("bob"));
+    for (const char* name : {"peer", "mypeer", "xidentity"})
+        b_.AddPeer(QString::fromLatin1(name), key);
+    DecryptTables tables = DecryptTablesOf(TakeKeyListSnapshot());
+    tables.identities.sort();
+    tables.peers.sort();
+    EXPECT_EQ(tables.identities, (QStringList{"bob", "identity", "identityx", "peerless"}));
+    EXPECT_EQ(tables.peers, (QStringList{"alice", "mypeer", "peer", "xidentity"}));
+}
+
 TEST_F(DecryptFlowTest, EmptyWorkArea)
 {
     for (const QString& text : {QString(), QStringLiteral("\n \t\n")}) {
@@ -221,6 +292,8 @@ TEST_F(DecryptFlowTest, MessageWithByteOrderMarkAndOtherLineEnds)
 
 TEST(DecryptTables, NamesOfIdentityAndPeerLinesInOrder)
 {
+    // The KIND field alone tells: "both" is an identity whose key column
+    // happens to read "peer".
     const QStringList snapshot = {
         QStringLiteral("NAME   KIND      PUBLIC KEY"), QStringLiteral("zed    peer      k"),
         QStringLiteral("amy    identity  k"),          QStringLiteral("both   identity  peer"),
@@ -229,8 +302,7 @@ TEST(DecryptTables, NamesOfIdentityAndPeerLinesInOrder)
     };
     const DecryptTables tables = DecryptTablesOf(snapshot);
     EXPECT_EQ(tables.identities, QStringList({QStringLiteral("amy"), QStringLiteral("both")}));
-    EXPECT_EQ(tables.peers,
-              QStringList({QStringLiteral("zed"), QStringLiteral("both"), QStringLiteral("bob")}));
+    EXPECT_EQ(tables.peers, QStringList({QStringLiteral("zed"), QStringLiteral("bob")}));
 }
 
 // The sealed bytes of the armour, changed, armoured again.
