@@ -89,11 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QString line = i >= 0 && i < count ? lines.at(i) : QString();
         const QString name = desk::NameOfLine(line);
         Check(!name.contains(u' '));
-        desk::IsIdentityLine(line);
-        desk::IsPeerLine(line);
+        const QString kind = desk::KindOfLine(lines, i);
+        Check(kind.size() <= 8 && !kind.endsWith(u' '));
+        Check(!desk::IsIdentityLine(lines, i) || kind == QStringLiteral("identity"));
+        Check(!desk::IsPeerLine(lines, i) || kind == QStringLiteral("peer"));
         const QString key = desk::PublicKeyOfLine(lines, i);
         Check(key.isEmpty() || key.size() == 64);
-        Check(desk::IdentityPublicKeyOfLine(line).size() <= 100);
         const QString whole = desk::WholeNameOfLine(lines, i);
         Check(whole.isEmpty() || whole == name);
         Check(name.isEmpty() || desk::ListsNameFolded(lines, desk::FoldAsciiCase(name)));

@@ -5,11 +5,10 @@ namespace desk {
 namespace {
 
 constexpr qsizetype kPublicKeyChars = 64;
-constexpr qsizetype kIdentityKeyMaxChars = 100;
-// "identity" and the two spaces that follow it in the listing.
-constexpr qsizetype kIdentitySkip = 8 + 2;
 // The two spaces between the NAME field and the KIND field.
 constexpr qsizetype kFieldGap = 2;
+// The KIND field's width: "identity", "peer" and "none" padded to it.
+constexpr qsizetype kKindChars = 8;
 
 } // namespace
 
@@ -19,14 +18,29 @@ QString NameOfLine(const QString& line)
     return space < 0 ? QString() : line.left(space);
 }
 
-bool IsIdentityLine(const QString& line)
+QString KindOfLine(const QStringList& lines, int index)
 {
-    return line.contains(QStringLiteral("identity"), Qt::CaseSensitive);
+    if (lines.isEmpty() || index < 0 || index >= lines.size()) return QString();
+    const qsizetype column = lines.first().indexOf(QStringLiteral("KIND"));
+    if (column < kFieldGap) return QString();
+    const QString& line = lines.at(index);
+    if (line.size() < column + kKindChars) return QString();
+    for (qsizetype i = column - kFieldGap; i < column; ++i)
+        if (line.at(i) != u' ') return QString();
+    QString kind = line.mid(column, kKindChars);
+    while (kind.endsWith(u' '))
+        kind.chop(1);
+    return kind;
 }
 
-bool IsPeerLine(const QString& line)
+bool IsIdentityLine(const QStringList& lines, int index)
 {
-    return line.contains(QStringLiteral("peer"), Qt::CaseSensitive);
+    return KindOfLine(lines, index) == QStringLiteral("identity");
+}
+
+bool IsPeerLine(const QStringList& lines, int index)
+{
+    return KindOfLine(lines, index) == QStringLiteral("peer");
 }
 
 QString PublicKeyOfLine(const QStringList& lines, int index)
@@ -37,13 +51,6 @@ QString PublicKeyOfLine(const QStringList& lines, int index)
     const QString& line = lines.at(index);
     if (line.size() < column + kPublicKeyChars) return QString();
     return line.mid(column, kPublicKeyChars);
-}
-
-QString IdentityPublicKeyOfLine(const QString& line)
-{
-    const qsizetype at = line.indexOf(QStringLiteral("identity"));
-    if (at < 0) return QString();
-    return line.mid(at + kIdentitySkip, kIdentityKeyMaxChars);
 }
 
 QString WholeNameOfLine(const QStringList& lines, int index)

@@ -12,15 +12,18 @@ namespace desk {
 
 // Text before the first space; empty when the line has none.
 QString NameOfLine(const QString& line);
-// The line contains "identity" / "peer" anywhere (case-sensitive).
-bool IsIdentityLine(const QString& line);
-bool IsPeerLine(const QString& line);
+// The KIND field of a row: the 8 characters from where line 0 holds "KIND",
+// set off from the NAME field by two spaces, with its padding removed
+// ("identity", "peer", "none"); empty when line 0 has no such heading, the
+// line is shorter or the field is not set off. Only this field tells the
+// kind: a name such as "identity" or "mypeer" does not.
+QString KindOfLine(const QStringList& lines, int index);
+// KindOfLine is exactly "identity" / "peer".
+bool IsIdentityLine(const QStringList& lines, int index);
+bool IsPeerLine(const QStringList& lines, int index);
 // The 64 characters from where line 0 holds "PUBLIC KEY" (empty when line 0
 // has no such heading or the line is shorter).
 QString PublicKeyOfLine(const QStringList& lines, int index);
-// At most 100 characters after the first "identity" and two spaces (empty
-// when the line has no "identity").
-QString IdentityPublicKeyOfLine(const QString& line);
 
 // The name of a line when it is the line's whole NAME field: the text up to
 // the first space, followed by nothing but spaces up to the two spaces

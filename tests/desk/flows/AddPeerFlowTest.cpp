@@ -1,4 +1,6 @@
 #include "flows/AddPeerFlow.h"
+#include "base/DeskError.h"
+#include "base/ErrorTexts.h"
 #include "base/WorkFileNames.h"
 #include "flows/FlowTexts.h"
 
@@ -106,18 +108,25 @@ TEST_F(AddPeerFlowTest, AConfirmedImportEmptiesTheFields)
     const QStringList lines = Listing();
     const int carol = RowOf(lines, QStringLiteral("carol"));
     ASSERT_GT(carol, 0);
-    EXPECT_TRUE(IsPeerLine(lines.at(carol)));
+    EXPECT_TRUE(IsPeerLine(lines, carol));
     EXPECT_EQ(PublicKeyOfLine(lines, carol), newKey_.toLower());
 }
 
-TEST_F(AddPeerFlowTest, AListedKeyWithATrailingBlankPassesToTheTool)
+TEST_F(AddPeerFlowTest, AListedKeyPastedWithBlanksIsRefused)
 {
-    // The key check compares the field as typed.
-    const AddPeerFields fields = Import(QStringLiteral("dave"), bobKey_ + u' ');
-    EXPECT_EQ(ui_.Shown(), QStringList{kKeyAddedNotice});
-    EXPECT_EQ(fields.key, QString());
-    const QStringList lines = Listing();
-    EXPECT_EQ(PublicKeyOfLine(lines, RowOf(lines, QStringLiteral("dave"))), bobKey_);
+    // The key is compared as the tool would store it, trimmed: the same key
+    // is never stored again under a second name.
+    const QStringList entries = StoreEntries();
+    for (const QString& typed :
+         {bobKey_ + u' ', QStringLiteral("\t") + bobKey_.toUpper() + QStringLiteral(" \r\n"),
+          u' ' + aliceKey_}) {
+        ui_.log.clear();
+        const AddPeerFields fields = Import(QStringLiteral("dave"), typed);
+        EXPECT_EQ(ui_.log, QStringList({kRefusedButtons, QStringLiteral("notice:") + KeyListed(typed)}))
+            << typed.toStdString();
+        EXPECT_EQ(fields.key, typed);
+    }
+    EXPECT_EQ(StoreEntries(), entries);
 }
 
 TEST_F(AddPeerFlowTest, AnImportTheToolRefusedIsReportedAndKeepsTheFields)
@@ -141,12 +150,21 @@ TEST_F(AddPeerFlowTest, AnImportTheToolRefusedIsReportedAndKeepsTheFields)
     EXPECT_EQ(PublicKeyOfLine(lines, RowOf(lines, QStringLiteral("bob"))), bobKey_);
 }
 
-TEST_F(AddPeerFlowTest, ACommandFileThatCannotBeWrittenIsNotRun)
+TEST_F(AddPeerFlowTest, ACommandFileThatCannotBeWrittenIsAnErrorAndNotRun)
 {
     ASSERT_TRUE(QFile::remove(Path(workfile::kAddPeerCommand)));
     ASSERT_TRUE(QDir().mkpath(Path(workfile::kAddPeerCommand)));
-    const AddPeerFields fields = Import(QStringLiteral("carol"), newKey_);
-    EXPECT_EQ(ui_.Shown(), QStringList{kKeyNotAddedNotice});
+    AddPeerFields fields{QStringLiteral("carol"), newKey_};
+    try {
+        AddPeerFlow(ui_).Import(fields);
+        ADD_FAILURE() << "no error";
+    } catch (const DeskError& error) {
+        EXPECT_EQ(error.Message(),
+                  kFileErrorText.arg(QStringLiteral("write"), Path(workfile::kAddPeerCommand),
+                                     qt_error_string(EISDIR)));
+    }
+    // Reported by the error alone: no notice that would claim anything.
+    EXPECT_EQ(ui_.Shown(), QStringList());
     EXPECT_EQ(fields.name, QStringLiteral("carol"));
     EXPECT_EQ(RowOf(Listing(), QStringLiteral("carol")), -1);
 }

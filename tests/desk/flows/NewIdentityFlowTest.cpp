@@ -1,4 +1,6 @@
 #include "flows/NewIdentityFlow.h"
+#include "base/DeskError.h"
+#include "base/ErrorTexts.h"
 #include "base/WorkFileNames.h"
 #include "flows/FlowTexts.h"
 
@@ -7,6 +9,7 @@
 
 #include "KeyStoreTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -49,7 +52,7 @@ TEST_F(NewIdentityFlowTest, CreatesTheTrimmedNameAndShowsItsListedKey)
         const QStringList lines = Listing();
         const int row = RowOf(lines, name);
         ASSERT_GT(row, 0) << name.toStdString();
-        EXPECT_TRUE(IsIdentityLine(lines.at(row)));
+        EXPECT_TRUE(IsIdentityLine(lines, row));
         // Exactly the row's 64 digits.
         EXPECT_EQ(fields.publicKey, PublicKeyOfLine(lines, row));
         EXPECT_TRUE(IsPublicKeyHex(fields.publicKey)) << fields.publicKey.toStdString();
@@ -87,6 +90,37 @@ TEST_F(NewIdentityFlowTest, ANameOutsideTheRuleEndsSilently)
     EXPECT_FALSE(QFile::exists(Path(workfile::kCreateCommand)));
     EXPECT_FALSE(QFile::exists(Path(workfile::kListKeys)));
     EXPECT_FALSE(QFile::exists(Path(".UserKeys")));
+}
+
+TEST_F(NewIdentityFlowTest, ANameThatIsAKindShowsItsKeyAlone)
+{
+    // Names that are, or hold, the words of the listing's KIND field.
+    for (const char* name : {"identity", "peer", "none", "identityx", "mypeer"}) {
+        SCOPED_TRACE(name);
+        const NewIdentityFields fields = Generate(QString::fromLatin1(name));
+        const QStringList lines = Listing();
+        const int row = RowOf(lines, QString::fromLatin1(name));
+        ASSERT_GT(row, 0);
+        EXPECT_TRUE(IsIdentityLine(lines, row));
+        EXPECT_EQ(fields.publicKey, PublicKeyOfLine(lines, row));
+        EXPECT_TRUE(IsPublicKeyHex(fields.publicKey)) << fields.publicKey.toStdString();
+    }
+}
+
+TEST_F(NewIdentityFlowTest, ACommandFileThatCannotBeWrittenIsAnErrorAndNotRun)
+{
+    ASSERT_TRUE(QDir().mkpath(Path(workfile::kCreateCommand)));
+    NewIdentityFields fields;
+    fields.name = QStringLiteral("carol");
+    try {
+        NewIdentityFlow(ui_).Generate(fields);
+        ADD_FAILURE() << "no error";
+    } catch (const DeskError& error) {
+        EXPECT_EQ(error.Message(), kFileErrorText.arg(QStringLiteral("write"), Path(workfile::kCreateCommand),
+                                                      qt_error_string(EISDIR)));
+    }
+    EXPECT_EQ(fields.publicKey, QString());
+    EXPECT_EQ(RowOf(Listing(), QStringLiteral("carol")), -1);
 }
 
 TEST_F(NewIdentityFlowTest, AToolFailureLeavesTheKeyFieldEmpty)

@@ -37,13 +37,13 @@ TEST(KeyListLookups, ReadTheListingLayout)
     EXPECT_EQ(NameOfLine(snapshot[5]), QString());
     EXPECT_EQ(NameOfLine(QString()), QString());
 
-    EXPECT_TRUE(IsIdentityLine(snapshot[1]));
-    EXPECT_FALSE(IsPeerLine(snapshot[1]));
-    EXPECT_TRUE(IsPeerLine(snapshot[2]));
-    EXPECT_FALSE(IsIdentityLine(snapshot[2]));
-    EXPECT_FALSE(IsIdentityLine(snapshot[0]));
-    EXPECT_FALSE(IsPeerLine(snapshot[0]));
-    EXPECT_FALSE(IsPeerLine(QStringLiteral("x  Peer")));
+    EXPECT_TRUE(IsIdentityLine(snapshot, 1));
+    EXPECT_FALSE(IsPeerLine(snapshot, 1));
+    EXPECT_TRUE(IsPeerLine(snapshot, 2));
+    EXPECT_FALSE(IsIdentityLine(snapshot, 2));
+    EXPECT_FALSE(IsIdentityLine(snapshot, 0));
+    EXPECT_FALSE(IsPeerLine(snapshot, 0));
+    EXPECT_FALSE(IsPeerLine({kHeading, QStringLiteral("x      Peer      ") + kKeyB}, 1));
 
     EXPECT_EQ(PublicKeyOfLine(snapshot, 1), kKeyA);
     EXPECT_EQ(PublicKeyOfLine(snapshot, 2), kKeyB);
@@ -54,11 +54,6 @@ TEST(KeyListLookups, ReadTheListingLayout)
     EXPECT_EQ(PublicKeyOfLine(snapshot, -1), QString());
     EXPECT_EQ(PublicKeyOfLine({QStringLiteral("NAME KIND"), snapshot[1]}, 1), QString());
     EXPECT_EQ(PublicKeyOfLine({}, 0), QString());
-
-    EXPECT_EQ(IdentityPublicKeyOfLine(snapshot[1]), kKeyA);
-    EXPECT_EQ(IdentityPublicKeyOfLine(QStringLiteral("x  identity  ") + QString(120, u'f')),
-              QString(100, u'f'));
-    EXPECT_EQ(IdentityPublicKeyOfLine(snapshot[2]), QString());
 }
 
 class KeyListSnapshotTest : public ProgramDirTest {
@@ -69,12 +64,12 @@ protected:
         InstallTool();
     }
 
-    // name -> line of the snapshot
-    static std::map<QString, QString> ByName(const QStringList& snapshot)
+    // name -> row of the snapshot
+    static std::map<QString, int> ByName(const QStringList& snapshot)
     {
-        std::map<QString, QString> rows;
-        for (qsizetype i = 1; i < snapshot.size(); ++i)
-            rows[NameOfLine(snapshot[i])] = snapshot[i];
+        std::map<QString, int> rows;
+        for (int i = 1; i < snapshot.size(); ++i)
+            rows[NameOfLine(snapshot[i])] = i;
         return rows;
     }
 };
@@ -86,7 +81,7 @@ TEST_F(KeyListSnapshotTest, LookupsOnARealListing)
     CreateIdentity(QStringLiteral("x"));
     QStringList snapshot = TakeKeyListSnapshot();
     ASSERT_EQ(snapshot.size(), 4);
-    const QString carolKey = IdentityPublicKeyOfLine(ByName(snapshot)[QStringLiteral("carol_the_second")]);
+    const QString carolKey = PublicKeyOfLine(snapshot, ByName(snapshot)[QStringLiteral("carol_the_second")]);
     ASSERT_TRUE(IsPublicKeyHex(carolKey)) << carolKey.toStdString();
     AddPeer(QStringLiteral("bob"), carolKey.toUpper());
 
@@ -97,21 +92,18 @@ TEST_F(KeyListSnapshotTest, LookupsOnARealListing)
     EXPECT_EQ(rows.size(), 4u);
     for (const char* identity : {"alice", "carol_the_second", "x"}) {
         ASSERT_EQ(rows.count(identity), 1u) << identity;
-        EXPECT_TRUE(IsIdentityLine(rows.at(identity))) << identity;
-        EXPECT_FALSE(IsPeerLine(rows.at(identity))) << identity;
+        EXPECT_TRUE(IsIdentityLine(snapshot, rows.at(identity))) << identity;
+        EXPECT_FALSE(IsPeerLine(snapshot, rows.at(identity))) << identity;
     }
     ASSERT_EQ(rows.count("bob"), 1u);
-    EXPECT_TRUE(IsPeerLine(rows.at("bob")));
-    EXPECT_FALSE(IsIdentityLine(rows.at("bob")));
+    EXPECT_TRUE(IsPeerLine(snapshot, rows.at("bob")));
+    EXPECT_FALSE(IsIdentityLine(snapshot, rows.at("bob")));
 
-    // Both key lookups agree on every identity, and the peer holds the key it
-    // was given (listed in lower case).
+    // Every row holds a key, and the peer holds the key it was given
+    // (listed in lower case).
     for (qsizetype i = 1; i < snapshot.size(); ++i) {
         const QString key = PublicKeyOfLine(snapshot, static_cast<int>(i));
         EXPECT_TRUE(IsPublicKeyHex(key) && key == key.toLower()) << snapshot[i].toStdString();
-        if (IsIdentityLine(snapshot[i])) {
-            EXPECT_EQ(IdentityPublicKeyOfLine(snapshot[i]), key);
-        }
         if (NameOfLine(snapshot[i]) == QStringLiteral("bob")) {
             EXPECT_EQ(key, carolKey);
         }
@@ -125,11 +117,11 @@ TEST_F(KeyListSnapshotTest, SealAndOpenThroughTheCommandFiles)
     const QStringList snapshot = TakeKeyListSnapshot();
     // bob is a peer holding alice's own public key, so alice can open what
     // she sealed to bob.
-    AddPeer(QStringLiteral("bob"), IdentityPublicKeyOfLine(ByName(snapshot)[QStringLiteral("alice")]));
+    AddPeer(QStringLiteral("bob"), PublicKeyOfLine(snapshot, ByName(snapshot)[QStringLiteral("alice")]));
 
     const QByteArray message("Meet at noon.\r\nBring the \xff key.\n");
     WriteWorkFile(Path(workfile::kMessageOut), message);
-    ASSERT_TRUE(WriteCommandFile(Path(workfile::kSealCommand), *SealCommandLine("alice", "bob")));
+    WriteCommandFile(Path(workfile::kSealCommand), *SealCommandLine("alice", "bob"));
     RunSeal();
     const QByteArray sealed = ReadWorkFile(Path(workfile::kSealOut));
     ASSERT_FALSE(sealed.isEmpty());
@@ -137,11 +129,11 @@ TEST_F(KeyListSnapshotTest, SealAndOpenThroughTheCommandFiles)
     WriteWorkFile(Path(workfile::kSealIn), sealed);
 
     // The wrong pair fails, which shows only as an empty Message.txt.
-    ASSERT_TRUE(WriteCommandFile(Path(workfile::kReceiveCommand), *ReceiveCommandLine("bob", "carol")));
+    WriteCommandFile(Path(workfile::kReceiveCommand), *ReceiveCommandLine("bob", "carol"));
     RunReceive();
     EXPECT_EQ(WorkFileSize(Path(workfile::kMessage)), 0);
 
-    ASSERT_TRUE(WriteCommandFile(Path(workfile::kReceiveCommand), *ReceiveCommandLine("bob", "alice")));
+    WriteCommandFile(Path(workfile::kReceiveCommand), *ReceiveCommandLine("bob", "alice"));
     RunReceive();
     EXPECT_EQ(ReadWorkFile(Path(workfile::kMessage)), message);
     EXPECT_EQ(ModeOf(Path(workfile::kMessage)), 0600u);
@@ -153,8 +145,8 @@ TEST_F(KeyListSnapshotTest, EmptyStoreGivesTheHeadingAlone)
     const QStringList snapshot = TakeKeyListSnapshot();
     ASSERT_EQ(snapshot.size(), 1);
     EXPECT_EQ(NameOfLine(snapshot[0]), QStringLiteral("NAME"));
-    EXPECT_FALSE(IsIdentityLine(snapshot[0]));
-    EXPECT_FALSE(IsPeerLine(snapshot[0]));
+    EXPECT_FALSE(IsIdentityLine(snapshot, 0));
+    EXPECT_FALSE(IsPeerLine(snapshot, 0));
 }
 
 TEST_F(KeyListSnapshotTest, NoListingEndsWithAnErrorNamingListKeys)

@@ -64,3 +64,46 @@ TEST(ListingLookups, ExistenceChecksFoldOnlyAsciiLettersAndSeeTheHeading)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ListingLookups, KindIsTheKindFieldAlone)
+{
+    // Names that are, hold or run into the words of the KIND field; the
+    // longest name ("identityx") sets the NAME field's width.
+    const QString heading = QStringLiteral("NAME       KIND      PUBLIC KEY") + QString(54, u' ');
+    const QStringList lines = {
+        heading,
+        QStringLiteral("identity   identity  ") + kKeyA,
+        QStringLiteral("peer       peer      ") + kKeyB,
+        QStringLiteral("mypeer     identity  ") + kKeyA,
+        QStringLiteral("identityx  peer      ") + kKeyB,
+        QStringLiteral("none       none      ") + QString(64, u' '),
+        QStringLiteral("x identity peer      ") + kKeyB, // not set off by two spaces
+        QStringLiteral("y          peerless  ") + kKeyB,
+        QStringLiteral("z          identit"),
+    };
+    const struct {
+        int row;
+        const char* kind;
+        bool identity;
+        bool peer;
+    } table[] = {
+        {0, "KIND", false, false},    {1, "identity", true, false},  {2, "peer", false, true},
+        {3, "identity", true, false}, {4, "peer", false, true},      {5, "none", false, false},
+        {6, "", false, false},        {7, "peerless", false, false}, {8, "", false, false},
+        {9, "", false, false},        {-1, "", false, false},
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(KindOfLine(lines, row.row), QString::fromLatin1(row.kind)) << row.row;
+        EXPECT_EQ(IsIdentityLine(lines, row.row), row.identity) << row.row;
+        EXPECT_EQ(IsPeerLine(lines, row.row), row.peer) << row.row;
+    }
+    // The key of every row stands in the heading's column, whatever the name.
+    EXPECT_EQ(PublicKeyOfLine(lines, 1), kKeyA);
+    EXPECT_EQ(PublicKeyOfLine(lines, 4), kKeyB);
+    // Without a heading there is no field to read.
+    EXPECT_EQ(KindOfLine({QStringLiteral("NAME"), lines[1]}, 1), QString());
+}
+
+} // namespace
