@@ -67,10 +67,10 @@ Decrypted KeyArchive::DecryptKeyArchive(const SecretBytes& password)
     return DecryptArchiveFile(password, AscPath(), ZipPath());
 }
 
-void KeyArchive::ExtractKeyArchive()
+QStringList KeyArchive::ExtractKeyArchive()
 {
     const SecretBytes zip = durable::ReadWhole(ZipPath());
-    RestoreKeyZip(zip, keyDir_, AscPath());
+    return RestoreKeyZip(zip, keyDir_, AscPath());
 }
 
 QStringList KeyArchive::DeleteKeyFiles()

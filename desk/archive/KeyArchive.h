@@ -45,8 +45,9 @@ public:
     // archive.asc as it is and creates no archive.zip. Throws DeskError.
     Decrypted DecryptKeyArchive(const SecretBytes& password);
     // Restores the entries of archive.zip into the key directory by base
-    // name (see RestoreKeyZip). Throws DeskError.
-    void ExtractKeyArchive();
+    // name (see RestoreKeyZip); returns the entries skipped. Throws
+    // DeskError.
+    QStringList ExtractKeyArchive();
     // Scrubs and removes each listed file (made writable for its owner
     // first: key files are read-only) and then archive.zip. Goes on past a
     // file that fails and returns the error texts, one a failed file.

@@ -61,7 +61,7 @@ Unsealed UnsealKeyDirectory(KeyArchive& archive, const SecretBytes& password)
     result.decrypted = archive.DecryptKeyArchive(password);
     if (result.decrypted == Decrypted::WrongPassword) return result;
     try {
-        archive.ExtractKeyArchive();
+        result.skippedEntries = archive.ExtractKeyArchive();
         durable::Rename(archive.AscPath(), archive.RetiredAscPath());
         durable::FlushDirectory(archive.KeyDir());
     } catch (...) {

@@ -46,6 +46,9 @@ struct Unsealed {
     // Files that could not be scrubbed and removed once the keys were
     // restored (removed by the next sealing or unsealing).
     QStringList cleanupFailures;
+    // Entries of the archive that are no key files and were not restored,
+    // by their names as recorded (see RestoreKeyZip).
+    QStringList skippedEntries;
 };
 
 // Unseals the key directory. Throws DeskError when the keys could not all be

@@ -19,8 +19,8 @@ inline const QString kArchiveAscName = QStringLiteral("archive.asc");
 inline const QString kPartPrefix = QStringLiteral(".archive-part-");
 
 // True for a name the archive may hold: not empty, not hidden (so not "."
-// or ".." either), neither archive.zip nor archive.asc. Restoring accepts
-// the same names.
+// or ".." either), neither archive.zip nor archive.asc. Restoring restores
+// the same names and skips the others (see RestoreKeyZip).
 bool IsKeyFileName(const QString& name);
 
 // The full paths (keyDir + name; keyDir ends in "/") of the key files, in

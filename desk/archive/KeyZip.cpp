@@ -164,7 +164,7 @@ QString EntryBaseName(const QString& entryName)
     return entryName.mid(cut + 1);
 }
 
-void RestoreKeyZip(const SecretBytes& zip, const QString& keyDir, const QString& archiveName)
+QStringList RestoreKeyZip(const SecretBytes& zip, const QString& keyDir, const QString& archiveName)
 {
     // The library takes no bytes at all for an empty archive; a ZIP has at
     // least its end record, and nothing is what a cut-off file leaves.
@@ -181,13 +181,19 @@ void RestoreKeyZip(const SecretBytes& zip, const QString& keyDir, const QString&
     // restore before anything is written.
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
     std::vector<Restore> entries;
+    QStringList skipped;
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         const char* name = zip_get_name(za.get(), index, ZIP_FL_ENC_GUESS);
         if (!name) throw Damaged(archiveName, ArchiveError(za.get()));
         const QString entryName = QString::fromUtf8(name);
         const QString base = EntryBaseName(entryName);
-        if (!IsKeyFileName(base)) throw Damaged(archiveName, kUnrestorableEntryReason.arg(entryName));
+        if (base.isEmpty() || base == u'.' || base == QStringLiteral(".."))
+            throw Damaged(archiveName, kUnrestorableEntryReason.arg(entryName));
+        if (!IsKeyFileName(base)) {
+            skipped << entryName;
+            continue;
+        }
         entries.push_back(
             {index, keyDir + base, keyDir + kPartPrefix + QString::number(i), EntryFacts(za.get(), index)});
     }
@@ -211,6 +217,7 @@ void RestoreKeyZip(const SecretBytes& zip, const QString& keyDir, const QString&
         }
         throw;
     }
+    return skipped;
 }
 
 } // namespace desk

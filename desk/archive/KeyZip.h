@@ -25,11 +25,14 @@ QString EntryBaseName(const QString& entryName);
 // hidden temporary file with its mode (the entry's owner bits, 0600 when it
 // has none) and time, and flushed; only when every entry is complete are
 // they renamed into place (an existing file, read-only or not, is replaced)
-// and the folder flushed. A damaged archive or a name that cannot be
-// restored (empty, hidden, ".", "..", one of the archive's own files) throws
-// DeskError naming archiveName, and so does a file failure (naming the
-// file); the temporaries are then scrubbed and removed, and before the
-// renames nothing in keyDir has changed.
-void RestoreKeyZip(const SecretBytes& zip, const QString& keyDir, const QString& archiveName);
+// and the folder flushed. An entry whose base name is no key file's but
+// harmless (hidden, one of the archive's own files, as an archive made
+// beside a leftover archive.asc holds) is skipped: its name as recorded is
+// returned, in archive order, and the keys come back. A damaged archive or
+// a name that cannot be restored at all (empty, ".", "..") throws DeskError
+// naming archiveName, and so does a file failure (naming the file); the
+// temporaries are then scrubbed and removed, and before the renames nothing
+// in keyDir has changed.
+QStringList RestoreKeyZip(const SecretBytes& zip, const QString& keyDir, const QString& archiveName);
 
 } // namespace desk

@@ -47,6 +47,9 @@ KeyDirectorySteps::StartUp KeyDirectorySteps::AtStartUp(bool encryptKeys)
         }
         for (const QString& failure : unsealed.cleanupFailures)
             ui_.ReportError(failure);
+        // Told once, all together: the keys are back, these were no keys.
+        if (!unsealed.skippedEntries.isEmpty())
+            ui_.Notice(kSkippedEntriesNotice.arg(unsealed.skippedEntries.join(u'\r')));
         break;
     }
     return StartUp::Continue;

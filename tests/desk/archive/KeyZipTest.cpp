@@ -127,18 +127,7 @@ TEST_F(KeyZipTest, ArchiveMadeOnWindowsRestoresByBaseNameIntoThisKeyDirectory)
 TEST_F(KeyZipTest, NamesThatCannotBeRestoredStopTheWholeRestore)
 {
     const char* names[] = {
-        "",
-        "/",
-        "C:\\",
-        "/home/x/.UserKeys/",
-        ".",
-        "..",
-        "/home/x/..",
-        "C:\\x\\..",
-        ".hidden",
-        "C:\\x\\.archive-part-0",
-        "/x/archive.asc",
-        "C:\\x\\archive.zip",
+        "", "/", "C:\\", "/home/x/.UserKeys/", ".", "..", "/home/x/..", "C:\\x\\..",
     };
     WriteBytes(KeyPath("alice"), "plain alice", 0400);
     for (const char* name : names) {
@@ -151,6 +140,41 @@ TEST_F(KeyZipTest, NamesThatCannotBeRestoredStopTheWholeRestore)
         EXPECT_EQ(ReadBytes(KeyPath("alice")), "plain alice");
         EXPECT_EQ(Names(Dir()), (QStringList{".UserKeys", "System"}));
     }
+}
+
+TEST_F(KeyZipTest, EntriesThatAreNoKeyFilesAreSkippedAndTheKeysComeBack)
+{
+    // Hidden names and the archive's own files, as an archive made beside a
+    // leftover archive.asc holds them: skipped, told by name, and every key
+    // restored.
+    const QString odd[] = {
+        QStringLiteral(".hidden"),
+        QStringLiteral("C:\\x\\.archive-part-0"),
+        QStringLiteral("/x/.UserKeys/archive.asc"),
+        QStringLiteral("C:\\x\\archive.zip"),
+    };
+    const auto check = [&](const QStringList& skipped) {
+        QList<ZipEntry> entries{{QStringLiteral("/x/.UserKeys/alice"), "sealed alice", 8, 3, 0100400}};
+        for (const QString& name : skipped)
+            entries.append({name, "not a key", 8, 3, 0100600});
+        entries.append({QStringLiteral("/x/.UserKeys/bob"), "sealed bob", 0, 3, 0100400});
+        SealWithOracle(entries);
+        KeyArchive archive(keyDir_);
+        const Unsealed unsealed = UnsealKeyDirectory(archive, Secret("pw"));
+        EXPECT_EQ(unsealed.decrypted, Decrypted::Done);
+        EXPECT_EQ(unsealed.skippedEntries, skipped);
+        EXPECT_EQ(Names(keyDir_), (QStringList{"alice", "bob"}));
+        EXPECT_EQ(ReadBytes(KeyPath("alice")), "sealed alice");
+        EXPECT_EQ(ReadBytes(KeyPath("bob")), "sealed bob");
+        EXPECT_EQ(ModeOf(KeyPath("bob")), 0400u);
+        EXPECT_EQ(Names(Dir()), (QStringList{".UserKeys", "System"}));
+    };
+    for (const QString& name : odd) {
+        SCOPED_TRACE(name.toStdString());
+        check({name});
+    }
+    // All at once: each named once, in the archive's order.
+    check(QStringList(std::begin(odd), std::end(odd)));
 }
 
 TEST_F(KeyZipTest, DamagedArchiveRestoresNothingAndKeepsArchiveAsc)

@@ -12,6 +12,8 @@
 #include "ArchiveTestSupport.h"
 #include "ScriptedFlowUi.h"
 
+#include <QFile>
+
 namespace {
 
 using namespace desk;
@@ -126,6 +128,29 @@ TEST_F(KeyDirectoryStepsTest, DamagedArchiveIsReportedAndTheRunEndsSealed)
     EXPECT_TRUE(ui_.log[2].contains(KeyPath("archive.asc")));
     EXPECT_EQ(ReadBytes(KeyPath("archive.asc")), damaged);
     EXPECT_FALSE(steps.RemembersPassword());
+}
+
+TEST_F(KeyDirectoryStepsTest, EntriesThatAreNoKeysAreToldOnceAndTheKeysComeBack)
+{
+    // Sealed elsewhere beside a leftover archive.asc and a hidden file.
+    QList<ZipEntry> entries;
+    for (auto it = keys_.cbegin(); it != keys_.cend(); ++it) {
+        entries.append({QStringLiteral("/x/.UserKeys/") + it.key(), it.value(), 8, 3, 0100400});
+        ASSERT_TRUE(QFile::remove(KeyPath(it.key())));
+    }
+    entries.insert(1, {QStringLiteral("/x/.UserKeys/archive.asc"), "an older archive", 0, 3, 0100600});
+    entries.append({QStringLiteral("/x/.UserKeys/.hidden"), "hidden", 0, 3, 0100600});
+    WriteBytes(KeyPath("archive.asc"), OracleEncrypt("pw", PythonWriteZip(entries)));
+
+    ui_.passwords = {QStringLiteral("pw")};
+    ui_.answers = {FlowUi::Answer::First};
+    Steps steps(ui_);
+    EXPECT_EQ(steps.AtStartUp(true), Steps::StartUp::Continue);
+    EXPECT_EQ(ui_.Shown(), (QStringList{kStartPasswordPrompt,
+                                        kSkippedEntriesNotice.arg(QStringLiteral("/x/.UserKeys/archive.asc\r"
+                                                                                 "/x/.UserKeys/.hidden"))}));
+    ExpectKeys(keys_);
+    EXPECT_EQ(Names(keyDir_), QStringList(keys_.keys()));
 }
 
 TEST_F(KeyDirectoryStepsTest, CheckedInAPlainRunTheCloseAsksUntilAPasswordIsGiven)
