@@ -36,6 +36,8 @@ void SendText(FlowUi& ui, SimulatedInput& input)
 bool RetrieveText(FlowUi& ui, SimulatedInput& input)
 {
     if (ClipboardText().isEmpty()) return true;
+    // Kept to be put back when nothing comes: the work area has no undo.
+    const QString earlier = ui.WorkAreaText();
     ui.SetWorkAreaText(QString());
     input.PressWithCtrl(kKeyA);
     ui.ProcessPendingEvents();
@@ -59,7 +61,10 @@ bool RetrieveText(FlowUi& ui, SimulatedInput& input)
             ui.SetWorkAreaCaret(static_cast<int>(text.size()));
             return true;
         }
-        if (tries >= kRetrieveTries || elapsed.elapsed() >= kRetrieveWindowMs) return false;
+        if (tries >= kRetrieveTries || elapsed.elapsed() >= kRetrieveWindowMs) {
+            ui.SetWorkAreaText(earlier);
+            return false;
+        }
         ui.ProcessPendingEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(kRetrieveRetryMs));
     }

@@ -24,8 +24,8 @@ void SendText(FlowUi& ui, SimulatedInput& input);
 // With text on the clipboard: the work area emptied; Ctrl+A, Ctrl+C and
 // Ctrl+End to the other program; then the clipboard's text pasted into the
 // work area, tried again while it yields none. Returns false when no try
-// yielded text (the work area stays empty), true otherwise, also when the
-// clipboard held no text to begin with and nothing happened.
+// yielded text (the work area gets its earlier text back), true otherwise,
+// also when the clipboard held no text to begin with and nothing happened.
 bool RetrieveText(FlowUi& ui, SimulatedInput& input);
 
 } // namespace desk

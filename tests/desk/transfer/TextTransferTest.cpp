@@ -125,16 +125,21 @@ TEST_F(TextTransferTest, RetrieveTriesThePasteAgainUntilTextArrives)
     EXPECT_EQ(eventsAfterCopy, 2);
 }
 
-TEST_F(TextTransferTest, RetrieveGivesUpAfterAFewTriesAndLeavesTheWorkAreaEmpty)
+TEST_F(TextTransferTest, RetrieveGivesUpAfterAFewTriesAndPutsTheEarlierTextBack)
 {
-    ui_.workArea = QStringLiteral("old work area");
+    ui_.workArea = QStringLiteral("old work area\nsecond line");
+    bool emptiedWhileTrying = false;
     input_.onKey = [&](desk::Keysym key) {
         if (key == desk::kKeyC) Clipboard()->setText(QString());
+        if (key == desk::kKeyEnd) emptiedWhileTrying = ui_.workArea.isEmpty();
     };
 
     EXPECT_FALSE(desk::RetrieveText(ui_, input_));
 
-    EXPECT_EQ(ui_.workArea, QString());
+    // Emptied for the paste, and the earlier text back when none came: it
+    // is not lost with no undo.
+    EXPECT_TRUE(emptiedWhileTrying);
+    EXPECT_EQ(ui_.workArea, QStringLiteral("old work area\nsecond line"));
     // One pass of events after Ctrl+End, then one between each two tries: it
     // tried more than once, and at most the set number of times (fewer when
     // the tries took longer than the time they are given).

@@ -88,7 +88,8 @@ TEST_F(TransferGestureTest, RetrieveThatFetchesNothingSaysSoOnceTheWindowIsBack)
     ASSERT_GE(ui_.log.size(), 3);
     EXPECT_EQ(ui_.log.mid(ui_.log.size() - 3), QStringList({"show", "pointer:default", kNothingRetrieved}));
     EXPECT_EQ(ui_.log.mid(0, 4), QStringList({"pointer:drag", "click", "minimise", "events"}));
-    EXPECT_EQ(ui_.workArea, QString());
+    // The earlier text is back.
+    EXPECT_EQ(ui_.workArea, QStringLiteral("old"));
     EXPECT_FALSE(gesture_.Dragging());
 }
 
