@@ -33,14 +33,29 @@ inline const QString kAddPeerCommand = QStringLiteral("System/xaddpeer.bat");
 // The key directory, where sealtool keeps the keys and the window its key
 // boxes' files.
 inline const QString kKeyDirectory = QStringLiteral(".UserKeys/");
+// The key boxes' files, box n in UserPeer<n+1>.txt.
+inline const QStringList kKeyBoxFiles = {
+    kKeyDirectory + QStringLiteral("UserPeer1.txt"), kKeyDirectory + QStringLiteral("UserPeer2.txt"),
+    kKeyDirectory + QStringLiteral("UserPeer3.txt"), kKeyDirectory + QStringLiteral("UserPeer4.txt"),
+    kKeyDirectory + QStringLiteral("UserPeer5.txt"),
+};
+// The settings.
+inline const QString kSettingsFile = QStringLiteral("sealdesk.ini");
 
 // Work and command files that may hold message text, sealed bytes or key
 // names; each is overwritten and left empty when the window closes, in this
 // order. The opened message (Message.txt) is scrubbed by the decrypt flow
-// as soon as it is out; the shipped xlist.bat holds nothing of the user's.
+// as soon as it is out, and here too, for a run that ended before it could
+// (a crash while it was open); the shipped xlist.bat holds nothing of the
+// user's.
 inline const QStringList kScrubbedAtClose = {
     kEncodeOut0, kEncodeOut64,    kListKeys,      kMessageIn,      kMessageOut,  kSealIn,
-    kSealOut,    kAddPeerCommand, kCreateCommand, kReceiveCommand, kSealCommand,
+    kSealOut,    kAddPeerCommand, kCreateCommand, kReceiveCommand, kSealCommand, kMessage,
 };
+
+// The program's own files, which a file the user saves to must never be:
+// each is overwritten by a flow, scrubbed at the close or rewritten there.
+inline const QStringList kOwnFiles =
+    kScrubbedAtClose + QStringList{kListCommand, kSettingsFile} + kKeyBoxFiles;
 
 } // namespace desk::workfile

@@ -161,6 +161,9 @@ TEST_F(ScrubAtCloseTest, EveryListedFileInOrderAndOnPastTheFilesThatFail)
     EXPECT_EQ(order, scrubbed);
     for (const QString& path : scrubbed)
         EXPECT_EQ(QFile(path).size(), 0) << path.toStdString();
+    // The opened message too, left by a run that ended before its flow
+    // could scrub it.
+    EXPECT_TRUE(scrubbed.contains(Path(desk::workfile::kMessage)));
     // One line for each file that failed, in the list's order.
     const QStringList lines = error.split(u'\n');
     ASSERT_EQ(lines.size(), 2) << error.toStdString();

@@ -111,7 +111,7 @@ private slots:
     void settingsFileHoldsWindowProperties();
     void keyBoxesKeptAcrossRestart();
     void closedUnlockedRestartsLockedButEditable();
-    void closeScrubsTheElevenFiles();
+    void closeScrubsTheWorkFiles();
     void closeRefusedWhenKeyBoxesCannotBeStored();
     void closeGoesOnWhenSettingsCannotBeStored();
     void missingMessageFileEndsCreation();
@@ -389,7 +389,7 @@ void MainWindowTest::closedUnlockedRestartsLockedButEditable()
         QVERIFY(Box(fixture, i)->isReadOnly());
 }
 
-void MainWindowTest::closeScrubsTheElevenFiles()
+void MainWindowTest::closeScrubsTheWorkFiles()
 {
     ProgramDirFixture fixture;
     fixture.WriteFile("MessageOut.txt", "plain message");
@@ -418,7 +418,6 @@ void MainWindowTest::closeScrubsTheElevenFiles()
     }
     // Not in the list: left as they were.
     QCOMPARE(fixture.ReadFile("System/xlist.bat"), QByteArray("sealtool.exe list >ListKeys.txt"));
-    QVERIFY(QFileInfo::exists(fixture.Path("Message.txt")));
 }
 
 void MainWindowTest::closeRefusedWhenKeyBoxesCannotBeStored()
