@@ -122,20 +122,20 @@ private slots:
         fixture.Start();
         ModalAnswerer answerer;
         WithAddPeer(fixture, answerer, [&](QDialog& dialog) {
-            // A listed key with a trailing blank is not recognised and goes
-            // on to the tool, which stores it under the new name.
-            Import(dialog, QStringLiteral(" carol"), kBobKey + u' ');
+            // Blanks around the name and the key pass; the tool gets them
+            // trimmed.
+            Import(dialog, QStringLiteral(" carol"), kNewKey + u' ');
             QCOMPARE(answerer.shown, QStringList{QStringLiteral("Key added!")});
             QCOMPARE(answerer.captions, QStringList{QStringLiteral("OK")});
             QCOMPARE(NameField(dialog)->text(), QString());
             QCOMPARE(KeyField(dialog)->text(), QString());
         });
         QCOMPARE(fixture.ReadFile(QStringLiteral("System/xaddpeer.bat")),
-                 QStringLiteral("sealtool.exe add-peer -name carol -key %1").arg(kBobKey).toUtf8());
+                 QStringLiteral("sealtool.exe add-peer -name carol -key %1").arg(kNewKey).toUtf8());
         const QStringList listing = Listing(fixture);
         const int carol = RowOf(listing, QStringLiteral("carol"));
         QVERIFY(carol > 0);
-        QVERIFY(listing.at(carol).endsWith(kBobKey));
+        QVERIFY(listing.at(carol).endsWith(kNewKey.toLower()));
     }
 
     void anImportTheToolRefusedKeepsTheFields()
