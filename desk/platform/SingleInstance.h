@@ -15,13 +15,20 @@ public:
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
+    enum class Outcome {
+        Acquired,      // this process holds the lock now
+        HeldElsewhere, // another instance holds it
+        Unavailable    // the lock file cannot be opened or locked: Error() says why
+    };
+
     static QString LockPath(const QString& title);
-    // True when this process now holds the lock; false when another does
-    // (or the lock file cannot be opened).
-    bool TryAcquire(const QString& title);
+    Outcome TryAcquire(const QString& title);
+    // The errno value of the last Unavailable outcome.
+    int Error() const { return error_; }
 
 private:
     int fd_ = -1;
+    int error_ = 0;
 };
 
 } // namespace desk

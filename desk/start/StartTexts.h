@@ -9,6 +9,9 @@ namespace desk {
 // %1 the program's name in capitals.
 inline const QString kSecondInstanceText =
     QStringLiteral("You can only have one instance of [%1] running at a time.");
+// %1 the lock file, %2 the system's reason.
+inline const QString kLockUnavailableText =
+    QStringLiteral("Unable to open the lock file \"%1\" that keeps this program to one instance: %2");
 // %1 the program directory.
 inline const QString kCannotEnterProgramDirText =
     QStringLiteral("Unable to enter the program folder \"%1\".");

@@ -19,8 +19,20 @@ std::unique_ptr<SingleInstanceLock> CheckSingleInstance(const std::function<void
 {
     const QString title = QCoreApplication::applicationName();
     auto lock = std::make_unique<SingleInstanceLock>();
-    if (lock->TryAcquire(title)) return lock;
-    QMessageBox::information(nullptr, title, kSecondInstanceText.arg(title.toUpper()));
+    switch (lock->TryAcquire(title)) {
+    case SingleInstanceLock::Outcome::Acquired:
+        return lock;
+    case SingleInstanceLock::Outcome::HeldElsewhere:
+        QMessageBox::information(nullptr, title, kSecondInstanceText.arg(title.toUpper()));
+        break;
+    case SingleInstanceLock::Outcome::Unavailable:
+        // Whether another instance runs cannot be told: the program does not
+        // start, and the user learns which file stands in the way and why.
+        QMessageBox::critical(
+            nullptr, title,
+            kLockUnavailableText.arg(SingleInstanceLock::LockPath(title), qt_error_string(lock->Error())));
+        break;
+    }
     endAtOnce();
     return lock;
 }

@@ -14,8 +14,8 @@ class SingleInstanceLock;
 [[noreturn]] void EndAtOnce();
 
 // Takes this user's instance lock, held while the returned object lives.
-// When another instance holds it, the user is told so and endAtOnce runs,
-// storing nothing.
+// When another instance holds it, or the lock file cannot be opened (the
+// user is told which file and why), endAtOnce runs, storing nothing.
 std::unique_ptr<SingleInstanceLock> CheckSingleInstance(const std::function<void()>& endAtOnce);
 
 } // namespace desk

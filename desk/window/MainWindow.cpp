@@ -161,11 +161,12 @@ void MainWindow::FormActivate()
 {
     if (firstActivation_) return;
     firstActivation_ = true;
-    if (!RunGuarded(this, [this] { StartUpKeyDirectorySteps(); })) {
+    const bool stepsDone = RunGuarded(this, [this] { StartUpKeyDirectorySteps(); });
+    startUpDone_ = true;
+    if (stepsDone)
+        RunGuarded(this, [this] { panel4_->LoadKeyBoxes(); });
+    else
         panel4_->HoldKeyBoxesUnloaded();
-        return;
-    }
-    RunGuarded(this, [this] { panel4_->LoadKeyBoxes(); });
 }
 
 void MainWindow::StartUpKeyDirectorySteps()
@@ -187,6 +188,16 @@ void MainWindow::StartUpKeyDirectorySteps()
 
 void MainWindow::EndSession()
 {
+    // Before the key directory's start-up steps are done (the start-up
+    // password prompt may be waiting) nothing of the run may be stored or
+    // unchecked: the run
+    // ends at once, as a cancelled prompt ends it, and the next start asks
+    // again. A close here would answer the close's password question at
+    // once and leave the keys sealed with "Encrypt Keys" unchecked.
+    if (!startUpDone_) {
+        links_->endAtOnce();
+        return;
+    }
     if (closing_) {
         sessionEndPending_ = true;
         return;

@@ -95,6 +95,8 @@ public:
     // The session's end (log-off, shutdown, a signal): the whole close, which
     // is never refused, then sessionEnded. When a close is under way, it
     // finishes first; should it be refused, this close follows at once.
+    // Before the key directory's start-up steps are done it ends the program
+    // at once instead, storing nothing.
     void EndSession();
 
 signals:
@@ -196,6 +198,8 @@ private:
     // encrypt flow, before an encryption replaced it), for undo.
     desk::UndoCopy undoCopy_;
     bool firstActivation_ = false;
+    // The key directory's start-up steps are over (done or failed).
+    bool startUpDone_ = false;
     bool closing_ = false;
     CloseStart closeStart_ = CloseStart::ByUser;
     bool sessionEndPending_ = false;

@@ -6,6 +6,7 @@
 
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -16,7 +17,17 @@ WorkArea::WorkArea(QPlainTextEdit& memo) : memo_(memo) {}
 
 QString WorkArea::Text() const
 {
-    return memo_.toPlainText();
+    // The characters as they stand, no-break spaces and line separators
+    // (Shift+Enter) included: the field's plain-text view would turn them
+    // into spaces and line feeds, and a message must be sealed, sent, saved
+    // and kept for undo exactly as shown. Only the blocks' ends become line
+    // feeds.
+    QString text;
+    for (QTextBlock block = memo_.document()->begin(); block.isValid(); block = block.next()) {
+        if (block != memo_.document()->begin()) text += u'\n';
+        text += block.text();
+    }
+    return text;
 }
 
 void WorkArea::SetText(const QString& text)
@@ -41,7 +52,7 @@ void WorkArea::SetCaret(int position)
 void WorkArea::MoveTextTo(UndoCopy& undoCopy)
 {
     if (memo_.document()->isEmpty()) return;
-    undoCopy.Keep(memo_.toPlainText());
+    undoCopy.Keep(Text());
     memo_.clear();
     memo_.setFocus();
 }

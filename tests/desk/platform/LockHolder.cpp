@@ -10,7 +10,7 @@ int main(int argc, char** argv)
 {
     if (argc != 2) return 2;
     desk::SingleInstanceLock lock;
-    if (!lock.TryAcquire(QString::fromLocal8Bit(argv[1]))) {
+    if (lock.TryAcquire(QString::fromLocal8Bit(argv[1])) != desk::SingleInstanceLock::Outcome::Acquired) {
         std::puts("refused");
         return 1;
     }

@@ -1,15 +1,19 @@
 #include "platform/SingleInstance.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace {
 
 using desk::SingleInstanceLock;
+using Outcome = desk::SingleInstanceLock::Outcome;
 
 // Points XDG_RUNTIME_DIR at a fresh folder for the test and its children.
 class SingleInstanceTest : public ::testing::Test {
@@ -68,24 +72,24 @@ TEST_F(SingleInstanceTest, SecondProcessIsRefusedUntilTheHolderDies)
     ASSERT_EQ(StartHolder(holder), QStringLiteral("held"));
 
     SingleInstanceLock mine;
-    EXPECT_FALSE(mine.TryAcquire(QStringLiteral("sealdesk")));
+    EXPECT_EQ(mine.TryAcquire(QStringLiteral("sealdesk")), Outcome::HeldElsewhere);
     QProcess* third = nullptr;
     EXPECT_EQ(StartHolder(third), QStringLiteral("refused"));
     // Another title is another program.
     SingleInstanceLock other;
-    EXPECT_TRUE(other.TryAcquire(QStringLiteral("othertool")));
+    EXPECT_EQ(other.TryAcquire(QStringLiteral("othertool")), Outcome::Acquired);
 
     // However the holder ends, the kernel drops its lock.
     holder->kill();
     ASSERT_TRUE(holder->waitForFinished(10000));
-    EXPECT_TRUE(mine.TryAcquire(QStringLiteral("sealdesk")));
-    EXPECT_TRUE(mine.TryAcquire(QStringLiteral("sealdesk"))); // already held: still true
+    EXPECT_EQ(mine.TryAcquire(QStringLiteral("sealdesk")), Outcome::Acquired);
+    EXPECT_EQ(mine.TryAcquire(QStringLiteral("sealdesk")), Outcome::Acquired); // already held
 }
 
 TEST_F(SingleInstanceTest, ChildrenDoNotInheritTheLock)
 {
     auto mine = std::make_unique<SingleInstanceLock>();
-    ASSERT_TRUE(mine->TryAcquire(QStringLiteral("sealdesk")));
+    ASSERT_EQ(mine->TryAcquire(QStringLiteral("sealdesk")), Outcome::Acquired);
     // A child that outlives its parent (a viewer started for the help page)
     // must not keep the instance marked as running.
     auto* child = new QProcess;
@@ -96,6 +100,21 @@ TEST_F(SingleInstanceTest, ChildrenDoNotInheritTheLock)
 
     QProcess* next = nullptr;
     EXPECT_EQ(StartHolder(next), QStringLiteral("held"));
+}
+
+TEST_F(SingleInstanceTest, ALockFileThatCannotBeOpenedIsNoOtherInstance)
+{
+    // A folder where the lock file belongs (no open for writing succeeds,
+    // whoever asks), and a runtime folder that is gone.
+    ASSERT_TRUE(QDir(runtime_.path()).mkdir(QStringLiteral("sealdesk.lock")));
+    SingleInstanceLock lock;
+    EXPECT_EQ(lock.TryAcquire(QStringLiteral("sealdesk")), Outcome::Unavailable);
+    EXPECT_EQ(lock.Error(), EISDIR);
+
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.filePath(QStringLiteral("gone"))));
+    SingleInstanceLock missing;
+    EXPECT_EQ(missing.TryAcquire(QStringLiteral("sealdesk")), Outcome::Unavailable);
+    EXPECT_EQ(missing.Error(), ENOENT);
 }
 
 } // namespace

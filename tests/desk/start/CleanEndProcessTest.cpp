@@ -218,7 +218,7 @@ void CleanEndProcessTest::secondSignalDuringTheScrubbingIsAbsorbed()
     const QByteArray fifo = QFile::encodeName(desk.Path("sealout.txt"));
     QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
     desk.Start();
-    QVERIFY(desk.WaitUntilCatching());
+    QVERIFY(desk.WaitUntilStartedUp());
     desk.Signal(SIGTERM);
 
     // The six files before the pipe are scrubbed: the scrubbing waits at it.
@@ -288,7 +288,7 @@ void CleanEndProcessTest::noDisplay()
         QVERIFY(!QFileInfo::exists(desk.Path("sealdesk.ini")));
         QVERIFY(!desk.Scrubbed());
     } else {
-        QVERIFY(desk.WaitUntilCatching());
+        QVERIFY(desk.WaitUntilStartedUp());
         desk.Signal(SIGTERM);
         QCOMPARE(desk.Finish(), 0);
         QVERIFY(desk.Scrubbed());

@@ -1,9 +1,14 @@
 // The real sealdesk program in a program directory of its own, started from
 // another folder and ended the way a session end ends it (SIGTERM, SIGHUP,
 // SIGINT): it makes its folder the working directory, runs the whole close
-// and exits with status 0.
+// and exits with status 0; at the start-up password prompt it ends at once
+// instead, storing nothing.
 #include "DeskProcess.h"
 #include "ProcessTestSupport.h"
+
+#include "archive/KeyArchive.h"
+#include "archive/KeyDirectorySeal.h"
+#include "base/SecretBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +29,8 @@ class SealdeskProcessTest : public QObject {
 private slots:
     void sessionEndRunsTheClose_data();
     void sessionEndRunsTheClose();
+    void sessionEndAtTheStartUpPromptEndsAtOnce_data();
+    void sessionEndAtTheStartUpPromptEndsAtOnce();
 };
 
 void SealdeskProcessTest::sessionEndRunsTheClose_data()
@@ -45,6 +52,7 @@ void SealdeskProcessTest::sessionEndRunsTheClose()
     const qint64 pid = desk.Process().processId();
 
     QTRY_VERIFY_WITH_TIMEOUT(CatchesSignal(pid, signal), 60000);
+    QVERIFY(desk.WaitUntilStartedUp());
     QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).canonicalFilePath(),
              QFileInfo(desk.Path(QString())).canonicalFilePath());
 
@@ -59,6 +67,40 @@ void SealdeskProcessTest::sessionEndRunsTheClose()
     QCOMPARE(ReadAll(desk.Path("System/xseal.bat")), QByteArray());
     QCOMPARE(ReadAll(desk.Path("EncodeMessageOut0.txt")), QByteArray());
     QCOMPARE(ReadAll(desk.Path(".UserKeys/UserPeer1.txt")), QByteArray("a/b\r\n"));
+}
+
+void SealdeskProcessTest::sessionEndAtTheStartUpPromptEndsAtOnce_data()
+{
+    sessionEndRunsTheClose_data();
+}
+
+void SealdeskProcessTest::sessionEndAtTheStartUpPromptEndsAtOnce()
+{
+    // "Encrypt Keys" on and the key directory sealed: the first activation
+    // asks for the password, and the session ends while the prompt waits.
+    QFETCH(int, signal);
+    desktest::DeskProcess desk;
+    desk.Write(".UserKeys/alice", "-----BEGIN BOX PUBLIC KEY-----\nkey\n-----END BOX PUBLIC KEY-----\n");
+    desk.Write(".UserKeys/UserPeer1.txt", "alice/bob\r\n");
+    desk::KeyArchive archive(desk.Path(".UserKeys"));
+    QVERIFY(desk::SealKeyDirectory(archive, desk::SecretBytes::FromUtf8("pw", 2)).isEmpty());
+    desk.Write("sealdesk.ini", "[TForm1]\nEncryptKeys1.Checked=true\n");
+    desk.Write("MessageOut.txt", "plain message");
+    const QByteArray sealed = ReadAll(desk.Path(".UserKeys/archive.asc"));
+
+    desk.Start();
+    // The prompt waits.
+    QVERIFY(desk.WaitUntilStartedUp());
+    desk.Signal(signal);
+    QCOMPARE(desk.Finish(), 0);
+
+    // Ended as a cancelled prompt ends the run: nothing stored, nothing
+    // unchecked, nothing scrubbed; the keys stay sealed, and the next start
+    // asks again.
+    QCOMPARE(ReadAll(desk.Path("sealdesk.ini")), QByteArray("[TForm1]\nEncryptKeys1.Checked=true\n"));
+    QCOMPARE(QDir(desk.Path(".UserKeys")).entryList(QDir::Files | QDir::Hidden), QStringList{"archive.asc"});
+    QCOMPARE(ReadAll(desk.Path(".UserKeys/archive.asc")), sealed);
+    QCOMPARE(ReadAll(desk.Path("MessageOut.txt")), QByteArray("plain message"));
 }
 
 QTEST_MAIN(SealdeskProcessTest)

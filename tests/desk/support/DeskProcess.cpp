@@ -57,6 +57,11 @@ bool DeskProcess::WaitUntilCatching() const
     return false;
 }
 
+bool DeskProcess::WaitUntilStartedUp() const
+{
+    return WaitUntilCatching() && WaitUntilIdle(process_.processId());
+}
+
 void DeskProcess::Signal(int signal) const
 {
     ::kill(pid_t(process_.processId()), signal);

@@ -37,6 +37,10 @@ public:
                    const QString& program = QString());
     // True once the program catches SIGTERM and SIGINT (at most a minute).
     bool WaitUntilCatching() const;
+    // True once it also waits in its event loop (at most another minute):
+    // the first activation's steps have run, or wait on a prompt. A session
+    // end before them ends the program at once instead of closing it.
+    bool WaitUntilStartedUp() const;
     void Signal(int signal) const;
     // Waits for the end; the exit code, -1 for a crash or a kill, -2 when
     // it did not end within two minutes.

@@ -10,6 +10,7 @@
 #include "archive/KeyDirectorySeal.h"
 #include "base/SecretBytes.h"
 #include "msgbox/MessageBox.h"
+#include "window/MainWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -118,6 +120,8 @@ private slots:
 
     void uncleanEndUnchecksStoresAndEndsAtOnce();
     void cancelAtTheStartPromptEndsAtOnceStillSealed();
+    void sessionEndAtAStartUpPromptEndsAtOnceStillSealed_data();
+    void sessionEndAtAStartUpPromptEndsAtOnceStillSealed();
     void wrongThenRightPasswordThenTheCloseResealsWithoutAsking();
     void checkedInAPlainRunTheCloseAsksUntilAPasswordIsGiven();
     void uncheckedAndCheckedAgainTheCloseAsksForANewPassword();
@@ -182,6 +186,54 @@ void KeyArchiveWindowTest::cancelAtTheStartPromptEndsAtOnceStillSealed()
     QCOMPARE(KeyDirNames(fixture), QStringList{"archive.asc"});
     QCOMPARE(fixture.ReadFile(".UserKeys/archive.asc"), sealed);
     QVERIFY(StoredEncryptKeys(fixture));
+}
+
+void KeyArchiveWindowTest::sessionEndAtAStartUpPromptEndsAtOnceStillSealed_data()
+{
+    // The showing at which the session ends, and the prompts before it.
+    QTest::addColumn<int>("showing");
+    QTest::newRow("at \"Enter password or Cancel.\"") << 1;
+    QTest::newRow("at \"Invalid password!\"") << 2;
+}
+
+void KeyArchiveWindowTest::sessionEndAtAStartUpPromptEndsAtOnceStillSealed()
+{
+    QFETCH(int, showing);
+    ProgramDirFixture fixture;
+    // The session's end ends the run at once; here that is noted, and the
+    // prompt is then left as a cancelled one leaves it.
+    int ends = 0;
+    int endsBySession = 0;
+    fixture.SetEndAtOnce([&] {
+        if (++ends > endsBySession) throw EndedAtOnce{};
+    });
+    WriteSealedKeys(fixture, "pw");
+    fixture.WriteFile("MessageOut.txt", "plain message");
+    const QByteArray settings = fixture.ReadFile("sealdesk.ini");
+    const QByteArray sealed = fixture.ReadFile(".UserKeys/archive.asc");
+    fixture.Start();
+    QSignalSpy ended(&fixture.Main(), &desk::MainWindow::sessionEnded);
+
+    answerer_->typed = {QStringLiteral("wrong")};
+    answerer_->answers = {showing == 1 ? Press::Second : Press::First, Press::Second};
+    if (showing == 1) answerer_->answers.pop_back();
+    answerer_->whileShown = [&] {
+        if (answerer_->shown.size() != showing) return;
+        ++endsBySession;
+        fixture.Main().EndSession();
+        QCOMPARE(ends, 1);
+    };
+    QVERIFY(ActivateEndsAtOnce(fixture));
+    QCOMPARE(endsBySession, 1);
+    QCOMPARE(ended.count(), 0);
+    // No close ran inside the prompt: nothing stored, unchecked, sealed
+    // or scrubbed; the next start asks again.
+    QCOMPARE(fixture.ReadFile("sealdesk.ini"), settings);
+    QVERIFY(StoredEncryptKeys(fixture));
+    QCOMPARE(KeyDirNames(fixture), QStringList{"archive.asc"});
+    QCOMPARE(fixture.ReadFile(".UserKeys/archive.asc"), sealed);
+    QCOMPARE(fixture.ReadFile("MessageOut.txt"), QByteArray("plain message"));
+    answerer_->typed.clear();
 }
 
 void KeyArchiveWindowTest::wrongThenRightPasswordThenTheCloseResealsWithoutAsking()

@@ -2,7 +2,6 @@
 // boxes, word wrap, the Keys and Help buttons, start-up and close with their
 // files, and restarts in the same program directory.
 #include "DeskTestSupport.h"
-#include "window/WindowTexts.h"
 
 #include "base/DeskError.h"
 #include "base/ProgramDir.h"
@@ -11,10 +10,12 @@
 #include "dialogs/KeyListDialog.h"
 #include "msgbox/MessageBox.h"
 #include "platform/SingleInstance.h"
+#include "start/StartTexts.h"
 #include "widgets/ClickLabel.h"
 #include "window/KeyBox.h"
 #include "window/KeyStrip.h"
 #include "window/MainWindow.h"
+#include "window/WindowTexts.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -30,6 +31,7 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 using desktest::ModalAnswerer;
@@ -119,6 +121,7 @@ private slots:
     void keysButtonReportsMissingListing();
     void helpButtonStartsLauncher();
     void helpButtonReportsLauncherThatCannotStart();
+    void secondInstanceIsRefused_data();
     void secondInstanceIsRefused();
     void secondInstanceEndsTheProcessByDefault();
     void messageTextSkipsInstanceCheck();
@@ -550,12 +553,30 @@ void MainWindowTest::helpButtonReportsLauncherThatCannotStart()
     QVERIFY(fixture.Main().isVisible());
 }
 
+void MainWindowTest::secondInstanceIsRefused_data()
+{
+    QTest::addColumn<bool>("lockFileUnavailable");
+    QTest::newRow("another instance holds the lock") << false;
+    QTest::newRow("the lock file cannot be opened") << true;
+}
+
 void MainWindowTest::secondInstanceIsRefused()
 {
+    QFETCH(bool, lockFileUnavailable);
     ProgramDirFixture fixture;
     fixture.SetEndAtOnce([] { throw EndedAtOnce{}; });
+    const QString title = QCoreApplication::applicationName();
     desk::SingleInstanceLock running;
-    QVERIFY(running.TryAcquire(QCoreApplication::applicationName()));
+    QString expected;
+    if (lockFileUnavailable) {
+        // A folder where the lock file belongs: no open succeeds, whoever asks.
+        QVERIFY(QDir().mkpath(desk::SingleInstanceLock::LockPath(title)));
+        expected = desk::kLockUnavailableText.arg(desk::SingleInstanceLock::LockPath(title),
+                                                  qt_error_string(EISDIR));
+    } else {
+        QCOMPARE(running.TryAcquire(title), desk::SingleInstanceLock::Outcome::Acquired);
+        expected = desk::kSecondInstanceText.arg(title.toUpper());
+    }
 
     ModalAnswerer answerer;
     try {
@@ -563,9 +584,7 @@ void MainWindowTest::secondInstanceIsRefused()
         QFAIL("a second instance was created");
     } catch (const EndedAtOnce&) {
     }
-    QCOMPARE(answerer.messages,
-             QStringList{QStringLiteral("You can only have one instance of [%1] running at a time.")
-                             .arg(QCoreApplication::applicationName().toUpper())});
+    QCOMPARE(answerer.messages, QStringList{expected});
     // Ended during the main window's creation step: nothing stored, no
     // window left.
     QVERIFY(!QFileInfo::exists(fixture.Path("sealdesk.ini")));
@@ -577,7 +596,8 @@ void MainWindowTest::secondInstanceEndsTheProcessByDefault()
 {
     ProgramDirFixture fixture;
     desk::SingleInstanceLock running;
-    QVERIFY(running.TryAcquire(QCoreApplication::applicationName()));
+    QCOMPARE(running.TryAcquire(QCoreApplication::applicationName()),
+             desk::SingleInstanceLock::Outcome::Acquired);
 
     QCOMPARE(RunChild("childSecondInstance", fixture.Path("")), 0);
     // Ended at once: nothing stored, nothing done past the check.
@@ -591,7 +611,8 @@ void MainWindowTest::messageTextSkipsInstanceCheck()
     fixture.SetEndAtOnce([] { throw EndedAtOnce{}; });
     fixture.WriteFile("Message.txt", "left over\r\n");
     desk::SingleInstanceLock running;
-    QVERIFY(running.TryAcquire(QCoreApplication::applicationName()));
+    QCOMPARE(running.TryAcquire(QCoreApplication::applicationName()),
+             desk::SingleInstanceLock::Outcome::Acquired);
 
     fixture.Start();
     // Message.txt is not shown: it only decides on the check.

@@ -90,6 +90,8 @@ private slots:
     void statusPanelPaintedBeforeBlocking();
     void pendingEventsRun();
     void workArea();
+    void workAreaTextIsTakenExactly_data();
+    void workAreaTextIsTakenExactly();
     void fileModeThroughFileButton();
     void encaseResultFollowsParameters();
 };
@@ -312,6 +314,42 @@ void WindowFlowUiTest::workArea()
     QTRY_VERIFY(!memo->hasFocus());
     ui.FocusWorkArea();
     QTRY_VERIFY(memo->hasFocus());
+}
+
+void WindowFlowUiTest::workAreaTextIsTakenExactly_data()
+{
+    // What stands in the work area, and what the flows (seal, send, write,
+    // undo) get: the same characters; only a block's end reads as a line
+    // feed.
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("taken");
+    const QString exact[] = {
+        QStringLiteral("no-break\u00A0space"),
+        QStringLiteral("line\u2028separator (Shift+Enter)"),
+        QStringLiteral("tab\tand \u200B zero width, \u00E9\u0301 combined"),
+        QStringLiteral("\n\nempty lines around\n\n"),
+    };
+    for (const QString& text : exact)
+        QTest::newRow(qPrintable(text.left(12))) << text << text;
+    QTest::newRow("paragraph separator") << QStringLiteral("one\u2029two") << QStringLiteral("one\ntwo");
+}
+
+void WindowFlowUiTest::workAreaTextIsTakenExactly()
+{
+    QFETCH(QString, shown);
+    QFETCH(QString, taken);
+    ProgramDirFixture fixture;
+    fixture.Start();
+    fixture.ShowAndActivate();
+    desk::FlowUi& ui = fixture.Main().Ui();
+
+    ui.SetWorkAreaText(shown);
+    QCOMPARE(ui.WorkAreaText(), taken);
+    // Cleared and undone, the text comes back the same.
+    QTest::mouseClick(fixture.MainChild<QPushButton>("Clear1"), Qt::LeftButton);
+    QVERIFY(ui.WorkAreaText().isEmpty());
+    QTest::mouseClick(fixture.MainChild<QPushButton>("RtnData1"), Qt::LeftButton);
+    QCOMPARE(ui.WorkAreaText(), taken);
 }
 
 void WindowFlowUiTest::fileModeThroughFileButton()
