@@ -35,14 +35,19 @@ int Lstat(const QString& path, struct stat& st)
 
 using detail::InjectedFault;
 
-// The file a replacement writes: the one a link names (a link the user
-// made stays a link), else the path itself.
+// The file a replacement writes: the one a link names, followed to the
+// end of a chain (a link the user made stays a link, and a link to a name
+// not there yet creates that name), else the path itself.
 QString ReplacedFile(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.isSymLink()) return path;
-    const QString target = info.canonicalFilePath();
-    return target.isEmpty() ? path : target;
+    QString name = QFileInfo(path).absoluteFilePath();
+    // A chain too long for a real one stops where it is.
+    for (int depth = 0; depth < 40; ++depth) {
+        const QFileInfo info(name);
+        if (!info.isSymLink()) break;
+        name = info.symLinkTarget();
+    }
+    return name;
 }
 
 // Creates a new hidden temporary beside target with the mode given; its
@@ -61,44 +66,6 @@ int CreatePart(const QString& target, mode_t mode, QString& part, int* fd)
     // The umask may have narrowed the mode given to open; set it exactly.
     if (::fchmod(*fd, mode) != 0) return errno;
     return 0;
-}
-
-// Writes, flushes and closes the temporary, renames it over target and
-// flushes the folder. Returns 0 or the errno of the first failure; the
-// temporary is then removed.
-int WriteAndRename(const QString& target, const char* bytes, std::size_t size)
-{
-    struct stat st;
-    const mode_t mode = Lstat(target, st) == 0 && S_ISREG(st.st_mode) ? st.st_mode & 07777 : 0600;
-    QString part;
-    int rawFd = -1;
-    int error = CreatePart(target, mode, part, &rawFd);
-    UniqueFd fd(rawFd);
-    if (!error) {
-        error = InjectedFault(Step::Write, part);
-        if (error)
-            fileio::WriteAll(fd.Get(), bytes, size / 2);
-        else
-            error = fileio::WriteAll(fd.Get(), bytes, size);
-    }
-    if (!error) error = InjectedFault(Step::Flush, part);
-    if (!error && ::fsync(fd.Get()) != 0) error = errno;
-    if (!error) error = InjectedFault(Step::Close, part);
-    if (!error) error = fd.Close();
-    if (!error) error = InjectedFault(Step::Rename, part);
-    if (!error && ::rename(Native(part).constData(), Native(target).constData()) != 0) error = errno;
-    if (error) {
-        fd.Close();
-        if (rawFd >= 0) ::unlink(Native(part).constData());
-        return error;
-    }
-    const QString dir = QFileInfo(target).absolutePath();
-    error = InjectedFault(Step::FlushDirectory, dir);
-    if (!error) {
-        UniqueFd dirFd(fileio::OpenFile(dir, O_RDONLY | O_DIRECTORY));
-        if (!dirFd.IsOpen() || ::fsync(dirFd.Get()) != 0) error = errno;
-    }
-    return error;
 }
 
 } // namespace
@@ -246,10 +213,72 @@ SecretBytes ReadWhole(const QString& path, FileFacts* facts)
     return bytes;
 }
 
+Replacement::Replacement(const QString& path) : path_(path), target_(ReplacedFile(path))
+{
+    struct stat st;
+    const mode_t mode = Lstat(target_, st) == 0 && S_ISREG(st.st_mode) ? st.st_mode & 07777 : 0600;
+    int rawFd = -1;
+    const int error = CreatePart(target_, mode, part_, &rawFd);
+    fd_.Reset(rawFd);
+    if (error) Fail(error);
+}
+
+Replacement::~Replacement()
+{
+    if (committed_) return;
+    fd_.Close();
+    if (!part_.isEmpty()) ::unlink(Native(part_).constData());
+}
+
+void Replacement::Fail(int error)
+{
+    // The temporary goes at once: a full disk gets its space back.
+    fd_.Close();
+    if (!part_.isEmpty()) ::unlink(Native(part_).constData());
+    part_.clear();
+    throw FileError("write", path_, error);
+}
+
+void Replacement::BeforeWrite()
+{
+    if (const int fault = InjectedFault(Step::Write, part_)) Fail(fault);
+}
+
+void Replacement::Write(const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    if (const int fault = InjectedFault(Step::Write, part_)) {
+        fileio::WriteAll(fd_.Get(), bytes, size / 2);
+        Fail(fault);
+    }
+    if (const int error = fileio::WriteAll(fd_.Get(), bytes, size)) Fail(error);
+}
+
+void Replacement::Commit()
+{
+    int error = InjectedFault(Step::Flush, part_);
+    if (!error && ::fsync(fd_.Get()) != 0) error = errno;
+    if (!error) error = InjectedFault(Step::Close, part_);
+    if (!error) error = fd_.Close();
+    if (!error) error = InjectedFault(Step::Rename, part_);
+    if (!error && ::rename(Native(part_).constData(), Native(target_).constData()) != 0) error = errno;
+    if (error) Fail(error);
+    // In place: what is left to fail is only the folder's flush.
+    committed_ = true;
+    const QString dir = QFileInfo(target_).absolutePath();
+    error = InjectedFault(Step::FlushDirectory, dir);
+    if (!error) {
+        UniqueFd dirFd(fileio::OpenFile(dir, O_RDONLY | O_DIRECTORY));
+        if (!dirFd.IsOpen() || ::fsync(dirFd.Get()) != 0) error = errno;
+    }
+    if (error) throw FileError("write", path_, error);
+}
+
 void ReplaceFile(const QString& path, const void* data, std::size_t size)
 {
-    if (const int error = WriteAndRename(ReplacedFile(path), static_cast<const char*>(data), size))
-        throw FileError("write", path, error);
+    Replacement replacement(path);
+    replacement.Write(data, size);
+    replacement.Commit();
 }
 
 void ReplaceFile(const QString& path, const QByteArray& bytes)

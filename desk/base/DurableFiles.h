@@ -84,6 +84,41 @@ SecretBytes ReadWhole(const QString& path, FileFacts* facts = nullptr);
 void ReplaceFile(const QString& path, const void* data, std::size_t size);
 void ReplaceFile(const QString& path, const QByteArray& bytes);
 
+// The steps of ReplaceFile for content that comes in pieces and is never
+// held whole (a file the user chose to save to, of any size): the
+// temporary is made beside the file (a link followed) with the file's mode
+// (0600 for a new one), written piece by piece, and Commit flushes it,
+// closes it, renames it over the file and flushes the folder. Any failure,
+// or a Replacement dropped before Commit, removes the temporary and leaves
+// the file as it was; each failure throws DeskError "Unable to write file"
+// naming the path given.
+class Replacement {
+public:
+    explicit Replacement(const QString& path);
+    ~Replacement();
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+
+    // The temporary's descriptor, for pieces that the kernel copies
+    // (copy_file_range); BeforeWrite comes before each of them.
+    int Fd() const { return fd_.Get(); }
+    // The fault seam's say on the next piece written through Fd().
+    void BeforeWrite();
+    // Writes all bytes to the temporary.
+    void Write(const void* data, std::size_t size);
+    // A piece written through Fd() failed with error: the temporary goes,
+    // and DeskError names the file.
+    [[noreturn]] void Fail(int error);
+    void Commit();
+
+private:
+    QString path_;   // as given; errors name it
+    QString target_; // the file replaced
+    QString part_;   // the temporary
+    UniqueFd fd_;
+    bool committed_ = false;
+};
+
 namespace detail {
 // Asked before each step; returns 0 to let it run or the errno it fails with.
 // A failed write puts half of its bytes on disk first, as a full disk does.

@@ -20,6 +20,12 @@ public:
 
     int Get() const { return fd_; }
     bool IsOpen() const { return fd_ >= 0; }
+    // Owns fd from now on; one held before is closed (unchecked).
+    void Reset(int fd)
+    {
+        Close();
+        fd_ = fd;
+    }
     // Closes now; returns the errno of a failed close (0 when it worked).
     int Close();
 

@@ -104,36 +104,59 @@ qint64 WorkFileSize(const QString& path)
     return static_cast<qint64>(st.st_size);
 }
 
-void CopyWorkFile(const QString& from, const QString& to, const ByteProgress& progress)
+namespace {
+
+// The file a copy reads: open, no folder, its size when it has one.
+struct CopySource {
+    UniqueFd fd;
+    struct stat st {};
+    qint64 total = 0;
+};
+
+void OpenCopySource(const QString& from, CopySource& source)
 {
-    UniqueFd source(fileio::OpenFile(from, O_RDONLY));
-    if (!source.IsOpen()) throw FileError("open", from, errno);
-    struct stat sourceStat {};
-    if (::fstat(source.Get(), &sourceStat) != 0) throw FileError("read", from, errno);
-    if (S_ISDIR(sourceStat.st_mode)) throw FileError("open", from, EISDIR);
-    const qint64 total = S_ISREG(sourceStat.st_mode) ? static_cast<qint64>(sourceStat.st_size) : 0;
+    source.fd.Reset(fileio::OpenFile(from, O_RDONLY));
+    if (!source.fd.IsOpen()) throw FileError("open", from, errno);
+    if (::fstat(source.fd.Get(), &source.st) != 0) throw FileError("read", from, errno);
+    if (S_ISDIR(source.st.st_mode)) throw FileError("open", from, EISDIR);
+    source.total = S_ISREG(source.st.st_mode) ? static_cast<qint64>(source.st.st_size) : 0;
+}
 
-    // A copy onto itself would truncate the source before reading it; the
-    // content is already where it should be.
-    struct stat targetStat {};
-    if (::stat(QFile::encodeName(to).constData(), &targetStat) == 0 &&
-        targetStat.st_dev == sourceStat.st_dev && targetStat.st_ino == sourceStat.st_ino)
-        return;
+// A work file created or truncated in place.
+class WorkFileTarget {
+public:
+    explicit WorkFileTarget(const QString& path) : path_(path), fd_(durable::CreateOrTruncate(path)) {}
+    int Fd() const { return fd_.Get(); }
+    void BeforeWrite()
+    {
+        if (const int fault = durable::detail::InjectedFault(durable::Step::Write, path_))
+            throw FileError("write", path_, fault);
+    }
+    void Write(const void* data, std::size_t size) { durable::Write(fd_.Get(), data, size, path_); }
+    [[noreturn]] void Fail(int error) { throw FileError("write", path_, error); }
+    void Commit() { durable::Close(fd_, path_); }
 
-    UniqueFd target(durable::CreateOrTruncate(to));
+private:
+    QString path_;
+    UniqueFd fd_;
+};
 
+// Copies the whole source into target in pieces, then commits the target.
+// Target is WorkFileTarget or durable::Replacement.
+template <typename Target>
+void CopyPieces(CopySource& source, const QString& from, Target& target, const ByteProgress& progress)
+{
     qint64 done = 0;
     // Between regular files the kernel copies without a trip through this
     // process; anything else (or a kernel that refuses) takes the loop below.
-    bool inKernel = S_ISREG(sourceStat.st_mode);
+    bool inKernel = S_ISREG(source.st.st_mode);
     while (inKernel) {
-        if (const int fault = durable::detail::InjectedFault(durable::Step::Write, to))
-            throw FileError("write", to, fault);
-        const ssize_t n = ::copy_file_range(source.Get(), nullptr, target.Get(), nullptr, kKernelPiece, 0);
+        target.BeforeWrite();
+        const ssize_t n = ::copy_file_range(source.fd.Get(), nullptr, target.Fd(), nullptr, kKernelPiece, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             if (done > 0 || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP))
-                throw FileError("write", to, errno);
+                target.Fail(errno);
             inKernel = false;
             break;
         }
@@ -144,23 +167,86 @@ void CopyWorkFile(const QString& from, const QString& to, const ByteProgress& pr
             break;
         }
         done += n;
-        if (progress) progress(done, total);
+        if (progress) progress(done, source.total);
     }
     if (!inKernel) {
         std::vector<char> buffer(kCopyPiece);
         for (;;) {
-            const ssize_t n = fileio::ReadSome(source.Get(), buffer.data(), buffer.size());
+            const ssize_t n = fileio::ReadSome(source.fd.Get(), buffer.data(), buffer.size());
             if (n < 0) throw FileError("read", from, errno);
             if (n == 0) break;
-            durable::Write(target.Get(), buffer.data(), static_cast<std::size_t>(n), to);
+            target.Write(buffer.data(), static_cast<std::size_t>(n));
             done += n;
-            if (progress) progress(done, total);
+            if (progress) progress(done, source.total);
         }
         // The pieces may have held a plain message.
         sodium_memzero(buffer.data(), buffer.size());
     }
-    durable::Close(target, to);
+    target.Commit();
 }
+
+} // namespace
+
+void CopyWorkFile(const QString& from, const QString& to, const ByteProgress& progress)
+{
+    CopySource source;
+    OpenCopySource(from, source);
+
+    // A copy onto itself would truncate the source before reading it; the
+    // content is already where it should be.
+    struct stat targetStat {};
+    if (::stat(QFile::encodeName(to).constData(), &targetStat) == 0 &&
+        targetStat.st_dev == source.st.st_dev && targetStat.st_ino == source.st.st_ino)
+        return;
+
+    WorkFileTarget target(to);
+    CopyPieces(source, from, target, progress);
+}
+
+void CopyToChosenFile(const QString& from, const QString& to, const ByteProgress& progress)
+{
+    CopySource source;
+    OpenCopySource(from, source);
+    durable::Replacement target(to);
+    CopyPieces(source, from, target, progress);
+}
+
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when the name is inside the key directory, however it is spelled
+// (its folder, or one above it, is that folder), or is an existing file
+// that is one of the key directory's files under another name (a hard
+// link): every file there is a key, a key box's file or the key archive.
+bool InKeyDirectory(const QString& chosen, bool exists, const struct stat& chosenStat)
+{
+    const QString keyDirPath = ProgramPath(workfile::kKeyDirectory);
+    struct stat keyDir {};
+    if (!Stat(keyDirPath, keyDir)) return false;
+    const QString folder = QFileInfo(chosen).absolutePath();
+    const QString canonical = QDir(folder).canonicalPath();
+    QString up = canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
+    for (;;) {
+        struct stat st {};
+        if (Stat(up, st) && SameFile(st, keyDir)) return true;
+        const QString parent = QFileInfo(up).absolutePath();
+        if (parent == up) break;
+        up = parent;
+    }
+    if (!exists) return false;
+    const QDir keys(keyDirPath);
+    for (const QString& name : keys.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        struct stat st {};
+        if (Stat(keys.filePath(name), st) && SameFile(st, chosenStat)) return true;
+    }
+    return false;
+}
+
+} // namespace
 
 bool IsOwnFile(const QString& path)
 {
@@ -172,14 +258,12 @@ bool IsOwnFile(const QString& path)
         const QString own = ProgramPath(name);
         struct stat ownStat {};
         if (exists) {
-            if (Stat(own, ownStat) && ownStat.st_dev == chosenStat.st_dev &&
-                ownStat.st_ino == chosenStat.st_ino)
-                return true;
+            if (Stat(own, ownStat) && SameFile(ownStat, chosenStat)) return true;
         } else if (CanonicalName(FollowLinks(own)) == chosenName) {
             return true;
         }
     }
-    return false;
+    return InKeyDirectory(chosen, exists, chosenStat);
 }
 
 QStringList ReadLines(const QString& path)
@@ -200,9 +284,26 @@ QStringList ReadLines(const QString& path)
     return lines;
 }
 
+namespace {
+
+QByteArray SavedLines(const QStringList& lines)
+{
+    return lines.join(QStringLiteral("\r\n")).toUtf8();
+}
+
+} // namespace
+
 void SaveLines(const QString& path, const QStringList& lines)
 {
-    WriteWorkFile(path, lines.join(QStringLiteral("\r\n")).toUtf8());
+    WriteWorkFile(path, SavedLines(lines));
+}
+
+void SaveLinesToChosenFile(const QString& path, const QStringList& lines)
+{
+    const QByteArray bytes = SavedLines(lines);
+    durable::Replacement target(path);
+    target.Write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    target.Commit();
 }
 
 } // namespace desk

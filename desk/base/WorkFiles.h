@@ -35,12 +35,21 @@ qint64 WorkFileSize(const QString& path);
 // progress hears of each piece.
 void CopyWorkFile(const QString& from, const QString& to, const ByteProgress& progress = {});
 
+// The same copy onto a file the user chose to save to, through
+// durable::Replacement: the old file stays whole until the copy is
+// complete and on disk, an existing file keeps its mode, a link's target
+// is written. Throws DeskError naming the file; nothing of the copy is
+// then left behind.
+void CopyToChosenFile(const QString& from, const QString& to, const ByteProgress& progress = {});
+
 // True when path names one of the program's own files (workfile::kOwnFiles
-// in the program directory), however it is spelled: an existing file is
-// compared by device and inode, a name not yet there by its folder's
-// canonical path and its name; a link is followed, even to a file not yet
-// there. A file the user saves to must not be one of them: a flow or the
-// close would overwrite it.
+// in the program directory) or any file inside the key directory (keys,
+// key boxes' files, the key archive), however it is spelled: an existing
+// file is compared by device and inode, a name not yet there by its
+// folder's canonical path and its name (for the key directory: the folder,
+// or one above it, is the key directory); a link is followed, even to a
+// file not yet there. A file the user saves to must not be one of them: a
+// flow or the close would overwrite it, or the save would replace a key.
 bool IsOwnFile(const QString& path);
 
 // The file's lines; a line ends at LF, CR LF or CR. Throws DeskError.
@@ -51,5 +60,8 @@ QStringList ReadLines(const QString& path);
 // line leaves a final CR LF). Creates or truncates the file (0600 when
 // created). Throws DeskError.
 void SaveLines(const QString& path, const QStringList& lines);
+// SaveLines onto a file the user chose, through durable::Replacement as
+// CopyToChosenFile.
+void SaveLinesToChosenFile(const QString& path, const QStringList& lines);
 
 } // namespace desk

@@ -68,6 +68,8 @@ void DecryptFlow::Run()
         // nor the armour and the sealed bytes after any failure.
         if (opened_) written_.Add(MessagePath());
         opened_ = false;
+        // Ended as a cancel ends it: the next Decrypt starts afresh.
+        ui_.SwitchFileModeOff();
         throw written_.ScrubAfter(error);
     }
 }
@@ -129,7 +131,7 @@ std::optional<QString> DecryptFlow::OutputMessage(bool fileMode, StatusPanel& st
     if (output.to == OutputChoice::To::Window) return MessageText();
     {
         StepProgress progress(status, kOutputToFileStatus, false);
-        CopyWorkFile(MessagePath(), output.file, progress.Callback());
+        CopyToChosenFile(MessagePath(), output.file, progress.Callback());
     }
     // The work area keeps its text below the note.
     return ui_.WorkAreaText();

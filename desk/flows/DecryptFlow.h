@@ -32,7 +32,7 @@ public:
 
     // Throws DeskError when a work file or the command file cannot be read
     // or written or the tool cannot be started (the status panel is hidden
-    // first, and the work files of the run, an opened message included, are
+    // first, file mode switched off, and the work files of the run, an opened message included, are
     // scrubbed from disk; the scrub's own failures follow the error). A
     // command file that cannot be written stops the flow before it runs.
     void Run();

@@ -49,6 +49,8 @@ void EncryptFlow::Run(const QString& keyLine)
         StatusPanel status(ui_);
         Steps(keyLine, status);
     } catch (const DeskError& error) {
+        // Ended as a cancel ends it: the next Encrypt starts afresh.
+        ui_.SwitchFileModeOff();
         throw written_.ScrubAfter(error);
     }
 }
@@ -198,7 +200,7 @@ bool EncryptFlow::OutputArmour(StatusPanel& status)
     if (output.to == OutputChoice::To::File) {
         status.Show(kOutputToFileStatus);
         StepProgress progress(status, kOutputToFileStatus, true);
-        CopyWorkFile(ProgramPath(workfile::kEncodeOut64), output.file, progress.Callback());
+        CopyToChosenFile(ProgramPath(workfile::kEncodeOut64), output.file, progress.Callback());
     } else {
         // The bare armour, whatever "Encase result" says.
         status.Show(kLoadingWindowStatus);

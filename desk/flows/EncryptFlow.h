@@ -28,8 +28,9 @@ public:
     // once the flow has ended; a flow that ends before the confirmation, or
     // with an error, leaves it as it was. Throws DeskError when a work file
     // or the command file cannot be read or written or the tool cannot be
-    // started (the status panel is hidden first); a command file that
-    // cannot be written stops the flow before anything runs. A run that
+    // started (the status panel is hidden first, file mode switched off);
+    // a command file that cannot be written stops the flow before anything
+    // runs. A run that
     // fails, with an error or because the tool could not seal, scrubs the
     // work files it wrote at once.
     void Run(const QString& keyLine);

@@ -24,7 +24,7 @@ void WriteWindowToFile(FlowUi& ui)
 
     QStringList lines = TextLines(ui.WorkAreaText());
     RemoveMarkerLines(lines);
-    SaveLines(path, lines);
+    SaveLinesToChosenFile(path, lines);
 
     Pause(kPauseAfterRunMs);
     status.Hide();

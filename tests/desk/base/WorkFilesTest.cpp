@@ -236,6 +236,76 @@ TEST_F(WorkFilesTest, CopyReportsProgressAndReadsFilesWithoutASize)
     EXPECT_TRUE(ReadBytes(Path(workfile::kMessageOut)).startsWith("Name:"));
 }
 
+// A file the user chose to save to is replaced whole or not at all: a
+// failure at any step leaves the old content and no temporary; an existing
+// file keeps its mode, a link stays a link and its target is written (even
+// one not there yet); a copy of several MiB streams through the kernel's
+// pieces with its progress.
+TEST_F(WorkFilesTest, ChosenFilesAreReplacedWholeOrNotAtAll)
+{
+    using durable::Step;
+    QByteArray bytes(9 * 1024 * 1024 + 5, Qt::Uninitialized);
+    QRandomGenerator rng(11);
+    for (char& c : bytes)
+        c = static_cast<char>(rng.bounded(256));
+    WriteBytes(Path(workfile::kMessage), bytes);
+    ASSERT_TRUE(QDir().mkpath(Path("User Files")));
+    const QString chosen = Path("User Files/chosen out.txt");
+    const QByteArray old = "the user's file as it was";
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> save;
+        QByteArray saved;
+    } saves[] = {
+        {"copy", [&](const QString& to) { CopyToChosenFile(Path(workfile::kMessage), to); }, bytes},
+        {"lines",
+         [](const QString& to) {
+             SaveLinesToChosenFile(to, {"one", "two", ""});
+         },
+         "one\r\ntwo\r\n"},
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.what);
+        for (const Step step : {Step::Create, Step::Write, Step::Flush, Step::Close, Step::Rename}) {
+            WriteBytes(chosen, old);
+            ScopedFault fault(step, QStringLiteral("chosen out.txt"));
+            ExpectWriteError([&] { save.save(chosen); }, chosen, qt_error_string(ENOSPC));
+            EXPECT_EQ(fault.Hits(), 1) << int(step);
+            EXPECT_EQ(ReadBytes(chosen), old) << int(step);
+            EXPECT_EQ(EntriesOf(Path("User Files")), QStringList{"chosen out.txt"}) << int(step);
+        }
+        {
+            // The folder's flush comes once the file is in place.
+            WriteBytes(chosen, old);
+            ScopedFault fault(Step::FlushDirectory, QStringLiteral("User Files"));
+            EXPECT_THROW(save.save(chosen), DeskError);
+            EXPECT_EQ(ReadBytes(chosen), save.saved);
+        }
+
+        WriteBytes(chosen, old);
+        ASSERT_TRUE(QFile::setPermissions(chosen, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        save.save(chosen);
+        EXPECT_EQ(ReadBytes(chosen), save.saved);
+        EXPECT_EQ(ModeOf(chosen), 0640u);
+
+        const QString link = Path("link to out.txt");
+        for (const QString& target : {chosen, Path("User Files/not yet there.txt")}) {
+            WriteBytes(chosen, old);
+            QFile::remove(link);
+            ASSERT_TRUE(QFile::link(target, link));
+            save.save(link);
+            EXPECT_TRUE(QFileInfo(link).isSymLink());
+            EXPECT_EQ(ReadBytes(target), save.saved);
+        }
+        QFile::remove(link);
+        QFile::remove(Path("User Files/not yet there.txt"));
+    }
+    std::vector<qint64> seen;
+    CopyToChosenFile(Path(workfile::kMessage), chosen, [&](qint64 done, qint64) { seen.push_back(done); });
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.back(), bytes.size());
+}
+
 TEST_F(WorkFilesTest, LinesEndAtLfCrLfOrCr)
 {
     const struct {

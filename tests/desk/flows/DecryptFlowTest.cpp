@@ -13,6 +13,7 @@
 #include "TwoProgramDirs.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -159,8 +160,11 @@ TEST_F(DecryptFlowTest, FailureWithAnErrorLeavesNoWorkFiles)
         {Step::Write, workfile::kMessageIn, false, "write"},
         {Step::Write, workfile::kSealIn, false, "write"},
         {Step::Create, workfile::kSealIn, true, "create"},
+        // In file mode the chosen file's copy cut short: the error it is,
+        // no cancelled opening.
+        {Step::Write, workfile::kMessageIn, true, "write"},
         // The opened message to a file: the file chosen cannot be written.
-        {Step::Create, QStringLiteral("out.txt"), true, "create"},
+        {Step::Create, QStringLiteral("out.txt"), true, "write"},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.file.toStdString() + (row.fileMode ? " in file mode" : ""));
@@ -181,20 +185,12 @@ TEST_F(DecryptFlowTest, FailureWithAnErrorLeavesNoWorkFiles)
         }
         for (const QString& name : {workfile::kMessageIn, workfile::kSealIn, workfile::kMessage})
             EXPECT_LE(WorkFileSize(b_.Path(name)), 0) << name.toStdString();
+        EXPECT_FALSE(ui.Shown().contains(kOpenCanceledNotice));
+        EXPECT_FALSE(ui.fileMode);
+        EXPECT_FALSE(ui.statusVisible);
     }
-
-    // In file mode a copy of the chosen file cut short is no error but a
-    // cancelled opening; what it wrote goes all the same.
-    ScriptedFlowUi ui;
-    ui.fileMode = true;
-    ui.answers = {kFirst};
-    ui.files = {b_.Path(QStringLiteral("letter.asc"))};
-    {
-        ScopedFault fault(Step::Write, workfile::kMessageIn, ENOSPC, 1);
-        DecryptFlow(ui).Run();
-    }
-    EXPECT_EQ(ui.Shown().last(), kOpenCanceledNotice);
-    EXPECT_EQ(WorkFileSize(b_.Path(workfile::kMessageIn)), 0);
+    // The chosen output file was never created.
+    EXPECT_FALSE(QFileInfo::exists(b_.Path(QStringLiteral("out.txt"))));
 }
 
 TEST_F(DecryptFlowTest, KindsComeFromTheKindFieldNotTheName)
@@ -257,7 +253,6 @@ TEST_F(DecryptFlowTest, CancelAtEachQuestionAndDialog)
     } table[] = {
         {{kSecond}, {}, {kDecryptFileQuestion}},
         {{kFirst}, {QString()}, {kDecryptFileQuestion, kOpenCanceledNotice}},
-        {{kFirst}, {b_.Path(QStringLiteral("none"))}, {kDecryptFileQuestion, kOpenCanceledNotice}},
         {{kFirst, kFirst}, {file, QString()}, {kDecryptFileQuestion, kOutputQuestion, kSaveCanceledNotice}},
     };
     for (const auto& row : table) {

@@ -325,13 +325,9 @@ TEST_F(EncryptFileTest, CancelAtEachQuestionAndDialog)
     } table[] = {
         // "Encrypt a file?" not answered with its first button: nothing more.
         {{kCancel}, {}, {kEncryptFileQuestion}, false},
-        // The open dialog cancelled, or a file that cannot be read.
+        // The open dialog cancelled (a file that cannot be read is an error:
+        // FileModeStepsTest).
         {{kYes}, {QString()}, {kEncryptFileQuestion, kOpenCanceledNotice}, false},
-        {{kYes},
-         {a_.Path(QStringLiteral("no such file"))},
-         {kEncryptFileQuestion, kOpenCanceledNotice},
-         false},
-        {{kYes}, {a_.Dir()}, {kEncryptFileQuestion, kOpenCanceledNotice}, false},
         // The confirmation.
         {{kYes, kCancel}, {file}, {kEncryptFileQuestion, kAskFile.mid(4), kMessageCanceledNotice}, false},
         // The save dialog: the armour stays in its work file only.
