@@ -12,7 +12,9 @@ namespace desk {
 
 namespace {
 
-// False when the chooser was cancelled or the file could not be read.
+// False when the chooser was cancelled. A file that cannot be copied (it
+// cannot be read, or the disk is full) throws its error, after what the
+// copy left of workFile is scrubbed.
 bool CopyChosenFile(FlowUi& ui, StatusPanel& status, const QString& workFile)
 {
     const QString chosen = ui.ChooseFileToOpen();
@@ -20,14 +22,14 @@ bool CopyChosenFile(FlowUi& ui, StatusPanel& status, const QString& workFile)
     StepProgress progress(status, kReadingFileStatus, false);
     try {
         CopyWorkFile(chosen, workFile, progress.Callback());
-    } catch (const DeskError&) {
+    } catch (const DeskError& error) {
         // A copy cut short (a full disk) leaves no part of the file behind.
         try {
             ScrubFile(workFile);
-        } catch (const DeskError&) {
-            // Scrubbed at the close.
+        } catch (const DeskError& scrubError) {
+            throw DeskError(error.Message() + u'\n' + scrubError.Message());
         }
-        return false;
+        throw;
     }
     return true;
 }

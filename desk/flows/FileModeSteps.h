@@ -11,9 +11,10 @@ class StatusPanel;
 
 // Asks the question ("Encrypt a file?"); on its first button the user
 // picks a file, which is copied onto workFile, its share done shown when
-// the copy is slow. Any other answer ends file mode; a cancelled chooser or
-// a file that cannot be read shows "C*Open canceled!" and ends file mode
-// (what a copy cut short left of workFile is scrubbed).
+// the copy is slow. Any other answer ends file mode; a cancelled chooser
+// shows "C*Open canceled!" and ends file mode. A file that cannot be read
+// or copied (a full disk) throws DeskError naming the file, after what the
+// copy left of workFile is scrubbed.
 // True when workFile holds the chosen file.
 bool TakeFileToWorkOn(FlowUi& ui, StatusPanel& status, const QString& question, const QString& workFile);
 

@@ -3,6 +3,8 @@
 // still showing, says so and ends file mode. A file of the program's own
 // is refused, however it is spelled, and the dialog comes again.
 #include "flows/FileModeSteps.h"
+#include "base/DeskError.h"
+#include "base/ErrorTexts.h"
 #include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
 #include "flows/FlowTexts.h"
@@ -16,6 +18,9 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -76,6 +81,10 @@ protected:
                                     desk::workfile::kSettingsFile, QStringLiteral("letter.asc")})
             WriteFile(name, "kept");
         WriteFile(desk::workfile::kKeyBoxFiles.at(2), "alice/bob\r\n");
+        WriteFile(desk::workfile::kKeyDirectory + "alice", "a key file");
+        ASSERT_TRUE(QFile::link(Path(desk::workfile::kKeyDirectory + "alice"), Path("to-alice")));
+        ASSERT_TRUE(::link(QFile::encodeName(Path(desk::workfile::kKeyDirectory + "alice")).constData(),
+                           QFile::encodeName(Path("alice hard link")).constData()) == 0);
         ASSERT_TRUE(QFile::link(Path(desk::workfile::kSealIn), Path("to-sealin.txt")));
         ASSERT_TRUE(QFile::link(Path(desk::workfile::kMessageOut), Path("to-messageout.txt")));
         ASSERT_TRUE(QFile::link(Dir(), Root() + QStringLiteral("/alias")));
@@ -96,6 +105,14 @@ TEST_F(OwnFileRefusal, OwnFilesAreRefusedThenAnotherFileOrCancel)
         Path(desk::workfile::kSettingsFile),
         Path(desk::workfile::kKeyBoxFiles.at(2)),
         Path(desk::workfile::kKeyBoxFiles.at(4)),
+        // Every file of the key directory: a key, the key archive (not
+        // there yet), any new name, however they are spelled.
+        Path(desk::workfile::kKeyDirectory + "alice"),
+        Path(desk::workfile::kKeyDirectory + "archive.asc"),
+        Path(desk::workfile::kKeyDirectory + "new name.txt"),
+        Root() + QStringLiteral("/alias/.UserKeys/../.UserKeys/alice"),
+        Path("to-alice"),
+        Path("alice hard link"),
     };
     const QString good = Path("letter.asc");
     for (const QString& chosen : refused) {
@@ -127,9 +144,71 @@ TEST_F(OwnFileRefusal, OwnFilesAreRefusedThenAnotherFileOrCancel)
         }
     }
     // Files beside them, or of the same name elsewhere, are the user's.
-    for (const QString& chosen : {good, Path("Message.txt.bak"), Root() + QStringLiteral("/MessageOut.txt")})
+    for (const QString& chosen : {good, Path("Message.txt.bak"), Root() + QStringLiteral("/MessageOut.txt"),
+                                  Path("alice"), Path(".UserKeys.txt")})
         EXPECT_FALSE(desk::IsOwnFile(chosen)) << chosen.toStdString();
     EXPECT_EQ(ReadFile(desk::workfile::kMessageOut), QByteArray("kept"));
+}
+
+// Taking the chosen file to work on: a cancelled chooser is a cancel; a
+// file that cannot be read or copied (a full disk) is the error it is,
+// naming the file, and what the copy left of the work file is scrubbed.
+TEST_F(OwnFileRefusal, TakingTheFileToWorkOn)
+{
+    const QString workFile = Path(desk::workfile::kMessageOut);
+    WriteFile("letter.txt", QByteArray(5000, 'l'));
+    const QString notice = QStringLiteral("notice:") + desk::kOpenCanceledNotice;
+    const struct {
+        const char* what;
+        QString chosen;
+        bool faultOnWorkFile;
+        QString error; // empty: no error
+        QStringList shown;
+    } rows[] = {
+        {"cancelled", QString(), false, QString(), {desk::kOpenCanceledNotice}},
+        {"no such file",
+         Path("no such file"),
+         false,
+         desk::kFileErrorText.arg("open", Path("no such file"), qt_error_string(ENOENT)),
+         {}},
+        {"a folder",
+         Path("System"),
+         false,
+         desk::kFileErrorText.arg("open", Path("System"), qt_error_string(EISDIR)),
+         {}},
+        {"the disk full",
+         Path("letter.txt"),
+         true,
+         desk::kFileErrorText.arg("write", workFile, qt_error_string(ENOSPC)),
+         {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        WriteFile(desk::workfile::kMessageOut, "an earlier message");
+        ScriptedFlowUi ui;
+        ui.fileMode = true;
+        ui.answers = {FlowUi::Answer::First};
+        ui.files = {row.chosen};
+        desk::StatusPanel status(ui);
+        QString error;
+        {
+            flowstest::ScopedFault fault(desk::durable::Step::Write, row.faultOnWorkFile ? workFile : "none",
+                                         ENOSPC, 1);
+            try {
+                EXPECT_FALSE(desk::TakeFileToWorkOn(ui, status, kQuestion, workFile));
+            } catch (const desk::DeskError& e) {
+                error = e.Message();
+            }
+        }
+        EXPECT_EQ(error, row.error);
+        EXPECT_EQ(ui.Shown(), QStringList{kQuestion} + row.shown);
+        if (row.error.isEmpty()) {
+            EXPECT_FALSE(ui.fileMode);
+            EXPECT_EQ(ReadFile(desk::workfile::kMessageOut), QByteArray("an earlier message"));
+        } else if (row.faultOnWorkFile) {
+            EXPECT_EQ(ReadFile(desk::workfile::kMessageOut), QByteArray());
+        }
+    }
 }
 
 TEST_F(OwnFileRefusal, WindowToFileRefusesThemToo)
