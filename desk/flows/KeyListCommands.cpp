@@ -1,5 +1,7 @@
 #include "flows/KeyListCommands.h"
 
+#include "base/DeskError.h"
+#include "base/DurableFiles.h"
 #include "base/FlowUi.h"
 #include "flows/FlowTexts.h"
 #include "keys/CommandLines.h"
@@ -64,7 +66,13 @@ std::optional<int> KeyListCommands::DeleteKey()
     const FlowUi::Answer answer = ui_.Ask(kDeleteKeyQuestion.arg(name));
     selected_ = kNoLine;
     if (answer != FlowUi::Answer::First) return std::nullopt;
-    DeleteKeyFile(name);
+    try {
+        DeleteKeyFile(name);
+    } catch (const DeskError&) {
+        // A key file that went all the same leaves no line behind.
+        if (!durable::Exists(KeyFilePath(name))) lines_.removeAt(line);
+        throw;
+    }
     lines_.removeAt(line);
     return line;
 }

@@ -39,7 +39,8 @@ public:
     // returns the number of the removed line, or nothing when nothing was
     // deleted. A line whose name is not a whole key name counts as no
     // selection. Throws DeskError naming the file when the deletion fails;
-    // the line then stays. Afterwards no line is selected.
+    // the line then stays while the key file does (a failed scrub removes
+    // it all the same). Afterwards no line is selected.
     std::optional<int> DeleteKey();
 
     static constexpr int kNoLine = -1;

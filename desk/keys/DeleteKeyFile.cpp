@@ -1,6 +1,7 @@
 #include "keys/DeleteKeyFile.h"
 
 #include "base/DeskError.h"
+#include "base/DurableFiles.h"
 #include "base/ProgramDir.h"
 #include "base/ScrubFile.h"
 #include "base/WorkFileNames.h"
@@ -31,15 +32,26 @@ void DeleteKeyFile(const QString& name)
 {
     const QString path = KeyFilePath(name);
     if (!IsKeyName(name)) throw FileError("delete", path, kNotAKeyNameReason);
-    const QByteArray native = QFile::encodeName(path);
 
     struct stat st {};
-    if (::lstat(native.constData(), &st) != 0) throw FileError("delete", path, errno);
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) throw FileError("delete", path, errno);
     if (!S_ISREG(st.st_mode)) throw FileError("delete", path, kNotAKeyFileReason);
-    if (::chmod(native.constData(), kOwnerReadWrite) != 0) throw FileError("change the mode of", path, errno);
+    durable::SetMode(path, kOwnerReadWrite);
 
-    ScrubFile(path);
-    if (::unlink(native.constData()) != 0) throw FileError("delete", path, errno);
+    try {
+        ScrubFile(path);
+    } catch (const DeskError& error) {
+        // Overwritten in part, the file is no key any more but would still
+        // be listed as one: the name goes all the same, and the failed
+        // scrub is told.
+        try {
+            durable::Remove(path);
+        } catch (const DeskError& removeError) {
+            throw DeskError(error.Message() + u'\n' + removeError.Message());
+        }
+        throw;
+    }
+    durable::Remove(path);
 }
 
 } // namespace desk

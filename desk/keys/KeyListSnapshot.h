@@ -10,7 +10,8 @@
 namespace desk {
 
 // RunKeyList, then the lines of ProgramDir() + "ListKeys.txt". Throws
-// DeskError when the file cannot be read.
+// DeskError naming the file when the listing ended with a failure (the
+// tool's exit status not 0) or the file cannot be read.
 QStringList TakeKeyListSnapshot();
 
 } // namespace desk

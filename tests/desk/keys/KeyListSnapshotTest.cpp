@@ -161,4 +161,32 @@ TEST_F(KeyListSnapshotTest, NoListingEndsWithAnErrorNamingListKeys)
     }
 }
 
+// A listing the tool could not finish is no listing, whatever part of it
+// ListKeys.txt holds: an error naming the file, never a shorter list.
+TEST_F(KeyListSnapshotTest, AListingThatFailedIsAnError)
+{
+    CreateIdentity(QStringLiteral("alice"));
+    const struct {
+        const char* what;
+        QString folder; // made a folder
+    } rows[] = {
+        {"the listing's file cannot be written", Path(workfile::kListKeys)},
+        {"an entry of the key directory cannot be read", Path(".UserKeys/bob")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(QDir().mkpath(row.folder));
+        try {
+            TakeKeyListSnapshot();
+            ADD_FAILURE() << "no DeskError";
+        } catch (const DeskError& e) {
+            EXPECT_TRUE(e.Message().startsWith(
+                QStringLiteral("Unable to list the keys into \"%1\"").arg(Path(workfile::kListKeys))))
+                << e.what();
+        }
+        ASSERT_TRUE(QDir(row.folder).removeRecursively());
+    }
+    EXPECT_EQ(TakeKeyListSnapshot().size(), 2);
+}
+
 } // namespace
