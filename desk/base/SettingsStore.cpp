@@ -136,6 +136,8 @@ QByteArray SettingsStore::FormattedText() const
                               QStringLiteral(".format-") +
                               QString::number(QRandomGenerator::system()->generate64(), 36);
     {
+        if (const int fault = durable::detail::InjectedFault(durable::Step::Create, temporary))
+            throw FileError("write", path_, fault);
         fileio::UniqueFd fd(fileio::OpenFile(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW));
         if (!fd.IsOpen()) throw FileError("write", path_, errno);
     }

@@ -1,0 +1,811 @@
+// Every operation of the front end against a file layer that fails at one
+// of its write steps, for each step in turn. A run without a fault first
+// counts the steps that put bytes or names on disk (M) and records the
+// outcome, the tool's calls and the files; then for N = 1..M a fresh
+// program directory in the same starting state runs the operation with the
+// N-th step failing with ENOSPC, and each run must keep these:
+//  1. no key file, key box file, settings file or user file lost or
+//     emptied: each is as it was, or as the run without a fault left it
+//     (of the same shape where its bytes are drawn at random), and a user's
+//     output file is untouched or complete; no temporary is left behind;
+//  2. the tool ran nothing but this operation's own commands (the command
+//     files start with another operation's names, which must never run);
+//  3. a fault is reported, naming a file in the program directory, unless
+//     the outcome is exactly that of the run without a fault;
+//  4. the status panel is hidden and file mode is off, and the next
+//     operation works.
+// The same rows run with real faults that reach the tool's writes too: a
+// child process with a small file size limit (RLIMIT_FSIZE, SIGXFSZ
+// ignored) runs the operation, every file it or the tool writes past the
+// limit failing with EFBIG.
+#include "archive/KeyArchive.h"
+#include "archive/KeyDirectorySeal.h"
+#include "base/DeskError.h"
+#include "base/DurableFiles.h"
+#include "base/ProgramDir.h"
+#include "base/SecretBytes.h"
+#include "base/SettingsStore.h"
+#include "base/WorkFileNames.h"
+#include "base/WorkFiles.h"
+#include "flows/AddPeerFlow.h"
+#include "flows/CloseSequence.h"
+#include "flows/DecryptFlow.h"
+#include "flows/EncryptFlow.h"
+#include "flows/FlowTexts.h"
+#include "flows/KeyDirectorySteps.h"
+#include "flows/KeyListCommands.h"
+#include "flows/NewIdentityFlow.h"
+#include "flows/UndoCopy.h"
+#include "flows/WindowToFile.h"
+#include "keys/KeyListSnapshot.h"
+#include "settings/KeyBoxFiles.h"
+
+#include "FlowsTestSupport.h"
+#include "ProgramDirSandbox.h"
+#include "ScriptedFlowUi.h"
+
+#include <QColor>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace desk;
+using desktest::ProgramDirSandbox;
+using desktest::ScriptedFlowUi;
+using Answer = FlowUi::Answer;
+
+// ---- the starting state --------------------------------------------------------
+
+const QString kUserFolder = QStringLiteral("User Files/");
+const QString kLetter = kUserFolder + QStringLiteral("letter.txt");            // a file to encrypt
+const QString kArmourFile = kUserFolder + QStringLiteral("from bob.asc");      // a file to decrypt
+const QString kExistingOut = kUserFolder + QStringLiteral("existing out.txt"); // an output there already
+const QString kNewOut = kUserFolder + QStringLiteral("new out.txt");           // an output not yet there
+const QByteArray kExistingOutBytes = "the user's earlier file, kept whole\r\n";
+constexpr mode_t kExistingOutMode = 0640;
+const QString kPlainMessage = QStringLiteral("hello alice,\nmeet me at noon");
+const QByteArray kPassword = "close pw";
+// The name the stale command files use: nothing of it may ever run.
+const QString kStaleName = QStringLiteral("mallory");
+
+SecretBytes Password()
+{
+    return SecretBytes::FromUtf8(kPassword.constData(), static_cast<std::size_t>(kPassword.size()));
+}
+
+// Files and links of a folder tree copied as they are (modes kept), without
+// the code under test.
+void CopyTree(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString target = to + path.mid(from.size());
+        if (info.isSymLink()) {
+            ASSERT_EQ(::symlink(QFile::encodeName(info.symLinkTarget()).constData(),
+                                QFile::encodeName(target).constData()),
+                      0)
+                << target.toStdString();
+        } else if (info.isDir()) {
+            ASSERT_TRUE(QDir().mkpath(target));
+            ::chmod(QFile::encodeName(target).constData(), flowstest::ModeOf(path));
+        } else {
+            flowstest::WriteBytes(target, flowstest::ReadBytes(path));
+            ::chmod(QFile::encodeName(target).constData(), flowstest::ModeOf(path));
+        }
+    }
+}
+
+// The files a fault must never lose, by their names in the program
+// directory: the key directory's files, the settings, the user's files.
+using Files = QMap<QString, QByteArray>;
+
+Files ProtectedFiles(const ProgramDirSandbox& dir)
+{
+    Files files;
+    const QStringList folders = {workfile::kKeyDirectory, kUserFolder};
+    for (const QString& folder : folders) {
+        const QDir d(dir.Path(folder));
+        for (const QString& name : d.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            files.insert(folder + name, flowstest::ReadBytes(d.filePath(name)));
+    }
+    if (QFileInfo::exists(dir.Path(workfile::kSettingsFile)))
+        files.insert(workfile::kSettingsFile, flowstest::ReadBytes(dir.Path(workfile::kSettingsFile)));
+    return files;
+}
+
+bool IsBase64Line(const QByteArray& line)
+{
+    for (const char c : line)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '/' && c != '=') return false;
+    return true;
+}
+
+// Complete content whose bytes are drawn at random (a new key, an armour):
+// line by line the same as the other, or both base64 of one length.
+bool SameShape(const QByteArray& a, const QByteArray& b)
+{
+    const QList<QByteArray> linesA = a.split('\n');
+    const QList<QByteArray> linesB = b.split('\n');
+    if (a.size() != b.size() || linesA.size() != linesB.size()) return false;
+    for (qsizetype i = 0; i < linesA.size(); ++i) {
+        const QByteArray x = linesA[i].trimmed();
+        const QByteArray y = linesB[i].trimmed();
+        if (x != y && !(x.size() == y.size() && IsBase64Line(x) && IsBase64Line(y))) return false;
+    }
+    return true;
+}
+
+// Temporaries a failed replacement must not leave.
+QStringList LeftTemporaries(const ProgramDirSandbox& dir)
+{
+    QStringList left;
+    QDirIterator it(dir.Dir(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = QFileInfo(path).fileName();
+        if (name.contains(QStringLiteral(".part-")) || name.contains(QStringLiteral(".format-")))
+            left << path;
+    }
+    return left;
+}
+
+// ---- the UI: answers by the question, files by their role -------------------------
+
+class HarnessUi : public ScriptedFlowUi {
+public:
+    QMap<QString, Answer> answerOf; // any other question: the first button
+    QString toOpen;
+    QString toSave;
+
+    Answer Ask(const QString& text) override
+    {
+        answers.push_back(answerOf.value(text, Answer::First));
+        return ScriptedFlowUi::Ask(text);
+    }
+    Answer AskPassword(const QString& text, SecretBytes& typed) override
+    {
+        passwords.push_back(QString::fromUtf8(kPassword));
+        answers.push_back(Answer::First);
+        return ScriptedFlowUi::AskPassword(text, typed);
+    }
+    QString ChooseFileToOpen() override
+    {
+        files.push_back(toOpen);
+        return ScriptedFlowUi::ChooseFileToOpen();
+    }
+    QString ChooseFileToSave() override
+    {
+        files.push_back(toSave);
+        return ScriptedFlowUi::ChooseFileToSave();
+    }
+
+    QStringList Errors() const
+    {
+        QStringList errors;
+        for (const QString& entry : log)
+            if (entry.startsWith(QStringLiteral("error:"))) errors << entry.mid(6);
+        return errors;
+    }
+};
+
+// ---- the cases -----------------------------------------------------------------------
+
+// What one operation needs of the test: its program directory, the armour a
+// peer sent, a key to add.
+struct Context {
+    ProgramDirSandbox& dir;
+    QString armour;
+    QString newPeerKey;
+};
+
+enum class Kind {
+    Flow,        // a flow of the window: panel and file mode checked
+    KeyDirectory // the key directory's sealing and unsealing: the next start must find every key
+};
+
+struct Case {
+    const char* name;
+    Kind kind;
+    // Brings the fresh program directory from the common start to the
+    // operation's own (before the fault hook is set).
+    std::function<void(Context&)> prepare;
+    // Sets up the UI, runs the operation and returns what it came to beyond
+    // the texts shown (which a fault absorbed must leave as they are).
+    std::function<QString(HarnessUi&, Context&)> run;
+    // The next operation after the run; checks that it works.
+    std::function<void(Context&)> next;
+};
+
+// ---- operations
+
+QString EncryptText(HarnessUi& ui, Context&)
+{
+    ui.workArea = kPlainMessage;
+    UndoCopy undo;
+    EncryptFlow(ui, undo).Run(QStringLiteral("alice / bob"));
+    return QStringLiteral("armour lines %1, undo %2")
+        .arg(ui.workArea.count(u'\n') + 1)
+        .arg(undo.Text() == kPlainMessage);
+}
+
+QString EncryptFile(HarnessUi& ui, Context& c, Answer output)
+{
+    ui.fileMode = true;
+    ui.workArea = QStringLiteral("earlier text");
+    ui.toOpen = c.dir.Path(kLetter);
+    ui.toSave = c.dir.Path(kExistingOut);
+    ui.answerOf.insert(kEncryptedOutputQuestion, output);
+    UndoCopy undo;
+    EncryptFlow(ui, undo).Run(QStringLiteral("alice / bob"));
+    return QStringLiteral("work area lines %1").arg(ui.workArea.count(u'\n') + 1);
+}
+
+QString DecryptText(HarnessUi& ui, Context& c)
+{
+    ui.workArea = c.armour;
+    DecryptFlow(ui).Run();
+    return ui.workArea;
+}
+
+QString DecryptFile(HarnessUi& ui, Context& c, Answer output)
+{
+    ui.fileMode = true;
+    ui.workArea = QStringLiteral("earlier text");
+    ui.toOpen = c.dir.Path(kArmourFile);
+    ui.toSave = c.dir.Path(kExistingOut);
+    ui.answerOf.insert(kDecryptedOutputQuestion, output);
+    DecryptFlow(ui).Run();
+    return ui.workArea;
+}
+
+QString WindowToFile(HarnessUi& ui, Context& c, const QString& file)
+{
+    ui.workArea = QStringLiteral("line one\nline two\n");
+    ui.toSave = c.dir.Path(file);
+    WriteWindowToFile(ui);
+    return ui.workArea;
+}
+
+QString NewIdentity(HarnessUi& ui, const QString& name)
+{
+    NewIdentityFields fields;
+    fields.name = name;
+    NewIdentityFlow(ui).Generate(fields);
+    return QStringLiteral("public key %1").arg(fields.publicKey.size());
+}
+
+QString AddPeer(HarnessUi& ui, const QString& name, const QString& key)
+{
+    AddPeerFields fields{name, key};
+    AddPeerFlow(ui).Import(fields);
+    return QStringLiteral("fields kept: %1").arg(fields.name);
+}
+
+QString DeleteKey(HarnessUi& ui, const QString& name)
+{
+    KeyListCommands commands(ui);
+    commands.SetLines(TakeKeyListSnapshot());
+    const QStringList& lines = commands.Lines();
+    for (int i = 1; i < lines.size(); ++i)
+        if (lines.at(i).startsWith(name + u' ')) commands.ClickLine(i);
+    const std::optional<int> removed = commands.DeleteKey();
+    return QStringLiteral("removed %1, lines %2").arg(removed.value_or(-1)).arg(commands.Lines().size());
+}
+
+// The close as the window runs it, with the real steps: the settings, the
+// key boxes, the key directory sealed ("Encrypt Keys" checked), the work
+// files scrubbed. A close the user started; key boxes that cannot be
+// stored keep the window.
+QString Close(HarnessUi& ui)
+{
+    ui.answerOf.insert(kCloseWithoutKeyBoxesQuestion, Answer::Other);
+    KeyDirectorySteps keyDirectory(ui);
+    const bool closes =
+        RunClose(ui, CloseStart::ByUser,
+                 CloseSteps{
+                     .saveSettings =
+                         [] {
+                             SettingsStore store;
+                             store.Write(QStringLiteral("TForm1/Memo1.Color"), QColor(0x10, 0x20, 0x30));
+                             store.Write(QStringLiteral("TForm1/EncryptKeys1.Checked"), true);
+                             store.Commit();
+                         },
+                     .storeKeyBoxes =
+                         [] {
+                             for (int i = 0; i < kKeyBoxCount; ++i)
+                                 WriteKeyBoxFile(KeyBoxFilePath(i), {QStringLiteral("alice / bob"),
+                                                                     QStringLiteral("box %1").arg(i + 1)});
+                         },
+                     .keyDirectory = [&] { keyDirectory.AtClose(true); },
+                     .showExitMessage = [] {},
+                     .scrubWorkFiles = [] { ScrubWorkFilesAtClose(); },
+                 });
+    if (closes) {
+        // Closed only when it may: everything stored, sealed and scrubbed.
+        for (const QString& name : workfile::kScrubbedAtClose)
+            EXPECT_LE(WorkFileSize(ProgramPath(name)), 0) << name.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(KeyArchive().AscPath()));
+    }
+    return QStringLiteral("closes %1").arg(closes);
+}
+
+QString SealAtClose(HarnessUi& ui)
+{
+    KeyDirectorySteps steps(ui);
+    return QStringLiteral("close %1").arg(int(steps.AtClose(true)));
+}
+
+QString UnsealAtStart(HarnessUi& ui)
+{
+    KeyDirectorySteps steps(ui);
+    return QStringLiteral("start %1").arg(int(steps.AtStartUp(true)));
+}
+
+// ---- the next operations
+
+// The most common operation: it needs the listing, the key files, the work
+// files and the seal command.
+void NextEncrypt(Context& c)
+{
+    HarnessUi ui;
+    EXPECT_NO_THROW(EncryptText(ui, c));
+    EXPECT_EQ(ui.Shown(), QStringList{kEncryptQuestion.arg(kTheMessage, "alice", "bob")});
+    EXPECT_TRUE(ui.workArea.size() > 60 && !ui.workArea.contains(u' ')) << ui.workArea.toStdString();
+}
+
+// The same operation once more must end as without a fault.
+void Again(Context& c, const std::function<QString(HarnessUi&, Context&)>& run, const QStringList& shown)
+{
+    HarnessUi ui;
+    EXPECT_NO_THROW(run(ui, c));
+    EXPECT_EQ(ui.Shown(), shown) << ui.log.join(u'\n').toStdString();
+    EXPECT_FALSE(ui.statusVisible);
+    EXPECT_FALSE(ui.fileMode);
+}
+
+// A close and the next start: the keys sealed, then all back.
+void CloseAndStart(Context&)
+{
+    HarnessUi ui;
+    KeyDirectorySteps steps(ui);
+    EXPECT_EQ(steps.AtClose(true), KeyDirectorySteps::Close::Done);
+    EXPECT_TRUE(QFileInfo::exists(KeyArchive().AscPath()));
+    KeyDirectorySteps next(ui);
+    EXPECT_EQ(next.AtStartUp(true), KeyDirectorySteps::StartUp::Continue);
+    EXPECT_TRUE(ui.Errors().isEmpty()) << ui.log.join(u'\n').toStdString();
+}
+
+void SealNow(Context&)
+{
+    KeyArchive archive;
+    ASSERT_TRUE(SealKeyDirectory(archive, Password()).isEmpty());
+}
+
+const QStringList kEncryptShown = {kEncryptQuestion.arg(kTheMessage, "alice", "bob")};
+const QStringList kEncryptFileShown = {
+    kEncryptFileQuestion, kEncryptQuestion.arg(kTheSelectedFile, "alice", "bob"), kEncryptedOutputQuestion};
+const QStringList kDecryptFileShown = {kDecryptFileQuestion, kDecryptedOutputQuestion};
+
+const Case kCases[] = {
+    {"EncryptText", Kind::Flow, {}, EncryptText, NextEncrypt},
+    {"EncryptFileToFile",
+     Kind::Flow,
+     {},
+     [](HarnessUi& ui, Context& c) { return EncryptFile(ui, c, Answer::First); },
+     [](Context& c) {
+         Again(
+             c, [](HarnessUi& ui, Context& c) { return EncryptFile(ui, c, Answer::First); },
+             kEncryptFileShown);
+     }},
+    {"EncryptFileToWindow",
+     Kind::Flow,
+     {},
+     [](HarnessUi& ui, Context& c) { return EncryptFile(ui, c, Answer::Other); },
+     [](Context& c) {
+         Again(
+             c, [](HarnessUi& ui, Context& c) { return EncryptFile(ui, c, Answer::Other); },
+             kEncryptFileShown);
+     }},
+    {"DecryptText", Kind::Flow, {}, DecryptText, [](Context& c) { Again(c, DecryptText, {}); }},
+    {"DecryptFileToFile",
+     Kind::Flow,
+     {},
+     [](HarnessUi& ui, Context& c) { return DecryptFile(ui, c, Answer::First); },
+     [](Context& c) {
+         Again(
+             c, [](HarnessUi& ui, Context& c) { return DecryptFile(ui, c, Answer::First); },
+             kDecryptFileShown);
+     }},
+    {"DecryptFileToWindow",
+     Kind::Flow,
+     {},
+     [](HarnessUi& ui, Context& c) { return DecryptFile(ui, c, Answer::Other); },
+     [](Context& c) {
+         Again(
+             c, [](HarnessUi& ui, Context& c) { return DecryptFile(ui, c, Answer::Other); },
+             kDecryptFileShown);
+     }},
+    {"WindowToNewFile",
+     Kind::Flow,
+     {},
+     [](HarnessUi& ui, Context& c) { return WindowToFile(ui, c, kNewOut); },
+     [](Context& c) {
+         Again(c, [](HarnessUi& ui, Context& c) { return WindowToFile(ui, c, kNewOut); }, {});
+     }},
+    {"WindowToExistingFile",
+     Kind::Flow,
+     {},
+     [](HarnessUi& ui, Context& c) { return WindowToFile(ui, c, kExistingOut); },
+     [](Context& c) {
+         Again(c, [](HarnessUi& ui, Context& c) { return WindowToFile(ui, c, kExistingOut); }, {});
+     }},
+    {"NewIdentity",
+     Kind::Flow,
+     {},
+     [](HarnessUi& ui, Context&) { return NewIdentity(ui, "dave"); },
+     [](Context& c) {
+         Again(c, [](HarnessUi& ui, Context&) { return NewIdentity(ui, "frank"); }, {});
+         NextEncrypt(c);
+     }},
+    {"AddPeer",
+     Kind::Flow,
+     {},
+     [](HarnessUi& ui, Context& c) { return AddPeer(ui, "erin", c.newPeerKey); },
+     [](Context& c) {
+         // The same key under another name, once erin is gone (or was never added).
+         QFile::remove(c.dir.Path(workfile::kKeyDirectory + "erin"));
+         Again(c, [](HarnessUi& ui, Context& c) { return AddPeer(ui, "grace", c.newPeerKey); },
+               {kKeyAddedNotice});
+         NextEncrypt(c);
+     }},
+    {"DeleteKey",
+     Kind::Flow,
+     {},
+     [](HarnessUi& ui, Context&) { return DeleteKey(ui, "carol"); },
+     NextEncrypt},
+    {"Close", Kind::KeyDirectory, {}, [](HarnessUi& ui, Context&) { return Close(ui); }, CloseAndStart},
+    {"SealKeyDirectory",
+     Kind::KeyDirectory,
+     {},
+     [](HarnessUi& ui, Context&) { return SealAtClose(ui); },
+     CloseAndStart},
+    {"UnsealKeyDirectory", Kind::KeyDirectory, SealNow,
+     [](HarnessUi& ui, Context&) { return UnsealAtStart(ui); }, CloseAndStart},
+};
+
+// ---- the harness ---------------------------------------------------------------------
+
+// Counts the write steps; the one numbered failAt (1-based) fails.
+class StepHook {
+public:
+    explicit StepHook(int failAt = 0) : failAt_(failAt)
+    {
+        durable::detail::SetFaultHook([this](durable::Step step, const QString& path) {
+            if (++steps_ != failAt_) return 0;
+            failed_ = QStringLiteral("step %1 (%2) on %3").arg(steps_).arg(int(step)).arg(path);
+            return ENOSPC;
+        });
+    }
+    ~StepHook() { durable::detail::SetFaultHook({}); }
+    StepHook(const StepHook&) = delete;
+    StepHook& operator=(const StepHook&) = delete;
+
+    int Steps() const { return steps_; }
+    const QString& Failed() const { return failed_; }
+
+private:
+    int failAt_;
+    int steps_ = 0;
+    QString failed_;
+};
+
+// What a run came to.
+struct Outcome {
+    QString error;      // the DeskError thrown, if any
+    QStringList errors; // the error reports shown
+    QStringList shown;
+    QString result;
+    bool statusVisible = false;
+    bool fileMode = false;
+    QStringList calls;
+    Files files; // after the next start, for the key directory's cases
+
+    bool Failed() const { return !error.isEmpty() || !errors.isEmpty(); }
+    QString Summary() const { return shown.join(u'|') + QStringLiteral(" => ") + result; }
+};
+
+class FaultHarness : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override
+    {
+        bob_.InstallTool();
+        start_.InstallTool();
+        start_.CreateIdentity(QStringLiteral("alice"));
+        bob_.CreateIdentity(QStringLiteral("bob"));
+        bob_.CreateIdentity(QStringLiteral("carol"));
+        bob_.CreateIdentity(QStringLiteral("erin"));
+        start_.TakePublicKey(bob_, QStringLiteral("bob"));
+        start_.TakePublicKey(bob_, QStringLiteral("carol"));
+        bob_.TakePublicKey(start_, QStringLiteral("alice"));
+        newPeerKey_ = bob_.PublicKey(QStringLiteral("erin"));
+
+        // A message bob sealed for alice.
+        bob_.Use();
+        {
+            HarnessUi ui;
+            ui.workArea = kPlainMessage;
+            UndoCopy undo;
+            EncryptFlow(ui, undo).Run(QStringLiteral("bob / alice"));
+            armour_ = ui.workArea;
+        }
+        start_.Use();
+
+        start_.WriteFile(workfile::kKeyBoxFiles.at(0), "alice / bob\r\nalice / carol\r\n");
+        start_.WriteFile(workfile::kKeyBoxFiles.at(1), "alice / carol\r\n");
+        start_.WriteFile(workfile::kSettingsFile,
+                         "[TForm1]\nMemo1.Color=#ffffff\nEncryptKeys1.Checked=false\n");
+        // Commands of an earlier operation, naming someone else.
+        start_.WriteFile(workfile::kSealCommand, "sealtool.exe seal -from alice -to " + kStaleName.toUtf8() +
+                                                     " <MessageOut.txt >sealout.txt");
+        start_.WriteFile(workfile::kReceiveCommand, "sealtool.exe open -from " + kStaleName.toUtf8() +
+                                                        " -to alice <SealIn.txt >Message.txt");
+        start_.WriteFile(workfile::kCreateCommand, "sealtool.exe new-identity -name " + kStaleName.toUtf8());
+        start_.WriteFile(workfile::kAddPeerCommand, "sealtool.exe add-peer -name " + kStaleName.toUtf8() +
+                                                        " -key " + QByteArray(64, 'c'));
+        start_.WriteFile(workfile::kMessageOut, "an earlier plain message");
+        start_.WriteFile(kLetter, "a letter for bob\n" + QByteArray(3000, 'x'));
+        start_.WriteFile(kArmourFile, armour_.toLatin1().replace("\n", "\r\n"));
+        start_.WriteFile(kExistingOut, kExistingOutBytes);
+        ::chmod(QFile::encodeName(start_.Path(kExistingOut)).constData(), kExistingOutMode);
+        start_.RecordToolCalls();
+        QFile::remove(start_.Path(QStringLiteral("calls.log")));
+        startFiles_ = ProtectedFiles(start_);
+    }
+
+    // A fresh program directory in the starting state, the case's own
+    // preparation done.
+    std::unique_ptr<ProgramDirSandbox> Fresh()
+    {
+        auto dir = std::make_unique<ProgramDirSandbox>();
+        CopyTree(start_.Dir(), dir->Dir());
+        dir->Use();
+        Context c = ContextOf(*dir);
+        if (GetParam().prepare) GetParam().prepare(c);
+        return dir;
+    }
+
+    Context ContextOf(ProgramDirSandbox& dir) { return Context{dir, armour_, newPeerKey_}; }
+
+    // Runs the case once in dir (the hook set by the caller).
+    Outcome RunCase(ProgramDirSandbox& dir)
+    {
+        Outcome outcome;
+        HarnessUi ui;
+        Context c = ContextOf(dir);
+        try {
+            outcome.result = GetParam().run(ui, c);
+        } catch (const DeskError& error) {
+            outcome.error = error.Message();
+        }
+        outcome.errors = ui.Errors();
+        outcome.shown = ui.Shown();
+        outcome.statusVisible = ui.statusVisible;
+        outcome.fileMode = ui.fileMode;
+        return outcome;
+    }
+
+    // After the run: the tool's calls, then for the key directory's cases the
+    // next start (unsealing what was sealed), then the files.
+    void Settle(ProgramDirSandbox& dir, Outcome& outcome)
+    {
+        outcome.calls = dir.ToolCalls();
+        if (GetParam().kind == Kind::KeyDirectory) {
+            KeyArchive archive;
+            if (QFileInfo::exists(archive.AscPath())) {
+                HarnessUi ui;
+                KeyDirectorySteps steps(ui);
+                EXPECT_EQ(steps.AtStartUp(true), KeyDirectorySteps::StartUp::Continue)
+                    << ui.log.join(u'\n').toStdString();
+                EXPECT_TRUE(ui.Errors().isEmpty()) << ui.log.join(u'\n').toStdString();
+            } else {
+                EXPECT_NO_THROW(archive.RemoveLeftovers());
+            }
+        }
+        outcome.files = ProtectedFiles(dir);
+    }
+
+    // The invariants of a run with a fault, against the run without one.
+    void Check(ProgramDirSandbox& dir, const Outcome& run, const Outcome& clean)
+    {
+        // 3. reported naming a file here, or no effect at all.
+        if (run.Failed()) {
+            if (!run.error.isEmpty())
+                EXPECT_TRUE(run.error.contains(dir.Root())) << "error: " << run.error.toStdString();
+            for (const QString& error : run.errors)
+                EXPECT_TRUE(error.contains(dir.Root())) << "error report: " << error.toStdString();
+        } else {
+            EXPECT_EQ(run.Summary(), clean.Summary()) << "a fault neither reported nor without effect";
+        }
+        // 4. the window as a flow leaves it.
+        if (GetParam().kind == Kind::Flow) {
+            EXPECT_FALSE(run.statusVisible);
+            EXPECT_FALSE(run.fileMode);
+        }
+        // 2. nothing but this operation's own commands ran.
+        for (const QString& call : run.calls) {
+            EXPECT_FALSE(call.contains(kStaleName)) << "stale command ran: " << call.toStdString();
+            if (!call.startsWith(QStringLiteral("list")))
+                EXPECT_TRUE(clean.calls.contains(call)) << "unexpected call: " << call.toStdString();
+        }
+        // 1. every protected file as it was, or as the run without a fault
+        //    left it (the same shape where drawn at random); nothing left
+        //    half written.
+        QStringList names = startFiles_.keys() + clean.files.keys() + run.files.keys();
+        names.removeDuplicates();
+        for (const QString& name : names) {
+            const std::optional<QByteArray> now = Value(run.files, name);
+            const std::optional<QByteArray> before = Value(startFiles_, name);
+            const std::optional<QByteArray> after = Value(clean.files, name);
+            const bool kept =
+                now == before || now == after || (now && after && after != before && SameShape(*now, *after));
+            EXPECT_TRUE(kept) << name.toStdString() << ": "
+                              << (now ? now->left(200).toStdString() : std::string("(gone)"));
+        }
+        if (QFileInfo::exists(dir.Path(kExistingOut)))
+            EXPECT_EQ(flowstest::ModeOf(dir.Path(kExistingOut)), kExistingOutMode);
+        EXPECT_EQ(LeftTemporaries(dir), QStringList());
+        const QSettings settings(dir.Path(workfile::kSettingsFile), QSettings::IniFormat);
+        EXPECT_EQ(settings.status(), QSettings::NoError);
+    }
+
+    static std::optional<QByteArray> Value(const Files& files, const QString& name)
+    {
+        const auto it = files.constFind(name);
+        return it == files.cend() ? std::nullopt : std::optional<QByteArray>(*it);
+    }
+
+    // The run without a fault: its steps counted, its outcome the measure.
+    Outcome CleanRun(int* steps)
+    {
+        const auto dir = Fresh();
+        Outcome clean;
+        {
+            StepHook hook;
+            clean = RunCase(*dir);
+            *steps = hook.Steps();
+        }
+        Settle(*dir, clean);
+        EXPECT_FALSE(clean.Failed()) << clean.error.toStdString() << clean.errors.join(u'\n').toStdString();
+        return clean;
+    }
+
+    ProgramDirSandbox bob_;   // the peer: identities bob, carol, erin; peer alice
+    ProgramDirSandbox start_; // the starting state: identity alice, peers bob and carol
+    QString armour_;
+    QString newPeerKey_;
+    Files startFiles_;
+};
+
+TEST_P(FaultHarness, EveryWriteStepFailedOnce)
+{
+    int total = 0;
+    const Outcome clean = CleanRun(&total);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_GT(total, 0);
+    std::printf("%s: %d write steps, each made to fail once\n", GetParam().name, total);
+
+    for (int failAt = 1; failAt <= total; ++failAt) {
+        const auto dir = Fresh();
+        Outcome run;
+        QString failed;
+        {
+            StepHook hook(failAt);
+            run = RunCase(*dir);
+            failed = hook.Failed();
+        }
+        SCOPED_TRACE(failed.toStdString());
+        EXPECT_FALSE(failed.isEmpty()) << "step " << failAt << " never came";
+        Settle(*dir, run);
+        Check(*dir, run, clean);
+        Context c = ContextOf(*dir);
+        GetParam().next(c);
+        if (HasFailure()) return;
+    }
+}
+
+// The real faults: the operation in a child process whose files may not
+// grow past limit bytes (the tool's own writes included: the sealed bytes,
+// the opened message, the listing, the key files). Returns the outcome the
+// child wrote back.
+Outcome RunWithFileSizeLimit(const std::function<Outcome()>& run, rlim_t limit)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit rl = {limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &rl);
+        const Outcome outcome = run();
+        const QStringList fields = {
+            outcome.error,  outcome.errors.join(u'\x1f'),           outcome.shown.join(u'\x1f'),
+            outcome.result, QString::number(outcome.statusVisible), QString::number(outcome.fileMode)};
+        const QByteArray bytes = fields.join(u'\x1e').toUtf8();
+        [[maybe_unused]] const ssize_t written = ::write(fds[1], bytes.constData(), bytes.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Outcome outcome;
+    const QStringList fields = QString::fromUtf8(bytes).split(u'\x1e');
+    if (fields.size() != 6) {
+        ADD_FAILURE() << "the child ended without an outcome, status " << status;
+        return outcome;
+    }
+    auto list = [](const QString& text) { return text.isEmpty() ? QStringList() : text.split(u'\x1f'); };
+    outcome.error = fields[0];
+    outcome.errors = list(fields[1]);
+    outcome.shown = list(fields[2]);
+    outcome.result = fields[3];
+    outcome.statusVisible = fields[4] == u'1';
+    outcome.fileMode = fields[5] == u'1';
+    return outcome;
+}
+
+// Limits below, around and above the sizes of the files these operations
+// write (command files of some 60 bytes, the listing of some hundreds, the
+// sealed letter of some thousands).
+constexpr rlim_t kLimits[] = {40, 150, 400, 1200, 3200};
+
+TEST_P(FaultHarness, ToolAndFrontEndWritesFailingPastAFileSizeLimit)
+{
+    int total = 0;
+    const Outcome clean = CleanRun(&total);
+    ASSERT_FALSE(HasFailure());
+    for (const rlim_t limit : kLimits) {
+        SCOPED_TRACE(std::to_string(limit) + " bytes at most");
+        const auto dir = Fresh();
+        Outcome run = RunWithFileSizeLimit([&] { return RunCase(*dir); }, limit);
+        Settle(*dir, run);
+        Check(*dir, run, clean);
+        Context c = ContextOf(*dir);
+        GetParam().next(c);
+        if (HasFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, FaultHarness, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                             return std::string(param.param.name);
+                         });
+
+} // namespace
