@@ -6,6 +6,7 @@
 #include "base/ProgramDir.h"
 #include "platform/SessionEnd.h"
 #include "start/DeskWindows.h"
+#include "start/ProgramDirSetup.h"
 #include "start/StartTexts.h"
 #include "widgets/ScreenCentre.h"
 #include "window/MainWindow.h"
@@ -62,7 +63,12 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
 
-    desk::SetProgramDir(QCoreApplication::applicationDirPath());
+    try {
+        desk::SetProgramDir(desk::PrepareProgramDir(QCoreApplication::applicationDirPath()));
+    } catch (const desk::DeskError& error) {
+        QMessageBox::critical(nullptr, QCoreApplication::applicationName(), error.Message());
+        return 1;
+    }
     // The command files name the tool and the work files without a folder.
     if (!QDir::setCurrent(desk::ProgramDir())) {
         QMessageBox::critical(nullptr, QCoreApplication::applicationName(),
