@@ -53,7 +53,7 @@ QString HomeFolder()
 {
     const QString home = qEnvironmentVariable("HOME");
     if (QDir::isAbsolutePath(home)) return home;
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? std::size_t(size) : 16384);
     passwd entry{};
     passwd* found = nullptr;
