@@ -28,7 +28,8 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # The library dependencies, read from the programs by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The help page opens in the desktop's viewer through xdg-open; without it
-# the program shows the page's path instead.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
+# the program shows the page's path instead. A session with Wayland alone
+# needs the toolkit's Wayland platform.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-wayland")
 
 include(CPack)

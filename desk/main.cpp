@@ -6,6 +6,8 @@
 #include "base/ProgramDir.h"
 #include "platform/SessionEnd.h"
 #include "start/DeskWindows.h"
+#include "start/DisplayPlatform.h"
+#include "start/ProgramDirSetup.h"
 #include "start/StartTexts.h"
 #include "widgets/ScreenCentre.h"
 #include "window/MainWindow.h"
@@ -17,7 +19,6 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -33,36 +34,30 @@ protected:
     }
 };
 
-// Whether the user chose the display platform: QT_QPA_PLATFORM or the
-// toolkit's -platform option.
-bool PlatformChosen(int argc, char* argv[])
-{
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return true;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "-platform") == 0 || std::strcmp(arg, "--platform") == 0) return true;
-    }
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (!PlatformChosen(argc, argv)) {
-        // Without a display the toolkit would abort with a hint about its
-        // plugins; say what is missing instead.
-        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-            std::fputs(desk::kNoDisplayText, stderr);
-            return 1;
-        }
-        // Simulated input needs X11: prefer it (also through XWayland).
-        if (!qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "xcb");
+    const desk::DisplayChoice display = desk::ChooseDisplay(desk::DisplayEnvironment::OfProcess(argc, argv));
+    // Without a display the toolkit would abort with a hint about its
+    // plugins; say what is missing instead.
+    if (display == desk::DisplayChoice::None) {
+        std::fputs(desk::kNoDisplayText, stderr);
+        return 1;
     }
+    if (const QByteArray platform = desk::PlatformFor(display); !platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
 
+    QGuiApplication::setDesktopFileName(desk::DesktopFileName());
     QApplication app(argc, argv);
+    if (desk::IsWaylandPlatform(QGuiApplication::platformName())) std::fputs(desk::kWaylandOnlyText, stderr);
 
-    desk::SetProgramDir(QCoreApplication::applicationDirPath());
+    try {
+        desk::SetProgramDir(desk::PrepareProgramDir(QCoreApplication::applicationDirPath()));
+    } catch (const desk::DeskError& error) {
+        QMessageBox::critical(nullptr, QCoreApplication::applicationName(), error.Message());
+        return 1;
+    }
     // The command files name the tool and the work files without a folder.
     if (!QDir::setCurrent(desk::ProgramDir())) {
         QMessageBox::critical(nullptr, QCoreApplication::applicationName(),

@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -167,6 +168,30 @@ void SetMode(const QString& path, mode_t mode)
     if (error) throw FileError("write", path, error);
 }
 
+void MakeDirectory(const QString& path, mode_t mode)
+{
+    int error = InjectedFault(Step::MakeDirectory, path);
+    if (!error && ::mkdir(Native(path).constData(), mode) != 0) error = errno;
+    // The umask may have narrowed the mode; set it exactly.
+    if (!error && ::chmod(Native(path).constData(), mode) != 0) error = errno;
+    if (error) throw FileError("create", path, error);
+}
+
+void MakeLink(const QString& target, const QString& path)
+{
+    int error = InjectedFault(Step::MakeLink, path);
+    if (!error && ::symlink(Native(target).constData(), Native(path).constData()) != 0) error = errno;
+    if (error) throw FileError("create", path, error);
+}
+
+QString LinkTarget(const QString& path)
+{
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(Native(path).constData(), target, sizeof target);
+    if (n <= 0 || std::size_t(n) >= sizeof target) return QString();
+    return QFile::decodeName(QByteArray(target, n));
+}
+
 bool Exists(const QString& path)
 {
     struct stat st;
@@ -177,6 +202,12 @@ bool IsRegularFile(const QString& path)
 {
     struct stat st;
     return Lstat(path, st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsDirectory(const QString& path)
+{
+    struct stat st;
+    return ::stat(Native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 void ScrubAndRemove(const QString& path)

@@ -1,9 +1,10 @@
-// The file steps whose order on disk is known: files created new with their
-// mode, whole writes, flushes of a file and of its folder, renames, removals
-// and mode changes, and the scrub of a file before it is removed (the key
-// archive's steps; links are never followed there), and the replacement of
-// a whole file that a failure leaves whole (key boxes, settings, command
-// files).
+// The file steps whose order on disk is known: files and folders created
+// new with their mode, links, whole writes, flushes of a file and of its
+// folder, renames, removals and mode changes, and the scrub of a file before
+// it is removed (the key archive's and the per-user program directory's
+// steps; links are never followed there, but by IsDirectory), and the
+// replacement of a whole file that a failure leaves whole (key boxes,
+// settings, command files, files the user saves to).
 //
 // Every step of the front end's file layer that changes the disk first asks
 // the fault seam (these steps, and the work files' creates, writes and
@@ -26,7 +27,19 @@ namespace desk::durable {
 
 using fileio::UniqueFd;
 
-enum class Step { Create, Write, Flush, Rename, FlushDirectory, Remove, SetMode, Scrub, Close };
+enum class Step {
+    Create,
+    Write,
+    Flush,
+    Rename,
+    FlushDirectory,
+    Remove,
+    SetMode,
+    Scrub,
+    Close,
+    MakeDirectory,
+    MakeLink
+};
 
 // What a file's status says about it, as read when the file was opened.
 struct FileFacts {
@@ -59,11 +72,21 @@ void FlushDirectory(const QString& dir);
 // Removes the name; a name that is already gone is no error.
 void Remove(const QString& path);
 void SetMode(const QString& path, mode_t mode);
+// Creates a folder with exactly these permission bits; an existing name is
+// an error. Throws DeskError naming the folder.
+void MakeDirectory(const QString& path, mode_t mode);
+// Creates a symbolic link at path that points to target; an existing name
+// is an error. Throws DeskError naming the link.
+void MakeLink(const QString& target, const QString& path);
+// Where a symbolic link points; empty when path is no link.
+QString LinkTarget(const QString& path);
 
 // True when the name exists (of any kind; links are not followed).
 bool Exists(const QString& path);
 // True when the name is a regular file (links are not followed).
 bool IsRegularFile(const QString& path);
+// True when the name is a folder, or a link to one.
+bool IsDirectory(const QString& path);
 
 // Scrubs a regular file (made writable for its owner only first) with three
 // passes and removes it; any other kind of entry of that name (a link) is

@@ -1,6 +1,8 @@
-// The program directory: the folder of the running sealdesk, ending in "/".
-// Every path of the front end is built from it; the process makes it its
-// working directory at start so the command files find their files.
+// The program directory, ending in "/": the folder of the running sealdesk
+// for a portable copy, the user's own for an installed one (start-up
+// decides, see start/ProgramDirSetup.h). Every path of the front end is
+// built from it; the process makes it its working directory at start so the
+// command files find their files.
 #pragma once
 
 #include <QString>

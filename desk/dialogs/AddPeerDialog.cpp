@@ -23,9 +23,11 @@ AddPeerDialog::AddPeerDialog(QWidget* parent) : QDialog(parent)
     label4_ = MakeLabel(this, QStringLiteral("Label4"), kAssignPeerKeyNameLabel, 14, 26, SansFont(12),
                         kCaptionColor);
     peerKeyName1_ = MakeField(this, QStringLiteral("PeerKeyName1"), QRect(13, 40, 216, 23));
+    peerKeyName1_->setAccessibleName(NameFromLabel(kAssignPeerKeyNameLabel));
     label5_ =
         MakeLabel(this, QStringLiteral("Label5"), kEnterPeerKeyLabel, 14, 71, SansFont(12), kCaptionColor);
     peerPublicKeys1_ = MakeField(this, QStringLiteral("PeerPublicKeys1"), QRect(13, 87, 523, 23));
+    peerPublicKeys1_->setAccessibleName(NameFromLabel(kEnterPeerKeyLabel));
 
     importButton1_ =
         MakeButton(this, QStringLiteral("ImportButton1"), kImportCaption, QRect(201, 118, 72, 20));

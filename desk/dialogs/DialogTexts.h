@@ -34,4 +34,14 @@ inline const QString kVisibleLabel = QStringLiteral("Visible");
 inline const QString kEncaseResultLabel = QStringLiteral("Encase result");
 inline const QString kColorLabel = QStringLiteral("Color");
 
+// ---- accessible names of the controls that no caption or label names
+// (fields named by their label take its text without the colon); %1 the
+// key box's number.
+inline const QString kCopiedFieldName = QStringLiteral("Copied name or key");
+inline const QString kCopyKeyNameName = QStringLiteral("Copy key name");
+inline const QString kBoxTitleName = QStringLiteral("User/Peer Box %1 title");
+inline const QString kBoxVisibleName = QStringLiteral("User/Peer Box %1 visible");
+inline const QString kWorkAreaColorName = QStringLiteral("Choose work area color");
+inline const QString kDefaultColorName = QStringLiteral("Default work area color");
+
 } // namespace desk

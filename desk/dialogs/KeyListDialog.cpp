@@ -37,9 +37,11 @@ KeyListDialog::KeyListDialog(QWidget* parent) : QDialog(parent)
     edit1_->setObjectName(QStringLiteral("Edit1"));
     edit1_->setGeometry(89, 212, 140, 23);
     edit1_->setFocusPolicy(Qt::NoFocus);
+    edit1_->setAccessibleName(kCopiedFieldName);
 
     memo1_ = new QPlainTextEdit(this);
     memo1_->setObjectName(QStringLiteral("Memo1"));
+    memo1_->setAccessibleName(NameFromLabel(kKeyringListLabel));
     memo1_->setGeometry(7, 23, 787, 247);
     memo1_->setReadOnly(true);
     memo1_->setLineWrapMode(QPlainTextEdit::NoWrap);

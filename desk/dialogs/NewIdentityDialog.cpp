@@ -27,9 +27,11 @@ NewIdentityDialog::NewIdentityDialog(QWidget* parent) : QDialog(parent)
     label7_ =
         MakeLabel(this, QStringLiteral("Label7"), kAssignedKeyNameLabel, 14, 26, SansFont(12), kDarkRed);
     usersKeysName1_ = MakeField(this, QStringLiteral("UsersKeysName1"), QRect(13, 42, 216, 23));
+    usersKeysName1_->setAccessibleName(NameFromLabel(kAssignedKeyNameLabel));
     usersKeysName1_->setText(NewIdentityFields().name);
 
     copyName1_ = MakeButton(this, QStringLiteral("CopyName1"), QString(), QRect(237, 48, 11, 11));
+    copyName1_->setAccessibleName(kCopyKeyNameName);
     connect(copyName1_, &QPushButton::clicked, this, &NewIdentityDialog::CopyName1Click);
     label8_ =
         MakeLabel(this, QStringLiteral("Label8"), kCopyLabel, 251, 46, SansFont(12, false, true), kDarkRed);
@@ -37,6 +39,7 @@ NewIdentityDialog::NewIdentityDialog(QWidget* parent) : QDialog(parent)
     label6_ = MakeLabel(this, QStringLiteral("Label6"), kGeneratedPublicKeyLabel, 13, 71,
                         SansFont(12, false, true), kDarkRed);
     usersPublicKeys1_ = MakeField(this, QStringLiteral("UsersPublicKeys1"), QRect(13, 87, 524, 23));
+    usersPublicKeys1_->setAccessibleName(NameFromLabel(kGeneratedPublicKeyLabel));
     usersPublicKeys1_->setReadOnly(true);
     usersPublicKeys1_->setFont(MonoFont(13, false, true));
     SetTextColor(usersPublicKeys1_, palette().color(QPalette::Dark));

@@ -46,6 +46,7 @@ void ParamsDialog::BuildControls()
 
         auto* title = new QLineEdit(DesignCaption(i), this);
         title->setObjectName(QStringLiteral("GroupBoxTitle%1").arg(i + 1));
+        title->setAccessibleName(kBoxTitleName.arg(i + 1));
         title->setGeometry(163, top, 186, 23);
         title->setFont(SansFont(12));
         SetTextColor(title, kFieldTextColor);
@@ -56,6 +57,7 @@ void ParamsDialog::BuildControls()
         if (i == 0) continue; // key box 1 is always shown
         auto* visible = new QCheckBox(this);
         visible->setObjectName(QStringLiteral("GroupBoxTitleCB%1").arg(i + 1));
+        visible->setAccessibleName(kBoxVisibleName.arg(i + 1));
         visible->setGeometry(359, top + 3, 16, 17);
         connect(visible, &QCheckBox::toggled, this, [this, i] { GroupBoxTitleCBChange(i); });
         groupBoxTitleCBs_[i] = visible;
@@ -65,6 +67,7 @@ void ParamsDialog::BuildControls()
 
     encaseCB1_ = new QCheckBox(this);
     encaseCB1_->setObjectName(QStringLiteral("EncaseCB1"));
+    encaseCB1_->setAccessibleName(kEncaseResultLabel);
     encaseCB1_->setGeometry(13, 160, 16, 17);
     encaseResultLBL1_ = new ClickLabel(kEncaseResultLabel, this);
     encaseResultLBL1_->setObjectName(QStringLiteral("EncaseResultLBL1"));
@@ -75,9 +78,11 @@ void ParamsDialog::BuildControls()
     connect(encaseResultLBL1_, &ClickLabel::clicked, this, &ParamsDialog::EncaseResultLBL1Click);
 
     windowColor1_ = MakeButton(this, QStringLiteral("WindowColor1"), QString(), QRect(359, 164, 11, 11));
+    windowColor1_->setAccessibleName(kWorkAreaColorName);
     label8_ = MakeLabel(this, QStringLiteral("Label8"), kColorLabel, 374, 162, SansFont(12), kFieldTextColor);
     defaltWindowColor1_ =
         MakeButton(this, QStringLiteral("DefaltWindowColor1"), QString(), QRect(411, 164, 11, 11));
+    defaltWindowColor1_->setAccessibleName(kDefaultColorName);
     connect(windowColor1_, &QPushButton::clicked, this, &ParamsDialog::WindowColor1Click);
     connect(defaltWindowColor1_, &QPushButton::clicked, this, &ParamsDialog::DefaltWindowColor1Click);
 

@@ -9,7 +9,7 @@ namespace desk {
 
 QString HelpPagePath()
 {
-    return ProgramPath(QStringLiteral("Help/Help.html"));
+    return ProgramPath(kHelpPageFile);
 }
 
 QString HelpNotOpenedText(const QString& pagePath)
@@ -20,7 +20,7 @@ QString HelpNotOpenedText(const QString& pagePath)
 void OpenHelpPage(FlowUi& ui)
 {
     const QString page = HelpPagePath();
-    if (RunHidden(QStringLiteral("Quiet.exe"), page) != 0) ui.Notice(HelpNotOpenedText(page));
+    if (RunHidden(kHelpLauncher, page) != 0) ui.Notice(HelpNotOpenedText(page));
 }
 
 } // namespace desk

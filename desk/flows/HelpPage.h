@@ -10,6 +10,10 @@ namespace desk {
 
 class FlowUi;
 
+// In the program directory: the page and the launcher that opens it.
+inline const QString kHelpPageFile = QStringLiteral("Help/Help.html");
+inline const QString kHelpLauncher = QStringLiteral("Quiet.exe");
+
 // ProgramDir() + "Help/Help.html".
 QString HelpPagePath();
 

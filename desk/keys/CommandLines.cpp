@@ -20,9 +20,6 @@ constexpr qsizetype kPublicKeyHexDigits = 64;
 
 constexpr char16_t kFirstPrintable = 33;
 
-// The tool as the command lines call it, found in the program directory.
-const QString kTool = QStringLiteral("sealtool.exe");
-
 // " <in >out": the redirections of a seal or open run.
 QString Redirected(const QString& in, const QString& out)
 {

@@ -9,6 +9,9 @@
 
 namespace desk {
 
+// The tool as the command lines call it, found in the program directory.
+inline const QString kTool = QStringLiteral("sealtool.exe");
+
 // A typed value as it is checked: characters with codes below 33 (blanks,
 // tabs, line ends, other controls) removed at both ends.
 QString TrimValue(const QString& value);

@@ -72,9 +72,17 @@ void Fill(QWidget* w, const QColor& background)
     w->setAutoFillBackground(true);
 }
 
+// A button's caption is its accessible name too, also when it changes.
+void SetCaption(QPushButton* button, const QString& caption)
+{
+    button->setText(caption);
+    button->setAccessibleName(caption);
+}
+
 QPushButton* MakeButton(const QString& name, const QString& caption, QWidget* parent, QRect geometry)
 {
-    auto* b = new QPushButton(caption, parent);
+    auto* b = new QPushButton(parent);
+    SetCaption(b, caption);
     b->setObjectName(name);
     b->setGeometry(geometry);
     b->setFocusPolicy(Qt::NoFocus);
@@ -140,6 +148,7 @@ MessageBox::MessageBox(QWidget* center)
 
     msgBxMaskEdit1_ = new QLineEdit(centralMsgBxLabelPanel2_);
     msgBxMaskEdit1_->setObjectName(QStringLiteral("MsgBxMaskEdit1"));
+    msgBxMaskEdit1_->setAccessibleName(kPasswordFieldName);
     msgBxMaskEdit1_->setGeometry(QRect(QPoint(kEditLeft, 76), kEditSize));
     msgBxMaskEdit1_->setContextMenuPolicy(Qt::NoContextMenu);
     msgBxMaskEdit1_->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }")); // "*"
@@ -151,6 +160,7 @@ MessageBox::MessageBox(QWidget* center)
 
     show1_ = new QCheckBox(centralMsgBxLabelPanel2_);
     show1_->setObjectName(QStringLiteral("Show1"));
+    show1_->setAccessibleName(kShowPasswordCaption);
     show1_->setFocusPolicy(Qt::NoFocus);
     show1_->setGeometry(kShowLeft, 189, 16, 17);
     connect(show1_, &QCheckBox::toggled, this, &MessageBox::Show1Click);
@@ -185,9 +195,9 @@ MessageBox::~MessageBox() = default;
 
 bool MessageBox::ButtonParams(const QString& okCaption, const QString& cancelCaption)
 {
-    centralMsgBxButtonOK2_->setText(okCaption);
-    centralMsgBxButtonOK_->setText(okCaption);
-    centralMsgBxButtonCancel_->setText(cancelCaption.isEmpty() ? kCancelCaption : cancelCaption);
+    SetCaption(centralMsgBxButtonOK2_, okCaption);
+    SetCaption(centralMsgBxButtonOK_, okCaption);
+    SetCaption(centralMsgBxButtonCancel_, cancelCaption.isEmpty() ? kCancelCaption : cancelCaption);
     return true;
 }
 
@@ -219,9 +229,9 @@ int MessageBox::MsgBxResult()
 
 bool MessageBox::ResetBxBtn()
 {
-    centralMsgBxButtonOK2_->setText(kOkCaption);
-    centralMsgBxButtonOK_->setText(kOkCaption);
-    centralMsgBxButtonCancel_->setText(kCancelCaption);
+    SetCaption(centralMsgBxButtonOK2_, kOkCaption);
+    SetCaption(centralMsgBxButtonOK_, kOkCaption);
+    SetCaption(centralMsgBxButtonCancel_, kCancelCaption);
     SetEditColours(kWhite, kNavy);
     centralMsgBxButtonOK2_->update();
     centralMsgBxButtonOK_->update();

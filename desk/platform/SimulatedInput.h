@@ -25,6 +25,11 @@ public:
     // Button 1 down and up where the pointer is; the window there takes the
     // input.
     virtual void ClickAtPointer() = 0;
+    // Whether a program's window that can take the input lies under the
+    // pointer: false over the root window or the desktop, and over a
+    // window the display does not see (a native Wayland program's, which
+    // XWayland shows as the root); false without simulated input.
+    virtual bool WindowAtPointer() const = 0;
 };
 
 } // namespace desk

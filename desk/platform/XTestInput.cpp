@@ -4,6 +4,7 @@
 #include <QtGui/qguiapplication_platform.h>
 
 // X11 headers last: they define macros (None, Bool, Status) that clash with Qt.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -59,6 +60,70 @@ private:
     Display* display_;
     XErrorHandler old_;
 };
+
+bool HasProperty(Display* display, Window window, Atom property)
+{
+    int count = 0;
+    Atom* properties = XListProperties(display, window, &count);
+    bool found = false;
+    for (int i = 0; i < count && !found; ++i)
+        found = properties[i] == property;
+    if (properties != nullptr) XFree(properties);
+    return found;
+}
+
+// Whether the window is a desktop's background window
+// (_NET_WM_WINDOW_TYPE_DESKTOP of the window manager conventions).
+bool IsDesktopWindow(Display* display, Window window)
+{
+    const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", True);
+    const Atom desktop = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DESKTOP", True);
+    if (type == None || desktop == None) return false;
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, type, 0, 32, False, XA_ATOM, &actualType, &format, &count, &after,
+                           &data) != Success)
+        return false;
+    bool found = false;
+    if (data != nullptr && actualType == XA_ATOM && format == 32) {
+        const auto* types = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count && !found; ++i)
+            found = types[i] == desktop;
+    }
+    if (data != nullptr) XFree(data);
+    return found;
+}
+
+// The program window under the pointer, 0 for none. Down the chain of
+// children under the pointer from the root, the first window with WM_STATE
+// is the program's own (a window manager puts it in a frame of its own);
+// where no window manager marks windows, the root's child is the program's.
+Window ProgramWindowAtPointer(Display* display)
+{
+    // Deep enough for any frame and decoration nesting.
+    constexpr int kMaxDepth = 16;
+    const IgnoredErrors ignored(display);
+    const Atom wmState = XInternAtom(display, "WM_STATE", True);
+    Window program = 0;
+    Window window = DefaultRootWindow(display);
+    for (int depth = 0; depth < kMaxDepth; ++depth) {
+        Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned mask = 0;
+        // False: the pointer is on another screen.
+        if (!XQueryPointer(display, window, &root, &child, &rootX, &rootY, &x, &y, &mask)) return 0;
+        if (child == None) break;
+        if (program == 0) program = child;
+        if (wmState != None && HasProperty(display, child, wmState)) {
+            program = child;
+            break;
+        }
+        window = child;
+    }
+    return program != 0 && !IsDesktopWindow(display, program) ? program : 0;
+}
 
 // Whether keys now go to the window under the pointer: the focus is in the
 // same top-level window, or follows the pointer.
@@ -150,6 +215,12 @@ void XTestInput::ClickAtPointer()
     const auto deadline = std::chrono::steady_clock::now() + kFocusWait;
     while (!FocusIsUnderPointer(display) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(kFocusPoll);
+}
+
+bool XTestInput::WindowAtPointer() const
+{
+    Display* display = connection_->display;
+    return display != nullptr && ProgramWindowAtPointer(display) != 0;
 }
 
 } // namespace desk

@@ -2,7 +2,10 @@
 // own to the X display. Every call is flushed to the server before it
 // returns, so the events are queued there when the caller goes on. A click
 // also waits (at most a second) until the window under the pointer has the
-// keyboard focus, so keys that follow reach it.
+// keyboard focus, so keys that follow reach it. The window under the
+// pointer is the program window found down the pointer's child chain: the
+// one a window manager marks with WM_STATE, or, where none runs, the
+// root's child itself.
 #pragma once
 
 #include "platform/SimulatedInput.h"
@@ -29,6 +32,7 @@ public:
     bool Available() const override;
     void PressWithCtrl(Keysym key) override;
     void ClickAtPointer() override;
+    bool WindowAtPointer() const override;
 
 private:
     struct NoDisplay {};

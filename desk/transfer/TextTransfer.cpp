@@ -2,6 +2,7 @@
 
 #include "base/FlowUi.h"
 #include "base/Pauses.h"
+#include "platform/SecretClipboard.h"
 #include "platform/SimulatedInput.h"
 
 #include <QClipboard>
@@ -25,7 +26,7 @@ QString ClipboardText()
 void SendText(FlowUi& ui, SimulatedInput& input)
 {
     if (ClipboardText().isEmpty()) return;
-    QGuiApplication::clipboard()->setText(ui.WorkAreaText(), QClipboard::Clipboard);
+    PutSecretTextOnClipboard(ui.WorkAreaText());
     ui.ProcessPendingEvents();
     ui.SetWorkAreaCaret(0);
     input.PressWithCtrl(kKeyV);

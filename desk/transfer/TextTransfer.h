@@ -16,9 +16,10 @@ constexpr int kRetrieveTries = 5;
 constexpr int kRetrieveRetryMs = 250;
 constexpr int kRetrieveWindowMs = 1000;
 
-// With text on the clipboard: the work area's text to the clipboard, the
-// work area's caret to its start (nothing stays selected), Ctrl+V to the
-// other program. Without text on the clipboard nothing happens.
+// With text on the clipboard: the work area's text to the clipboard (as
+// secret text, see platform/SecretClipboard.h), the work area's caret to
+// its start (nothing stays selected), Ctrl+V to the other program. Without
+// text on the clipboard nothing happens.
 void SendText(FlowUi& ui, SimulatedInput& input);
 
 // With text on the clipboard: the work area emptied; Ctrl+A, Ctrl+C and

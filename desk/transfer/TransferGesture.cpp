@@ -46,6 +46,13 @@ void TransferGesture::Release(TransferPanel panel, Qt::MouseButton button, const
         EndDrag();
         return;
     }
+    // Over the desktop, or a window the display does not see (a native
+    // Wayland program's), a click would hand the input to nobody.
+    if (!input_.WindowAtPointer()) {
+        EndDrag();
+        ui_.Notice(kNoWindowThereNotice);
+        return;
+    }
     CarryOut(panel);
 }
 

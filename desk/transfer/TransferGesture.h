@@ -37,8 +37,8 @@ public:
     void Press(TransferPanel panel, Qt::MouseButton button);
     // A mouse button went up on a panel, the pointer at the global position
     // at. The left one ends the drag started on that panel and carries it
-    // out. Without simulated input it only shows kNoDisplayNotice
-    // (TransferTexts.h).
+    // out. Without simulated input it only shows kNoDisplayNotice, over no
+    // window that can take the input kNoWindowThereNotice (TransferTexts.h).
     void Release(TransferPanel panel, Qt::MouseButton button, const QPoint& at);
 
     bool Dragging() const { return dragging_.has_value(); }

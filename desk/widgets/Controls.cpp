@@ -9,6 +9,13 @@
 
 namespace desk {
 
+QString NameFromLabel(const QString& label)
+{
+    QString name = label.trimmed();
+    if (name.endsWith(u':')) name.chop(1);
+    return name.trimmed();
+}
+
 QWidget* MakePanel(QWidget* parent, const QString& name, const QRect& geometry)
 {
     auto* panel = new QWidget(parent);
@@ -24,6 +31,7 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& cap
     button->setGeometry(geometry);
     StyleGradientButton(button);
     button->setAutoDefault(false);
+    button->setAccessibleName(caption);
     return button;
 }
 
@@ -56,6 +64,7 @@ MousePanel* MakeToolPanel(QWidget* parent, const QString& name, const QString& i
 {
     auto* panel = new MousePanel(caption, parent);
     panel->setObjectName(name);
+    panel->setAccessibleName(caption.trimmed());
     panel->setGeometry(geometry);
     panel->setFont(SansFont(11, true));
     panel->setAlignment(Qt::AlignCenter);

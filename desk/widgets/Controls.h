@@ -1,7 +1,8 @@
 // The controls of the windows as the design places them: panels, gradient
 // push buttons, labels, single-line fields, the toolbar's tool panels and
 // the status panels, each named by its objectName and put at a fixed
-// position of its parent.
+// position of its parent. Controls with a caption take it as their
+// accessible name; the others are given theirs where they are made.
 #pragma once
 
 #include "widgets/Drawing.h"
@@ -20,12 +21,18 @@ namespace desk {
 
 class MousePanel;
 
+// The accessible name of a field that a label names: the label's text
+// without the colon at its end ("Enter Peer Key:" names "Enter Peer Key").
+QString NameFromLabel(const QString& label);
+
 // A plain panel that groups controls.
 QWidget* MakePanel(QWidget* parent, const QString& name, const QRect& geometry);
 
 // A push button in the gradient look (StyleGradientButton's defaults). It
 // takes no focus and is never a dialog's default button, so Enter in a
-// field clicks nothing, as in the design.
+// field clicks nothing, as in the design. Its caption is its accessible
+// name; a button without a caption, or with a symbol for one, is given a
+// name by the caller.
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, const QRect& geometry);
 
 // A label sized to its text, its top-left at x, y.
@@ -38,7 +45,7 @@ QLineEdit* MakeField(QWidget* parent, const QString& name, const QRect& geometry
 
 // A raised toolbar panel that reports its mouse buttons, its caption in
 // bold and textColor, an arrow icon of the same colour (named iconName) at
-// its left.
+// its left; the caption without its leading blanks names it.
 MousePanel* MakeToolPanel(QWidget* parent, const QString& name, const QString& iconName,
                           const QString& caption, const QColor& textColor, ArrowDirection arrow,
                           const QRect& geometry);

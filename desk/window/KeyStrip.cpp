@@ -22,6 +22,14 @@ QString NotLoadedTip(const QString& reason)
     return kNotLoadedTip.arg(reason);
 }
 
+// A key box is named by its group's caption without the blanks around it,
+// by its number where the caption is blank.
+QString KeyBoxName(int index, const QString& caption)
+{
+    const QString name = caption.trimmed();
+    return name.isEmpty() ? kKeyBoxName.arg(index + 1) : name;
+}
+
 } // namespace
 
 KeyStrip::KeyStrip(QWidget* parent) : QWidget(parent)
@@ -47,6 +55,7 @@ KeyStrip::KeyStrip(QWidget* parent) : QWidget(parent)
 
         auto* box = new KeyBox(group);
         box->setObjectName(QStringLiteral("MemoUserPeer%1").arg(i + 1));
+        box->setAccessibleName(KeyBoxName(i, design.captions[i]));
         // The key box sits at 4,0 of the group box's client area, under the
         // caption.
         box->setGeometry(6, 20, 173, 78);
@@ -75,7 +84,7 @@ void KeyStrip::CollectSettings(MainSettings& settings) const
 void KeyStrip::ApplySettings(const MainSettings& settings)
 {
     for (int i = 0; i < kKeyBoxCount; ++i) {
-        groupBoxes_[i]->setTitle(settings.captions[i]);
+        SetGroupBoxCaption(i, settings.captions[i]);
         groupBoxes_[i]->setVisible(settings.visible[i]);
         memoUserPeers_[i]->SetReadOnlyAsked(settings.readOnly[i]);
     }
@@ -85,6 +94,7 @@ void KeyStrip::ApplySettings(const MainSettings& settings)
 void KeyStrip::SetGroupBoxCaption(int index, const QString& caption)
 {
     groupBoxes_[index]->setTitle(caption);
+    memoUserPeers_[index]->setAccessibleName(KeyBoxName(index, caption));
 }
 
 void KeyStrip::SetGroupBoxVisible(int index, bool visible)

@@ -36,8 +36,10 @@ void MainWindow::BuildToolbar()
     rtnData1_ = MakeButton(panel20_, "RtnData1", kUndoCaption, QRect(84, 0, 28, 19));
     StyleGradientButton(rtnData1_, kCaptionColor, 14, true);
     rtnData1_->setToolTip(kUndoTip);
+    rtnData1_->setAccessibleName(kUndoTip);
     addQuotePrefix1_ = MakeButton(panel20_, "AddQuotePrefix1", kQuotePrefixCaption, QRect(113, 0, 28, 19));
     StyleGradientButton(addQuotePrefix1_, kCaptionColor, 13);
+    addQuotePrefix1_->setAccessibleName(kQuotePrefixName);
     genButton1_ = MakeButton(panel20_, "GenButton1", kGenCaption, QRect(147, 0, 36, 19));
     StyleGradientButton(genButton1_, kDarkRed, 9, false, true);
     addButton1_ = MakeButton(panel20_, "AddButton1", kAddCaption, QRect(184, 0, 36, 19));
@@ -67,6 +69,7 @@ void MainWindow::BuildToolbar()
     lockCkB1_->setObjectName(QStringLiteral("LockCkB1"));
     lockCkB1_->setGeometry(856, 2, 14, 15);
     lockCkB1_->setToolTip(kLockTip);
+    lockCkB1_->setAccessibleName(kLockTip);
     lockCkB1_->setChecked(true);
 
     label19_ = new ClickLabel(kLockCaption, panel20_);
@@ -78,6 +81,7 @@ void MainWindow::BuildToolbar()
     margin1_ = MakeButton(panel20_, "Margin1", kWordWrapCaption, QRect(914, 0, 28, 19));
     StyleGradientButton(margin1_, kCaptionColor, 13, true);
     margin1_->setCheckable(true);
+    margin1_->setAccessibleName(kWordWrapName);
     margin1_->setChecked(true);
 
     connect(clear1_, &QPushButton::clicked, this, &MainWindow::ClearWorkArea1Click);
@@ -100,6 +104,7 @@ void MainWindow::BuildWorkArea()
 {
     memo1_ = new QPlainTextEdit(this);
     memo1_->setObjectName(QStringLiteral("Memo1"));
+    memo1_->setAccessibleName(kWorkAreaName);
     memo1_->setGeometry(-1, 126, 948, 438);
     memo1_->setFont(MonoFont(13));
     SetTextColor(memo1_, kFieldTextColor);
@@ -128,6 +133,7 @@ void MainWindow::BuildBottomRow()
     helpButton1_ = MakeButton(this, "HelpButton1", kHelpCaption, QRect(921, 571, 19, 20));
     for (QPushButton* button : {decryptButton_, closeButton1_, paramsButton1_, helpButton1_})
         StyleGradientButton(button, kCaptionColor, 11);
+    helpButton1_->setAccessibleName(kHelpName);
 
     connect(decryptButton_, &QPushButton::clicked, this, &MainWindow::DecryptButtonClick);
     connect(closeButton1_, &QPushButton::clicked, this, &MainWindow::CloseButton1Click);

@@ -30,6 +30,15 @@ inline const QString kDecryptCaption = QStringLiteral("Decrypt");
 inline const QString kParamsCaption = QStringLiteral("Params");
 inline const QString kHelpCaption = QStringLiteral("?");
 
+// ---- accessible names of the controls without a caption in words (the
+// undo button is named by kUndoTip, the lock box by kLockTip); %1 of
+// kKeyBoxName is the box's number, for a box whose group has no caption.
+inline const QString kQuotePrefixName = QStringLiteral("Add quote prefix");
+inline const QString kWordWrapName = QStringLiteral("Word wrap");
+inline const QString kHelpName = QStringLiteral("Help");
+inline const QString kWorkAreaName = QStringLiteral("Work area");
+inline const QString kKeyBoxName = QStringLiteral("Key box %1");
+
 // ---- status panels
 inline const QString kDecryptingPanel = QStringLiteral("Decrypting...");
 inline const QString kScrubbingPanel = QStringLiteral("Scrubbing work files!");

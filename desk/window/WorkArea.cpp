@@ -2,6 +2,7 @@
 
 #include "flows/UndoCopy.h"
 
+#include "platform/SecretClipboard.h"
 #include "widgets/Looks.h"
 
 #include <QPalette>
@@ -60,7 +61,7 @@ void WorkArea::MoveTextTo(UndoCopy& undoCopy)
 void WorkArea::CopyToClipboard()
 {
     memo_.selectAll();
-    memo_.copy();
+    PutSecretTextOnClipboard(memo_.toPlainText());
     QTextCursor cursor = memo_.textCursor();
     cursor.movePosition(QTextCursor::Start);
     memo_.setTextCursor(cursor);

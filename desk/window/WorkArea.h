@@ -29,7 +29,8 @@ public:
     // A work area holding text hands it to undoCopy, is emptied and takes
     // the focus; an empty one is left as it is.
     void MoveTextTo(UndoCopy& undoCopy);
-    // Copies all text to the clipboard; the caret ends at the start with
+    // Copies all text to the clipboard as secret text (a decrypted message
+    // kept out of clipboard histories); the caret ends at the start with
     // nothing selected.
     void CopyToClipboard();
 

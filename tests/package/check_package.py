@@ -3,6 +3,7 @@
 builds, and an install of a build tree into a staged root.
 
     check_package.py contents --deb-dir DIR --version V  files, modes, the programs run
+                              (sealdesk as a user, in that user's own folder)
     check_package.py lint     --deb-dir DIR --version V  lintian
     check_package.py metadata --deb-dir DIR --version V  menu entry, AppStream, changelog
     check_package.py destdir  --build-dir DIR --cmake CMAKE
@@ -14,13 +15,16 @@ import argparse
 import gzip
 import io
 import os
+import pwd
 import re
 import shutil
+import signal
 import stat
 import subprocess
 import sys
 import tarfile
 import tempfile
+import time
 import xml.etree.ElementTree as ET
 from dataclasses import dataclass
 from pathlib import Path
@@ -193,14 +197,162 @@ def check_programs(checker, prefix_dir, stripped):
 
 
 # --- The installed sealdesk at run time --------------------------------------
+# The per-user program directory under HOME, and what its first start puts
+# there: the shipped files (owner-only copies) and links to the programs.
+USER_DIR = ".local/share/sealdesk"
+SHIPPED_FILES = ["Message.txt", "System/xlist.bat", "System/Sight.cur", "Help/Help.html"]
+LINKED_PROGRAMS = ["sealtool.exe", "sealtool", "Quiet.exe"]
+START_WAIT = 60
+CLOSE_WAIT = 120
+
+
+def unprivileged(checker):
+    """The command prefix that runs a program as an unprivileged user, and
+    that user's (uid, gid): as root the user nobody through setpriv, else
+    the caller as is. None when it cannot be had (noted)."""
+    if os.geteuid() != 0:
+        return [], (os.getuid(), os.getgid())
+    setpriv = checker.tool("setpriv")
+    if setpriv is None:
+        return None
+    try:
+        nobody = pwd.getpwnam("nobody")
+    except KeyError:
+        checker.missing.append("the user nobody")
+        return None
+    ids = (nobody.pw_uid, nobody.pw_gid)
+    return [setpriv, f"--reuid={ids[0]}", f"--regid={ids[1]}", "--clear-groups", "--"], ids
+
+
+def catches_signal(pid, signum):
+    """Whether the process has its handler for the signal installed."""
+    try:
+        status = Path(f"/proc/{pid}/status").read_text()
+    except OSError:
+        return False
+    for line in status.splitlines():
+        if line.startswith("SigCgt:"):
+            return bool(int(line.split()[1], 16) & (1 << (signum - 1)))
+    return False
+
+
+def entries(folder):
+    """The names in a folder, sorted; none when it is no folder."""
+    return sorted(p.name for p in folder.iterdir()) if folder.is_dir() else []
+
+
+def run_desk_once(checker, command, env, cwd, during):
+    """Starts sealdesk, runs during(process) once it catches SIGTERM, then
+    ends it with SIGTERM as a session end does. Returns its standard error,
+    or None when it did not come up or end cleanly."""
+    process = subprocess.Popen(command, env=env, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    deadline = time.monotonic() + START_WAIT
+    while not catches_signal(process.pid, signal.SIGTERM) and process.poll() is None:
+        if time.monotonic() > deadline:
+            break
+        time.sleep(0.05)
+    if not checker.check(process.poll() is None and catches_signal(process.pid, signal.SIGTERM),
+                         f"installed sealdesk did not come up (status {process.poll()})"):
+        process.kill()
+        print(process.communicate()[1].decode(errors="replace"))
+        return None
+    during(process)
+    process.send_signal(signal.SIGTERM)
+    try:
+        _, stderr = process.communicate(timeout=CLOSE_WAIT)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        _, stderr = process.communicate()
+    stderr = stderr.decode(errors="replace")
+    if not checker.check(process.returncode == 0, f"installed sealdesk: status {process.returncode} at SIGTERM"):
+        print(stderr)
+        return None
+    return stderr
+
+
 def run_installed_desk(checker, prefix_dir):
     """Starts the installed sealdesk from the unpacked root as an unprivileged
     user with a temporary HOME on the offscreen platform, and checks that it
     comes up in its per-user folder ($XDG_DATA_HOME/sealdesk) and leaves the
-    installed files as they were.
+    installed files as they were: the first start makes the folder (0700)
+    with the shipped files and the program links; a key made there with the
+    installed sealtool and the user's own changes outlive a second start; the
+    close scrubs the work files there."""
+    as_user = unprivileged(checker)
+    if as_user is None:
+        return
+    command_prefix, (uid, gid) = as_user
+    root = prefix_dir.parent
+    programs = Path(os.path.realpath(prefix_dir / "lib/sealdesk"))
+    with tempfile.TemporaryDirectory() as temp:
+        temp = Path(temp)
+        home, runtime = temp / "home", temp / "runtime"
+        for folder in (home, runtime):
+            folder.mkdir(mode=0o700)
+            os.chown(folder, uid, gid)
+        # The unprivileged user reaches the programs and its folders.
+        for folder in (root, temp):
+            os.chmod(folder, 0o755)
+        installed = tree_from_dir(root)
+        env = {"HOME": str(home), "XDG_RUNTIME_DIR": str(runtime), "QT_QPA_PLATFORM": "offscreen",
+               "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8"}
+        desk = command_prefix + [str(prefix_dir / "bin/sealdesk")]
+        tool = command_prefix + [str(prefix_dir / "bin/sealtool")]
+        folder = home / USER_DIR
 
-    Left empty until the program keeps its files in that per-user folder: so
-    far it keeps them beside itself, where an installed copy cannot write."""
+        # First start: the folder made for the user alone, filled.
+        stderr = run_desk_once(checker, desk, env, temp, lambda process: None)
+        if stderr is None:
+            return
+        checker.check(f"sealdesk: program directory {folder}\n" in stderr,
+                      f"no line naming the program directory on standard error:\n{stderr}")
+        if not checker.check(folder.is_dir(), f"{folder}: not made"):
+            return
+        st = folder.stat()
+        checker.check(stat.S_IMODE(st.st_mode) == 0o700 and st.st_uid == uid,
+                      f"{folder}: mode {stat.S_IMODE(st.st_mode):o}, owner {st.st_uid}")
+        for name in SHIPPED_FILES:
+            copy, shipped = folder / name, prefix_dir / "share/sealdesk" / name
+            if checker.check(copy.is_file() and not copy.is_symlink(), f"{copy}: not copied"):
+                checker.check(stat.S_IMODE(copy.stat().st_mode) == 0o600, f"{copy}: not owner-only")
+                checker.check(copy.read_bytes() == shipped.read_bytes(), f"{copy}: not the shipped file")
+        checker.check((folder / "Message.txt").stat().st_size == 0, "Message.txt: not empty")
+        for name in LINKED_PROGRAMS:
+            link = folder / name
+            checker.check(link.is_symlink() and os.readlink(link) == str(programs / name),
+                          f"{link}: not a link to {programs / name}")
+
+        # A key made there with the installed tool; the user's own changes.
+        made = subprocess.run(tool + ["new-identity", "-name", "alice"], env=env, cwd=folder, capture_output=True,
+                              text=True)
+        checker.check(made.returncode == 0, f"sealtool new-identity: status {made.returncode}\n{made.stderr}")
+        keys = entries(folder / ".UserKeys")
+        checker.check("alice" in keys, f"the key did not land in {folder}/.UserKeys: {keys}")
+        work, help_page = folder / "MessageOut.txt", folder / "Help/Help.html"
+        work.write_text("a plain message")
+        help_page.write_text("my own notes")
+        for path in (work, help_page):
+            os.chown(path, uid, gid)
+
+        # Second start: all of it kept. The shipped list command runs as
+        # sealdesk runs it (in the folder, the folder first on PATH) and
+        # reaches the tool through the link; the close scrubs its output
+        # and the work file.
+        def listed(process):
+            run_env = dict(env, PATH=f"{folder}:{env['PATH']}")
+            run = subprocess.run(command_prefix + ["/bin/sh", "System/xlist.bat"], env=run_env, cwd=folder,
+                                 capture_output=True, text=True)
+            listing = (folder / "ListKeys.txt").read_text() if (folder / "ListKeys.txt").is_file() else ""
+            checker.check(run.returncode == 0 and "alice" in listing,
+                          f"System/xlist.bat: status {run.returncode}, listing:\n{listing}{run.stderr}")
+
+        if run_desk_once(checker, desk, env, temp, listed) is None:
+            return
+        checker.check(entries(folder / ".UserKeys") == keys, "the keys changed at the second start")
+        checker.check((folder / "ListKeys.txt").read_bytes() == b"", "ListKeys.txt: not scrubbed at the close")
+        checker.check(help_page.read_text() == "my own notes", "the user's Help.html was overwritten")
+        checker.check(work.read_bytes() == b"", f"{work}: not scrubbed at the close")
+        checker.check(tree_from_dir(root) == installed, "the installed files changed")
 
 
 def debian_arch():

@@ -2,13 +2,17 @@
 // another folder and ended the way a session end ends it (SIGTERM, SIGHUP,
 // SIGINT): it makes its folder the working directory, runs the whole close
 // and exits with status 0; at the start-up password prompt it ends at once
-// instead, storing nothing.
+// instead, storing nothing. Installed under a prefix, it works in the
+// user's own folder instead and says so.
 #include "DeskProcess.h"
 #include "ProcessTestSupport.h"
 
 #include "archive/KeyArchive.h"
 #include "archive/KeyDirectorySeal.h"
 #include "base/SecretBytes.h"
+#include "base/WorkFileNames.h"
+#include "start/ProgramDirSetup.h"
+#include "start/StartTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +35,7 @@ private slots:
     void sessionEndRunsTheClose();
     void sessionEndAtTheStartUpPromptEndsAtOnce_data();
     void sessionEndAtTheStartUpPromptEndsAtOnce();
+    void anInstalledCopyWorksInTheUsersOwnFolder();
 };
 
 void SealdeskProcessTest::sessionEndRunsTheClose_data()
@@ -101,6 +106,56 @@ void SealdeskProcessTest::sessionEndAtTheStartUpPromptEndsAtOnce()
     QCOMPARE(QDir(desk.Path(".UserKeys")).entryList(QDir::Files | QDir::Hidden), QStringList{"archive.asc"});
     QCOMPARE(ReadAll(desk.Path(".UserKeys/archive.asc")), sealed);
     QCOMPARE(ReadAll(desk.Path("MessageOut.txt")), QByteArray("plain message"));
+}
+
+void SealdeskProcessTest::anInstalledCopyWorksInTheUsersOwnFolder()
+{
+    desktest::DeskProcess desk;
+    // Laid out as install/CMakeLists.txt installs it, from this build.
+    const QString prefix = desk.Sandbox().Root() + QStringLiteral("/prefix/");
+    const QString programs = prefix + QStringLiteral("lib/sealdesk/");
+    const QString shipped = QDir::cleanPath(programs + desk::ShippedDataFromPrograms()) + u'/';
+    const QString built = QStringLiteral(PROGRAM_DIR "/");
+    QVERIFY(QDir().mkpath(programs) && QDir().mkpath(prefix + QStringLiteral("bin")));
+    QVERIFY(QFile::copy(QStringLiteral(SEALDESK_PATH), programs + QStringLiteral("sealdesk")));
+    QVERIFY(QFile::link(QStringLiteral(SEALTOOL_PATH), programs + QStringLiteral("sealtool")));
+    QVERIFY(QFile::link(QStringLiteral("sealtool"), programs + QStringLiteral("sealtool.exe")));
+    QVERIFY(QFile::copy(built + QStringLiteral("Quiet.exe"), programs + QStringLiteral("Quiet.exe")));
+    QVERIFY(QFile::link(QStringLiteral("../lib/sealdesk/sealdesk"), prefix + QStringLiteral("bin/sealdesk")));
+    for (const char* name : {"Message.txt", "System/xlist.bat", "System/Sight.cur", "Help/Help.html"}) {
+        const QString to = shipped + QLatin1String(name);
+        QVERIFY(QDir().mkpath(QFileInfo(to).path()));
+        QVERIFY2(QFile::copy(built + QLatin1String(name), to), name);
+    }
+    const QString home = desk.Sandbox().Root() + QStringLiteral("/home/");
+    QVERIFY(QDir().mkpath(home));
+    const QString dir = home + QStringLiteral(".local/share/sealdesk/");
+
+    QProcessEnvironment env = desk.Environment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.remove(QStringLiteral("XDG_DATA_HOME"));
+    desk.StartWith(env, {}, prefix + QStringLiteral("bin/sealdesk"));
+    const qint64 pid = desk.Process().processId();
+    QTRY_VERIFY_WITH_TIMEOUT(CatchesSignal(pid, SIGTERM), 60000);
+    QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).canonicalFilePath(),
+             QFileInfo(dir).canonicalFilePath());
+    QCOMPARE(QFileInfo(dir + QStringLiteral("sealtool.exe")).canonicalFilePath(),
+             QFileInfo(QStringLiteral(SEALTOOL_PATH)).canonicalFilePath());
+    QFile work(dir + desk::workfile::kMessageOut);
+    QVERIFY(work.open(QIODevice::WriteOnly) && work.write("plain message") == 13);
+    work.close();
+
+    desk.Signal(SIGTERM);
+    QCOMPARE(desk.Finish(), 0);
+    QVERIFY2(desk.Stderr().contains(desk::kUserProgramDirLine.arg(dir.chopped(1)).toLocal8Bit()),
+             desk.Stderr().constData());
+    QVERIFY(QFileInfo::exists(dir + QStringLiteral("sealdesk.ini")));
+    QCOMPARE(ReadAll(dir + desk::workfile::kMessageOut), QByteArray());
+    // Nothing written into the installation.
+    QCOMPARE(QDir(programs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+             QStringList({"Quiet.exe", "sealdesk", "sealtool", "sealtool.exe"}));
+    QCOMPARE(QDir(shipped).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+             QStringList({"Help", "Message.txt", "System"}));
 }
 
 QTEST_MAIN(SealdeskProcessTest)

@@ -23,11 +23,14 @@ public:
     explicit RecordingInput(QStringList& log) : log_(log) {}
 
     bool available = true;
+    // What WindowAtPointer answers.
+    bool windowAtPointer = true;
     std::function<void(desk::Keysym)> onKey;
 
     bool Available() const override { return available; }
     void PressWithCtrl(desk::Keysym key) override;
     void ClickAtPointer() override;
+    bool WindowAtPointer() const override { return available && windowAtPointer; }
 
     static QString KeyName(desk::Keysym key);
 

@@ -4,9 +4,11 @@
 #include "RecordingInput.h"
 #include "ScriptedFlowUi.h"
 #include "base/Pauses.h"
+#include "platform/SecretClipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,9 @@ TEST_F(TextTransferTest, SendCopiesTheWorkAreaAndPastesItWithNothingLeftSelected
     desk::SendText(ui_, input_);
 
     EXPECT_EQ(Clipboard()->text(), ui_.workArea);
+    // Kept out of clipboard managers' histories.
+    EXPECT_EQ(Clipboard()->mimeData()->data(desk::kPasswordManagerHintFormat),
+              desk::kPasswordManagerHintSecret);
     EXPECT_EQ(ui_.workArea,
               QStringLiteral("=== BEGIN Vexa ENCRYPTION ===\nQUJD\n=== END Vexa ENCRYPTION ==="));
     EXPECT_EQ(ui_.caret, 0);

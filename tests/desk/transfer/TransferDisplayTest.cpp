@@ -1,6 +1,7 @@
 // Send and Retrieve against a real other program on a private X display:
 // the gesture's core with the real XTest input, the window side recorded.
-// The pointer is put on the peer as the user's drag would leave it.
+// The pointer is put on the peer as the user's drag would leave it, or on
+// the bare root window, where no program can take the text.
 #include "PointerDriver.h"
 #include "RecordingInput.h"
 #include "ScriptedFlowUi.h"
@@ -8,6 +9,7 @@
 #include "base/Pauses.h"
 #include "platform/XTestInput.h"
 #include "transfer/TransferGesture.h"
+#include "transfer/TransferTexts.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -29,6 +31,8 @@ using desk::TransferPanel;
 using desktest::PeerState;
 
 const QRect kPeerPlace(640, 360, 520, 300);
+// No window covers it: the root window.
+const QPoint kOverTheRoot(100, 900);
 const QString kPeerText = QStringLiteral("first line of the peer\nsecond line\nthird line");
 
 // The window lets its pending events run where the flow says so; this
@@ -99,6 +103,29 @@ TEST_F(TransferDisplayTest, RetrieveFetchesThePeersWholeText)
     EXPECT_TRUE(peer_.WaitFor(
         [](const PeerState& s) { return s.caret == kPeerText.size() && s.selection == 0; }, 5000));
     EXPECT_EQ(peer_.State().text, kPeerText);
+}
+
+TEST_F(TransferDisplayTest, ReleasedOverTheRootWindowItSaysSoAndTypesNothing)
+{
+    StartPeer();
+    pointer_.MoveTo(peer_.LineStart(1));
+    EXPECT_TRUE(input_->WindowAtPointer());
+    pointer_.MoveTo(kOverTheRoot);
+    EXPECT_FALSE(input_->WindowAtPointer());
+
+    ui_.workArea = QStringLiteral("QUJD");
+    for (TransferPanel panel : {TransferPanel::Send, TransferPanel::Retrieve}) {
+        gesture_.Press(panel, Qt::LeftButton);
+        gesture_.Release(panel, Qt::LeftButton, kOverTheRoot);
+    }
+
+    EXPECT_EQ(ui_.Shown(), QStringList(2, desk::kNoWindowThereNotice));
+    // Neither minimised nor shown again: nothing was carried out.
+    EXPECT_FALSE(ui_.log.contains(QStringLiteral("minimise")));
+    EXPECT_FALSE(ui_.log.contains(QStringLiteral("show")));
+    EXPECT_EQ(ui_.workArea, QStringLiteral("QUJD"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("on the clipboard before"));
+    EXPECT_TRUE(peer_.TextStays(1000)) << peer_.State().text.toStdString();
 }
 
 TEST_F(TransferDisplayTest, WithAnEmptyClipboardNeitherTouchesThePeerOrTheWorkArea)

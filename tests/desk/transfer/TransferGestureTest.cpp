@@ -25,6 +25,7 @@ using desktest::ScriptedFlowUi;
 const QPoint kOverOtherProgram(900, 40);
 const QString kNoDisplay = QStringLiteral("notice:") + desk::kNoDisplayNotice;
 const QString kNothingRetrieved = QStringLiteral("notice:") + desk::kNothingRetrievedNotice;
+const QString kNoWindowThere = QStringLiteral("notice:") + desk::kNoWindowThereNotice;
 
 class TransferGestureTest : public desktest::ProgramDirTest {
 protected:
@@ -196,6 +197,30 @@ TEST_F(TransferGestureTest, ReleasedOverItsOwnWindowNothingIsCarriedOut)
     EXPECT_EQ(ui_.log, QStringList({"pointer:drag", "pointer:default"}));
     EXPECT_FALSE(gesture_.Dragging());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("on the clipboard"));
+}
+
+TEST_F(TransferGestureTest, ReleasedOverNoWindowThatCanTakeTheTextItSaysSoAndDoesNothingElse)
+{
+    // The desktop, or a window the display does not see.
+    input_.windowAtPointer = false;
+    ui_.workArea = QStringLiteral("QUJD");
+    for (TransferPanel panel : {TransferPanel::Send, TransferPanel::Retrieve}) {
+        ui_.log.clear();
+        gesture_.Press(panel, Qt::LeftButton);
+        gesture_.Release(panel, Qt::LeftButton, kOverOtherProgram);
+        // The pointer is back before the notice shows.
+        EXPECT_EQ(ui_.log, QStringList({"pointer:drag", "pointer:default", kNoWindowThere}));
+        EXPECT_FALSE(gesture_.Dragging());
+    }
+    EXPECT_EQ(ui_.workArea, QStringLiteral("QUJD"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("on the clipboard"));
+
+    // Over its own window it stays silent, as before.
+    window_.ownWindowAt = kOverOtherProgram;
+    ui_.log.clear();
+    gesture_.Press(TransferPanel::Send, Qt::LeftButton);
+    gesture_.Release(TransferPanel::Send, Qt::LeftButton, kOverOtherProgram);
+    EXPECT_EQ(ui_.log, QStringList({"pointer:drag", "pointer:default"}));
 }
 
 TEST_F(TransferGestureTest, WithoutSimulatedInputAPressAndReleaseOnlyShowTheNotice)

@@ -1,0 +1,201 @@
+#include "start/ProgramDirSetup.h"
+
+#include "base/DeskError.h"
+#include "base/DurableFiles.h"
+#include "base/WorkFileNames.h"
+#include "base/WorkFiles.h"
+#include "flows/HelpPage.h"
+#include "keys/CommandLines.h"
+#include "start/StartTexts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace desk {
+
+namespace {
+
+// The console program's own file, which sealtool.exe names in every copy.
+const QString kToolFile = QStringLiteral("sealtool");
+// The per-user folder's name under the data home.
+const QString kUserFolderName = QStringLiteral("sealdesk");
+// Under HOME when XDG_DATA_HOME gives none.
+const QString kDefaultDataHome = QStringLiteral(".local/share");
+// A copy or a link is made under this suffix and renamed into place, so a
+// failed or interrupted start never leaves half a file under the real name
+// (which a later start, copying only what is missing, would keep).
+const QString kPartSuffix = QStringLiteral(".part");
+
+// Only the user reads the folder and its files: they hold keys and
+// messages.
+constexpr mode_t kFolderMode = 0700;
+constexpr mode_t kFileMode = 0600;
+
+QString WithSlash(const QString& dir)
+{
+    return dir.endsWith(u'/') ? dir : dir + u'/';
+}
+
+QString WithoutSlash(const QString& dir)
+{
+    return dir.size() > 1 && dir.endsWith(u'/') ? dir.chopped(1) : dir;
+}
+
+// HOME when it is absolute, else the password database's entry.
+QString HomeFolder()
+{
+    const QString home = qEnvironmentVariable("HOME");
+    if (QDir::isAbsolutePath(home)) return home;
+    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? std::size_t(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+        return QString();
+    return QFile::decodeName(found->pw_dir);
+}
+
+// Creates dir and the missing folders above it, each 0700 as the XDG base
+// directory rules ask of the folders they name.
+void MakeFolders(const QString& dir)
+{
+    QStringList missing;
+    for (QString path = QDir::cleanPath(dir); !durable::Exists(path); path = QFileInfo(path).path())
+        missing.prepend(path);
+    for (const QString& folder : missing)
+        durable::MakeDirectory(folder, kFolderMode);
+    if (!durable::IsDirectory(dir)) throw FileError("create", WithoutSlash(dir), ENOTDIR);
+}
+
+void RemoveLeftover(const QString& part) noexcept
+{
+    try {
+        durable::Remove(part);
+    } catch (const DeskError&) {
+        // The error that led here is the one to report.
+    }
+}
+
+void CopyFile(const QString& from, const QString& to)
+{
+    const QByteArray bytes = ReadWorkFile(from);
+    const QString part = to + kPartSuffix;
+    durable::Remove(part);
+    try {
+        durable::UniqueFd fd(durable::CreateNew(part, kFileMode));
+        durable::Write(fd.Get(), bytes.constData(), std::size_t(bytes.size()), part);
+        durable::Flush(fd.Get(), part);
+        durable::Close(fd, part);
+        durable::Rename(part, to);
+    } catch (const DeskError&) {
+        RemoveLeftover(part);
+        throw;
+    }
+}
+
+// Copies what from holds and to lacks, folders included; what to holds
+// stays as it is.
+void CopyMissing(const QString& from, const QString& to)
+{
+    const QFileInfoList entries =
+        QDir(from).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        const QString target = to + entry.fileName();
+        if (entry.isDir()) {
+            if (!durable::Exists(target)) durable::MakeDirectory(target, kFolderMode);
+            CopyMissing(WithSlash(entry.filePath()), WithSlash(target));
+        } else if (!durable::Exists(target)) {
+            CopyFile(entry.filePath(), target);
+        }
+    }
+}
+
+void LinkProgram(const QString& target, const QString& link)
+{
+    const QString current = durable::LinkTarget(link);
+    if (current == target) return;
+    // A file or folder of that name is the user's own.
+    if (current.isEmpty() && durable::Exists(link)) return;
+    const QString part = link + kPartSuffix;
+    durable::Remove(part);
+    try {
+        durable::MakeLink(target, part);
+        durable::Rename(part, link);
+    } catch (const DeskError&) {
+        RemoveLeftover(part);
+        throw;
+    }
+}
+
+} // namespace
+
+QString ShippedDataFromPrograms()
+{
+    return QStringLiteral(SEAL_SHIPPED_DATA_FROM_PROGRAMS);
+}
+
+QStringList LinkedPrograms()
+{
+    return {kTool, kToolFile, kHelpLauncher};
+}
+
+ProgramLayout DetectProgramLayout(const QString& programFiles)
+{
+    ProgramLayout layout;
+    layout.programFiles = WithSlash(programFiles);
+    const QString shipped = WithSlash(QDir::cleanPath(layout.programFiles + ShippedDataFromPrograms()));
+    if (!durable::Exists(layout.programFiles + workfile::kListCommand) &&
+        QFileInfo(shipped + workfile::kListCommand).isFile()) {
+        layout.kind = ProgramKind::Installed;
+        layout.shippedData = shipped;
+    }
+    return layout;
+}
+
+QString UserProgramDir(const QString& xdgDataHome, const QString& home)
+{
+    QString dataHome;
+    if (QDir::isAbsolutePath(xdgDataHome))
+        dataHome = xdgDataHome;
+    else if (QDir::isAbsolutePath(home))
+        dataHome = WithSlash(home) + kDefaultDataHome;
+    else
+        return QString();
+    return WithSlash(QDir::cleanPath(WithSlash(dataHome) + kUserFolderName));
+}
+
+QString ChooseProgramDir(const ProgramLayout& layout, const QString& xdgDataHome, const QString& home)
+{
+    if (layout.kind == ProgramKind::Portable) return layout.programFiles;
+    return UserProgramDir(xdgDataHome, home);
+}
+
+void PrepareUserProgramDir(const ProgramLayout& layout, const QString& dir)
+{
+    const QString folder = WithSlash(dir);
+    MakeFolders(folder);
+    CopyMissing(layout.shippedData, folder);
+    for (const QString& program : LinkedPrograms())
+        LinkProgram(layout.programFiles + program, folder + program);
+}
+
+QString PrepareProgramDir(const QString& programFiles)
+{
+    const ProgramLayout layout = DetectProgramLayout(programFiles);
+    if (layout.kind == ProgramKind::Portable) return layout.programFiles;
+    const QString dir = ChooseProgramDir(layout, qEnvironmentVariable("XDG_DATA_HOME"), HomeFolder());
+    if (dir.isEmpty()) throw DeskError(kNoHomeFolderText);
+    PrepareUserProgramDir(layout, dir);
+    const QByteArray line = kUserProgramDirLine.arg(WithoutSlash(dir)).toLocal8Bit() + '\n';
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
+    return dir;
+}
+
+} // namespace desk
