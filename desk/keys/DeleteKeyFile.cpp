@@ -36,6 +36,10 @@ void DeleteKeyFile(const QString& name)
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) throw FileError("delete", path, errno);
     if (!S_ISREG(st.st_mode)) throw FileError("delete", path, kNotAKeyFileReason);
+    // A key directory that keeps its names (no write right) would keep the
+    // file after its scrub, spoilt: find that out while the key is whole.
+    const QString folder = ProgramPath(workfile::kKeyDirectory);
+    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0) throw FileError("delete", path, errno);
     durable::SetMode(path, kOwnerReadWrite);
 
     try {

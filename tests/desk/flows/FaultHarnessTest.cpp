@@ -415,7 +415,7 @@ const Case kCases[] = {
      [](HarnessUi& ui, Context& c) { return EncryptFile(ui, c, Answer::First); },
      [](Context& c) {
          Again(
-             c, [](HarnessUi& ui, Context& c) { return EncryptFile(ui, c, Answer::First); },
+             c, [](HarnessUi& ui, Context& again) { return EncryptFile(ui, again, Answer::First); },
              kEncryptFileShown);
      }},
     {"EncryptFileToWindow",
@@ -424,7 +424,7 @@ const Case kCases[] = {
      [](HarnessUi& ui, Context& c) { return EncryptFile(ui, c, Answer::Other); },
      [](Context& c) {
          Again(
-             c, [](HarnessUi& ui, Context& c) { return EncryptFile(ui, c, Answer::Other); },
+             c, [](HarnessUi& ui, Context& again) { return EncryptFile(ui, again, Answer::Other); },
              kEncryptFileShown);
      }},
     {"DecryptText", Kind::Flow, {}, DecryptText, [](Context& c) { Again(c, DecryptText, {}); }},
@@ -434,7 +434,7 @@ const Case kCases[] = {
      [](HarnessUi& ui, Context& c) { return DecryptFile(ui, c, Answer::First); },
      [](Context& c) {
          Again(
-             c, [](HarnessUi& ui, Context& c) { return DecryptFile(ui, c, Answer::First); },
+             c, [](HarnessUi& ui, Context& again) { return DecryptFile(ui, again, Answer::First); },
              kDecryptFileShown);
      }},
     {"DecryptFileToWindow",
@@ -443,7 +443,7 @@ const Case kCases[] = {
      [](HarnessUi& ui, Context& c) { return DecryptFile(ui, c, Answer::Other); },
      [](Context& c) {
          Again(
-             c, [](HarnessUi& ui, Context& c) { return DecryptFile(ui, c, Answer::Other); },
+             c, [](HarnessUi& ui, Context& again) { return DecryptFile(ui, again, Answer::Other); },
              kDecryptFileShown);
      }},
     {"WindowToNewFile",
@@ -451,14 +451,14 @@ const Case kCases[] = {
      {},
      [](HarnessUi& ui, Context& c) { return WindowToFile(ui, c, kNewOut); },
      [](Context& c) {
-         Again(c, [](HarnessUi& ui, Context& c) { return WindowToFile(ui, c, kNewOut); }, {});
+         Again(c, [](HarnessUi& ui, Context& again) { return WindowToFile(ui, again, kNewOut); }, {});
      }},
     {"WindowToExistingFile",
      Kind::Flow,
      {},
      [](HarnessUi& ui, Context& c) { return WindowToFile(ui, c, kExistingOut); },
      [](Context& c) {
-         Again(c, [](HarnessUi& ui, Context& c) { return WindowToFile(ui, c, kExistingOut); }, {});
+         Again(c, [](HarnessUi& ui, Context& again) { return WindowToFile(ui, again, kExistingOut); }, {});
      }},
     {"NewIdentity",
      Kind::Flow,
@@ -475,7 +475,7 @@ const Case kCases[] = {
      [](Context& c) {
          // The same key under another name, once erin is gone (or was never added).
          QFile::remove(c.dir.Path(workfile::kKeyDirectory + "erin"));
-         Again(c, [](HarnessUi& ui, Context& c) { return AddPeer(ui, "grace", c.newPeerKey); },
+         Again(c, [](HarnessUi& ui, Context& again) { return AddPeer(ui, "grace", again.newPeerKey); },
                {kKeyAddedNotice});
          NextEncrypt(c);
      }},
@@ -640,8 +640,9 @@ protected:
     {
         // 3. reported naming a file here, or no effect at all.
         if (run.Failed()) {
-            if (!run.error.isEmpty())
+            if (!run.error.isEmpty()) {
                 EXPECT_TRUE(run.error.contains(dir.Root())) << "error: " << run.error.toStdString();
+            }
             for (const QString& error : run.errors)
                 EXPECT_TRUE(error.contains(dir.Root())) << "error report: " << error.toStdString();
         } else {
@@ -655,8 +656,9 @@ protected:
         // 2. nothing but this operation's own commands ran.
         for (const QString& call : run.calls) {
             EXPECT_FALSE(call.contains(kStaleName)) << "stale command ran: " << call.toStdString();
-            if (!call.startsWith(QStringLiteral("list")))
+            if (!call.startsWith(QStringLiteral("list"))) {
                 EXPECT_TRUE(clean.calls.contains(call)) << "unexpected call: " << call.toStdString();
+            }
         }
         // 1. every protected file as it was, or as the run without a fault
         //    left it (the same shape where drawn at random); nothing left
@@ -667,13 +669,18 @@ protected:
             const std::optional<QByteArray> now = Value(run.files, name);
             const std::optional<QByteArray> before = Value(startFiles_, name);
             const std::optional<QByteArray> after = Value(clean.files, name);
-            const bool kept =
-                now == before || now == after || (now && after && after != before && SameShape(*now, *after));
+            // A file the operation deletes (a key the user confirmed) whose
+            // removal failed after its scrub is left empty, and said so.
+            const bool deletedButReported = !after && now && now->isEmpty() &&
+                                            (run.error + run.errors.join(u'\n')).contains(dir.Path(name));
+            const bool kept = now == before || now == after || deletedButReported ||
+                              (now && after && after != before && SameShape(*now, *after));
             EXPECT_TRUE(kept) << name.toStdString() << ": "
                               << (now ? now->left(200).toStdString() : std::string("(gone)"));
         }
-        if (QFileInfo::exists(dir.Path(kExistingOut)))
+        if (QFileInfo::exists(dir.Path(kExistingOut))) {
             EXPECT_EQ(flowstest::ModeOf(dir.Path(kExistingOut)), kExistingOutMode);
+        }
         EXPECT_EQ(LeftTemporaries(dir), QStringList());
         const QSettings settings(dir.Path(workfile::kSettingsFile), QSettings::IniFormat);
         EXPECT_EQ(settings.status(), QSettings::NoError);

@@ -120,6 +120,7 @@ TEST_F(DeleteKeyFileTest, DeletesAReadOnlyKeyAsAnOrdinaryUser)
 {
     CreateIdentity(QStringLiteral("alice"));
     const QString path = KeyFilePath(QStringLiteral("alice"));
+    const QByteArray key = ReadBytes(path);
     const auto [status, said] = RunUnprivileged(Root(), [&](int out) {
         // Without the mode change the scrub would fail here.
         try {
@@ -144,6 +145,7 @@ TEST_F(DeleteKeyFileTest, ADeletionRefusedByTheSystemNamesTheFile)
 {
     CreateIdentity(QStringLiteral("alice"));
     const QString path = KeyFilePath(QStringLiteral("alice"));
+    const QByteArray key = ReadBytes(path);
     const auto [status, said] = RunUnprivileged(Root(), [&](int out) {
         // A key directory the user may not change: the file cannot go.
         if (::chmod(QFile::encodeName(Path(".UserKeys")).constData(), 0500) != 0)
@@ -161,7 +163,8 @@ TEST_F(DeleteKeyFileTest, ADeletionRefusedByTheSystemNamesTheFile)
     const QString message = QString::fromStdString(said);
     EXPECT_TRUE(message.startsWith(kFileErrorText.arg(QStringLiteral("delete"), path, QString())))
         << message.toStdString();
-    EXPECT_TRUE(QFile::exists(path));
+    // Whole, not scrubbed before the removal was refused.
+    EXPECT_EQ(ReadBytes(path), key);
     ::chmod(QFile::encodeName(Path(".UserKeys")).constData(), 0700);
 }
 
