@@ -369,8 +369,11 @@ TEST_F(EncryptFileTest, AnOutputFileThatCannotBeWrittenEndsTheFlowWithThePanelHi
     EXPECT_FALSE(ui_.statusVisible);
     // Confirmed, but the flow ended with an error: the copy stays as it was.
     EXPECT_EQ(undo_.Text(), kEarlierCopy);
-    EXPECT_EQ(ui_.log.mid(ui_.log.size() - 2),
-              QStringList({QStringLiteral("status:") + kOutputToFileStatus, QStringLiteral("hide-status")}));
+    // The panel hidden, then file mode off, as a cancel leaves it.
+    EXPECT_EQ(ui_.log.mid(ui_.log.size() - 3),
+              QStringList({QStringLiteral("status:") + kOutputToFileStatus, QStringLiteral("hide-status"),
+                           QStringLiteral("file-mode-off")}));
+    EXPECT_FALSE(ui_.fileMode);
 }
 
 TEST_F(EncryptFileTest, FailureWhileWritingLeavesNoPartialWorkFiles)

@@ -7,6 +7,7 @@
 
 #include "KeyStoreTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -148,22 +149,38 @@ TEST_F(KeyListCommandsTest, LinesWithoutAWholeKeyNameAreNoSelection)
     EXPECT_EQ(commands_.Lines(), lines_);
 }
 
-TEST_F(KeyListCommandsTest, AFailedDeletionNamesTheFileAndKeepsTheLine)
+TEST_F(KeyListCommandsTest, AFailedDeletionNamesTheFileAndKeepsTheLineWhileTheFileStays)
 {
-    // The key went away behind the dialog's back.
     const int eve = RowOf(lines_, QStringLiteral("eve"));
-    ASSERT_TRUE(QFile::remove(Path(".UserKeys/eve")));
-    ui_.answers = {FlowUi::Answer::First};
-    commands_.ClickLine(eve);
-    try {
-        commands_.DeleteKey();
-        FAIL() << "no DeskError";
-    } catch (const DeskError& e) {
-        EXPECT_TRUE(e.Message().contains(Path(".UserKeys/eve"))) << e.what();
+    struct Row {
+        const char* what;
+        bool fileStays;
+    };
+    // The key went away behind the dialog's back, or became a folder.
+    for (const Row& row : {Row{"gone", false}, Row{"folder", true}}) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(QFile::remove(Path(".UserKeys/eve")));
+        if (row.fileStays) {
+            ASSERT_TRUE(QDir().mkdir(Path(".UserKeys/eve")));
+        }
+        commands_.SetLines(lines_);
+        ui_.answers = {FlowUi::Answer::First};
+        commands_.ClickLine(eve);
+        try {
+            commands_.DeleteKey();
+            ADD_FAILURE() << "no DeskError";
+        } catch (const DeskError& e) {
+            EXPECT_TRUE(e.Message().contains(Path(".UserKeys/eve"))) << e.what();
+        }
+        QStringList expected = lines_;
+        if (!row.fileStays) expected.removeAt(eve);
+        EXPECT_EQ(commands_.Lines(), expected);
+        EXPECT_EQ(commands_.SelectedLine(), KeyListCommands::kNoLine);
+        if (row.fileStays) {
+            ASSERT_TRUE(QDir().rmdir(Path(".UserKeys/eve")));
+        }
+        WriteBytes(Path(".UserKeys/eve"), "restored for the next row");
     }
-    EXPECT_EQ(commands_.Lines(), lines_);
-    EXPECT_EQ(commands_.SelectedLine(), KeyListCommands::kNoLine);
-    EXPECT_FALSE(KeyFileExists(QStringLiteral("eve")));
 }
 
 } // namespace

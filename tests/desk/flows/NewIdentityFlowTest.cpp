@@ -123,15 +123,19 @@ TEST_F(NewIdentityFlowTest, ACommandFileThatCannotBeWrittenIsAnErrorAndNotRun)
     EXPECT_EQ(RowOf(Listing(), QStringLiteral("carol")), -1);
 }
 
-TEST_F(NewIdentityFlowTest, AToolFailureLeavesTheKeyFieldEmpty)
+TEST_F(NewIdentityFlowTest, AListingThatFailsStopsTheFlowNamingItsFile)
 {
-    // A key directory that is a plain file: listing and creation both fail.
+    // A key directory that is a plain file: the listing fails, so whether
+    // the name is taken is unknown, and nothing is created.
     WriteBytes(Path(".UserKeys"), "not a folder");
-    const NewIdentityFields fields = Generate(QStringLiteral("carol"));
-    EXPECT_EQ(fields.name, QStringLiteral("carol"));
-    EXPECT_EQ(fields.publicKey, QString());
+    try {
+        Generate(QStringLiteral("carol"));
+        ADD_FAILURE() << "no DeskError";
+    } catch (const DeskError& error) {
+        EXPECT_TRUE(error.Message().contains(Path("ListKeys.txt"))) << error.Message().toStdString();
+    }
     EXPECT_EQ(ui_.log, QStringList());
-    EXPECT_EQ(CommandFile(), QStringLiteral("sealtool.exe new-identity -name carol"));
+    EXPECT_FALSE(QFile::exists(Path(workfile::kCreateCommand)));
 }
 
 } // namespace
