@@ -28,15 +28,15 @@ const QString kToolFile = QStringLiteral("sealtool");
 const QString kUserFolderName = QStringLiteral("sealdesk");
 // Under HOME when XDG_DATA_HOME gives none.
 const QString kDefaultDataHome = QStringLiteral(".local/share");
-// A copy or a link is made under this suffix and renamed into place, so a
-// failed or interrupted start never leaves half a file under the real name
-// (which a later start, copying only what is missing, would keep).
+// A link is made under this suffix and renamed into place, so a failed or
+// interrupted start never leaves a half-made name (which a later start,
+// making only what is missing, would keep). Files go through
+// durable::ReplaceFile for the same reason.
 const QString kPartSuffix = QStringLiteral(".part");
 
 // Only the user reads the folder and its files: they hold keys and
 // messages.
 constexpr mode_t kFolderMode = 0700;
-constexpr mode_t kFileMode = 0600;
 
 QString WithSlash(const QString& dir)
 {
@@ -83,21 +83,11 @@ void RemoveLeftover(const QString& part) noexcept
     }
 }
 
+// A shipped file copied in whole or not at all (the replacement's
+// temporary, removed on failure; a new file is 0600).
 void CopyFile(const QString& from, const QString& to)
 {
-    const QByteArray bytes = ReadWorkFile(from);
-    const QString part = to + kPartSuffix;
-    durable::Remove(part);
-    try {
-        durable::UniqueFd fd(durable::CreateNew(part, kFileMode));
-        durable::Write(fd.Get(), bytes.constData(), std::size_t(bytes.size()), part);
-        durable::Flush(fd.Get(), part);
-        durable::Close(fd, part);
-        durable::Rename(part, to);
-    } catch (const DeskError&) {
-        RemoveLeftover(part);
-        throw;
-    }
+    durable::ReplaceFile(to, ReadWorkFile(from));
 }
 
 // Copies what from holds and to lacks, folders included; what to holds

@@ -347,8 +347,13 @@ TEST_F(InstalledCopyTest, EachFailedStepIsReportedAndTheNextStartCompletesTheFol
             desk::PrepareUserProgramDir(Layout(), dir);
             ADD_FAILURE() << "no error";
         } catch (const desk::DeskError& error) {
-            EXPECT_TRUE(error.Message().contains(QDir::cleanPath(failedPath)))
-                << error.Message().toStdString();
+            // A file's temporary is reported by the file it was for.
+            QString named = QDir::cleanPath(failedPath);
+            const QFileInfo failed(named);
+            if (failed.fileName().startsWith(u'.') && failed.fileName().contains(QStringLiteral(".part-")))
+                named =
+                    failed.path() + u'/' + failed.fileName().mid(1).section(QStringLiteral(".part-"), 0, 0);
+            EXPECT_TRUE(error.Message().contains(named)) << error.Message().toStdString();
         }
         desk::durable::detail::SetFaultHook({});
 
