@@ -206,6 +206,9 @@ TEST_F(SealKillTest, EveryKeySurvivesAKillAtARandomInstant)
     std::printf("kill trials: %ld, killed before the end: %ld, ended first: %ld, lost: %ld\n", trials, killed,
                 trials - killed, lost);
     EXPECT_EQ(lost, 0);
+    // A calibration whose runs all end before the kill would test nothing:
+    // most trials must have been ended by the kill.
+    EXPECT_GE(killed * 2, trials) << "only " << killed << " of " << trials << " trials were killed mid-sequence";
 }
 
 } // namespace

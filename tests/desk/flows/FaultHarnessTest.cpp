@@ -64,6 +64,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -236,6 +237,12 @@ struct Case {
     // The next operation after the run; checks that it works.
     std::function<void(Context&)> next;
 };
+
+// Test names and traces show the operation's name.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // ---- operations
 
@@ -504,6 +511,7 @@ public:
         durable::detail::SetFaultHook([this](durable::Step step, const QString& path) {
             if (++steps_ != failAt_) return 0;
             failed_ = QStringLiteral("step %1 (%2) on %3").arg(steps_).arg(int(step)).arg(path);
+            failedPath_ = path;
             return ENOSPC;
         });
     }
@@ -513,11 +521,13 @@ public:
 
     int Steps() const { return steps_; }
     const QString& Failed() const { return failed_; }
+    const QString& FailedPath() const { return failedPath_; }
 
 private:
     int failAt_;
     int steps_ = 0;
     QString failed_;
+    QString failedPath_;
 };
 
 // What a run came to.
@@ -636,17 +646,51 @@ protected:
     }
 
     // The invariants of a run with a fault, against the run without one.
-    void Check(ProgramDirSandbox& dir, const Outcome& run, const Outcome& clean)
+    // failedPath is the file of the step the seam failed (empty for the
+    // size limit's rows, where the failing write is not known).
+    void Check(ProgramDirSandbox& dir, const Outcome& run, const Outcome& clean, const QString& failedPath = {})
     {
-        // 3. reported naming a file here, or no effect at all.
+        const QString reports = run.error + u'\n' + run.errors.join(u'\n');
+        // 1. every protected file as it was, or as the run without a fault
+        //    left it (the same shape where drawn at random); nothing left
+        //    half written. Files not as the clean run left them are the
+        //    fault's effect.
+        QStringList names = startFiles_.keys() + clean.files.keys() + run.files.keys();
+        names.removeDuplicates();
+        QStringList notUpdated;
+        for (const QString& name : names) {
+            const std::optional<QByteArray> now = Value(run.files, name);
+            const std::optional<QByteArray> before = Value(startFiles_, name);
+            const std::optional<QByteArray> after = Value(clean.files, name);
+            // A file the operation deletes (a key the user confirmed) whose
+            // removal failed after its scrub is left empty, and said so.
+            const bool deletedButReported =
+                !after && now && now->isEmpty() && reports.contains(dir.Path(name));
+            const bool asClean = now == after || (now && after && after != before && SameShape(*now, *after));
+            const bool kept = asClean || now == before || deletedButReported;
+            EXPECT_TRUE(kept) << name.toStdString() << ": "
+                              << (now ? now->left(200).toStdString() : std::string("(gone)"));
+            if (!asClean) notUpdated << name;
+        }
+        // 3. a fault nobody was told of must have had no effect at all: the
+        //    same outcome and every file as the clean run left it. One that
+        //    was told names a file of the program directory: the file whose
+        //    step failed, or each file it left not updated.
         if (run.Failed()) {
             if (!run.error.isEmpty()) {
                 EXPECT_TRUE(run.error.contains(dir.Root())) << "error: " << run.error.toStdString();
             }
             for (const QString& error : run.errors)
                 EXPECT_TRUE(error.contains(dir.Root())) << "error report: " << error.toStdString();
+            if (!failedPath.isEmpty() && !NamesFailedFile(reports, failedPath)) {
+                for (const QString& name : notUpdated)
+                    EXPECT_TRUE(reports.contains(dir.Path(name)))
+                        << name.toStdString() << " was left not updated and the report names neither it nor "
+                        << failedPath.toStdString() << ": " << reports.toStdString();
+            }
         } else {
             EXPECT_EQ(run.Summary(), clean.Summary()) << "a fault neither reported nor without effect";
+            EXPECT_EQ(notUpdated, QStringList()) << "a fault nobody was told of left these files not updated";
         }
         // 4. the window as a flow leaves it.
         if (GetParam().kind == Kind::Flow) {
@@ -660,30 +704,23 @@ protected:
                 EXPECT_TRUE(clean.calls.contains(call)) << "unexpected call: " << call.toStdString();
             }
         }
-        // 1. every protected file as it was, or as the run without a fault
-        //    left it (the same shape where drawn at random); nothing left
-        //    half written.
-        QStringList names = startFiles_.keys() + clean.files.keys() + run.files.keys();
-        names.removeDuplicates();
-        for (const QString& name : names) {
-            const std::optional<QByteArray> now = Value(run.files, name);
-            const std::optional<QByteArray> before = Value(startFiles_, name);
-            const std::optional<QByteArray> after = Value(clean.files, name);
-            // A file the operation deletes (a key the user confirmed) whose
-            // removal failed after its scrub is left empty, and said so.
-            const bool deletedButReported = !after && now && now->isEmpty() &&
-                                            (run.error + run.errors.join(u'\n')).contains(dir.Path(name));
-            const bool kept = now == before || now == after || deletedButReported ||
-                              (now && after && after != before && SameShape(*now, *after));
-            EXPECT_TRUE(kept) << name.toStdString() << ": "
-                              << (now ? now->left(200).toStdString() : std::string("(gone)"));
-        }
         if (QFileInfo::exists(dir.Path(kExistingOut))) {
             EXPECT_EQ(flowstest::ModeOf(dir.Path(kExistingOut)), kExistingOutMode);
         }
         EXPECT_EQ(LeftTemporaries(dir), QStringList());
         const QSettings settings(dir.Path(workfile::kSettingsFile), QSettings::IniFormat);
         EXPECT_EQ(settings.status(), QSettings::NoError);
+    }
+
+    // True when the reports name the file of the failed step: the path
+    // itself; for a temporary beside a file (a hidden name), a file of its
+    // folder (the one it was to replace); for a folder, a file in it.
+    static bool NamesFailedFile(const QString& reports, const QString& failedPath)
+    {
+        if (reports.contains(failedPath)) return true;
+        const QFileInfo failed(failedPath);
+        if (failed.isDir()) return reports.contains(failedPath + u'/');
+        return failed.fileName().startsWith(u'.') && reports.contains(failed.absolutePath() + u'/');
     }
 
     static std::optional<QByteArray> Value(const Files& files, const QString& name)
@@ -726,15 +763,17 @@ TEST_P(FaultHarness, EveryWriteStepFailedOnce)
         const auto dir = Fresh();
         Outcome run;
         QString failed;
+        QString failedPath;
         {
             StepHook hook(failAt);
             run = RunCase(*dir);
             failed = hook.Failed();
+            failedPath = hook.FailedPath();
         }
         SCOPED_TRACE(failed.toStdString());
         EXPECT_FALSE(failed.isEmpty()) << "step " << failAt << " never came";
         Settle(*dir, run);
-        Check(*dir, run, clean);
+        Check(*dir, run, clean, failedPath);
         Context c = ContextOf(*dir);
         GetParam().next(c);
         if (HasFailure()) return;
@@ -743,9 +782,13 @@ TEST_P(FaultHarness, EveryWriteStepFailedOnce)
 
 // The real faults: the operation in a child process whose files may not
 // grow past limit bytes (the tool's own writes included: the sealed bytes,
-// the opened message, the listing, the key files). Returns the outcome the
-// child wrote back.
-Outcome RunWithFileSizeLimit(const std::function<Outcome()>& run, rlim_t limit)
+// the opened message, the listing, the key files). inChild runs first in
+// the child (it may set a fault hook that lowers the limit later); what it
+// returns, the file it aimed at, comes back in *aimedAt. Returns the
+// outcome the child wrote back.
+Outcome RunWithFileSizeLimit(const std::function<Outcome()>& run, rlim_t limit,
+                             const std::function<std::function<QString()>()>& inChild = {},
+                             QString* aimedAt = nullptr)
 {
     int fds[2];
     if (::pipe(fds) != 0) return {};
@@ -754,12 +797,18 @@ Outcome RunWithFileSizeLimit(const std::function<Outcome()>& run, rlim_t limit)
     if (pid == 0) {
         ::close(fds[0]);
         std::signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit rl = {limit, limit};
+        const struct rlimit rl = {limit, RLIM_INFINITY};
         ::setrlimit(RLIMIT_FSIZE, &rl);
+        const std::function<QString()> aimed = inChild ? inChild() : std::function<QString()>();
         const Outcome outcome = run();
-        const QStringList fields = {
-            outcome.error,  outcome.errors.join(u'\x1f'),           outcome.shown.join(u'\x1f'),
-            outcome.result, QString::number(outcome.statusVisible), QString::number(outcome.fileMode)};
+        durable::detail::SetFaultHook({});
+        const QStringList fields = {outcome.error,
+                                    outcome.errors.join(u'\x1f'),
+                                    outcome.shown.join(u'\x1f'),
+                                    outcome.result,
+                                    QString::number(outcome.statusVisible),
+                                    QString::number(outcome.fileMode),
+                                    aimed ? aimed() : QString()};
         const QByteArray bytes = fields.join(u'\x1e').toUtf8();
         [[maybe_unused]] const ssize_t written = ::write(fds[1], bytes.constData(), bytes.size());
         ::_exit(0);
@@ -774,7 +823,7 @@ Outcome RunWithFileSizeLimit(const std::function<Outcome()>& run, rlim_t limit)
     ::waitpid(pid, &status, 0);
     Outcome outcome;
     const QStringList fields = QString::fromUtf8(bytes).split(u'\x1e');
-    if (fields.size() != 6) {
+    if (fields.size() != 7) {
         ADD_FAILURE() << "the child ended without an outcome, status " << status;
         return outcome;
     }
@@ -785,6 +834,7 @@ Outcome RunWithFileSizeLimit(const std::function<Outcome()>& run, rlim_t limit)
     outcome.result = fields[3];
     outcome.statusVisible = fields[4] == u'1';
     outcome.fileMode = fields[5] == u'1';
+    if (aimedAt) *aimedAt = fields[6];
     return outcome;
 }
 
@@ -804,6 +854,96 @@ TEST_P(FaultHarness, ToolAndFrontEndWritesFailingPastAFileSizeLimit)
         Outcome run = RunWithFileSizeLimit([&] { return RunCase(*dir); }, limit);
         Settle(*dir, run);
         Check(*dir, run, clean);
+        Context c = ContextOf(*dir);
+        GetParam().next(c);
+        if (HasFailure()) return;
+    }
+}
+
+// The real write error inside each file the operation writes: the steps of
+// the run without a fault are listed, and for the first write step of each
+// file a child runs the operation with a hook that lets every step through
+// but, just before that write, lowers the file size limit to one byte past
+// the file's present size. The kernel then fails the write part way with
+// EFBIG, as a full disk does, and the limit is lifted at the next step
+// that is no write of that file (every write is followed by its close). So the product's own
+// handling of a failed write(2) or copy_file_range(2) is what is tested,
+// in every writer, not the seam's. Failures of fsync, close, rename and the
+// folder flush cannot be brought about this way: the seam's rows cover
+// them.
+TEST_P(FaultHarness, RealWriteErrorInsideEachWrittenFile)
+{
+    int total = 0;
+    const Outcome clean = CleanRun(&total);
+    ASSERT_FALSE(HasFailure());
+    // The first write of each file that puts more than one byte there, by
+    // step number (1-based): what it put there is seen at the next step.
+    std::vector<int> firstWrites;
+    {
+        const auto dir = Fresh();
+        int step = 0;
+        QStringList written;
+        struct Pending {
+            int step = 0;
+            QString path;
+            qint64 size = -1;
+        } pending;
+        auto sizeOf = [](const QString& path) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_size) : qint64(-1);
+        };
+        auto settle = [&] {
+            if (pending.step && !written.contains(pending.path) && pending.size >= 0 &&
+                sizeOf(pending.path) > pending.size + 1) {
+                firstWrites.push_back(pending.step);
+                written << pending.path;
+            }
+            pending = {};
+        };
+        durable::detail::SetFaultHook([&](durable::Step kind, const QString& path) {
+            settle();
+            ++step;
+            if (kind == durable::Step::Write) pending = {step, path, sizeOf(path)};
+            return 0;
+        });
+        RunCase(*dir);
+        durable::detail::SetFaultHook({});
+        settle();
+    }
+    ASSERT_FALSE(firstWrites.empty());
+    std::printf("%s: the real write error in each of %zu files written\n", GetParam().name, firstWrites.size());
+    for (const int at : firstWrites) {
+        const auto dir = Fresh();
+        QString aimedAt;
+        Outcome run = RunWithFileSizeLimit(
+            [&] { return RunCase(*dir); }, RLIM_INFINITY,
+            [at] {
+                auto aimed = std::make_shared<QString>();
+                auto step = std::make_shared<int>(0);
+                durable::detail::SetFaultHook([=](durable::Step kind, const QString& path) {
+                    struct rlimit rl = {RLIM_INFINITY, RLIM_INFINITY};
+                    ++*step;
+                    // The next pieces of the same file keep the limit.
+                    if (kind == durable::Step::Write && !aimed->isEmpty() && path == *aimed) return 0;
+                    if (*step == at && kind == durable::Step::Write) {
+                        struct stat st {};
+                        if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+                            rl.rlim_cur = rlim_t(st.st_size) + 1;
+                            *aimed = path;
+                        }
+                    }
+                    ::setrlimit(RLIMIT_FSIZE, &rl);
+                    return 0;
+                });
+                return std::function<QString()>([aimed] { return *aimed; });
+            },
+            &aimedAt);
+        SCOPED_TRACE("step " + std::to_string(at) + ", a real write error in " + aimedAt.toStdString());
+        EXPECT_FALSE(aimedAt.isEmpty()) << "step " << at << " was no write of a file there";
+        Settle(*dir, run);
+        Check(*dir, run, clean, aimedAt);
+        // The write that failed for real must have been told of.
+        EXPECT_TRUE(run.Failed()) << "a write that failed for real was not reported";
         Context c = ContextOf(*dir);
         GetParam().next(c);
         if (HasFailure()) return;
