@@ -208,7 +208,8 @@ TEST_F(SealKillTest, EveryKeySurvivesAKillAtARandomInstant)
     EXPECT_EQ(lost, 0);
     // A calibration whose runs all end before the kill would test nothing:
     // most trials must have been ended by the kill.
-    EXPECT_GE(killed * 2, trials) << "only " << killed << " of " << trials << " trials were killed mid-sequence";
+    EXPECT_GE(killed * 2, trials) << "only " << killed << " of " << trials
+                                  << " trials were killed mid-sequence";
 }
 
 } // namespace

@@ -648,7 +648,8 @@ protected:
     // The invariants of a run with a fault, against the run without one.
     // failedPath is the file of the step the seam failed (empty for the
     // size limit's rows, where the failing write is not known).
-    void Check(ProgramDirSandbox& dir, const Outcome& run, const Outcome& clean, const QString& failedPath = {})
+    void Check(ProgramDirSandbox& dir, const Outcome& run, const Outcome& clean,
+               const QString& failedPath = {})
     {
         const QString reports = run.error + u'\n' + run.errors.join(u'\n');
         // 1. every protected file as it was, or as the run without a fault
@@ -911,7 +912,8 @@ TEST_P(FaultHarness, RealWriteErrorInsideEachWrittenFile)
         settle();
     }
     ASSERT_FALSE(firstWrites.empty());
-    std::printf("%s: the real write error in each of %zu files written\n", GetParam().name, firstWrites.size());
+    std::printf("%s: the real write error in each of %zu files written\n", GetParam().name,
+                firstWrites.size());
     for (const int at : firstWrites) {
         const auto dir = Fresh();
         QString aimedAt;
