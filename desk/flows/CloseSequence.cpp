@@ -64,6 +64,34 @@ bool CloseWithoutKeyBoxes(FlowUi& ui)
 
 } // namespace
 
+EndOutcome OutcomeOfEnd(RunStage stage, EndKind kind)
+{
+    const bool bySession = kind == EndKind::SessionEnd;
+    switch (stage) {
+    case RunStage::NotActivated:
+        return bySession ? EndOutcome::EndAtOnce : EndOutcome::RunClose;
+    case RunStage::StartUpSteps:
+        // The keys are as the last run left them: ending here stores
+        // nothing, as a cancelled prompt does. A close would answer its own
+        // password question and leave "Encrypt Keys" unchecked.
+        return bySession ? EndOutcome::EndAtOnce : EndOutcome::Ignore;
+    case RunStage::KeysRestored:
+        // The plain keys are on disk and no archive is left: only the
+        // close seals them again.
+        return bySession ? EndOutcome::RunClose : EndOutcome::Ignore;
+    case RunStage::Running:
+        return EndOutcome::RunClose;
+    case RunStage::ClosingByUser:
+        return bySession ? EndOutcome::AfterThisClose : EndOutcome::Ignore;
+    case RunStage::ClosingByUserEndWaiting:
+    case RunStage::ClosingBySessionEnd:
+        return EndOutcome::Ignore;
+    case RunStage::Closed:
+        return bySession ? EndOutcome::EndOnly : EndOutcome::RunClose;
+    }
+    return EndOutcome::RunClose;
+}
+
 bool RunClose(FlowUi& ui, CloseStart start, const CloseSteps& steps)
 {
     const bool byUser = start == CloseStart::ByUser;

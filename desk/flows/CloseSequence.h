@@ -5,7 +5,8 @@
 // be stored, unless the user then chooses to close without them, and when
 // the key directory step or the scrubbing fails. A close started by the
 // session's end or a signal is never refused: it runs every step, scrubs,
-// reports what failed in one report and ends.
+// reports what failed in one report and ends. Which end runs the close, in
+// which stage of the run, is the table OutcomeOfEnd.
 #pragma once
 
 #include <functional>
@@ -15,6 +16,57 @@ namespace desk {
 class FlowUi;
 
 enum class CloseStart { ByUser, BySessionEnd };
+
+// Where a run of the main window is, from its creation to its close, as far
+// as an end of the run is concerned.
+enum class RunStage {
+    // Created; the first activation has not begun.
+    NotActivated,
+    // The key directory's start-up steps, no key restored: the unclean-end
+    // notice, the password prompt, a wrong password's question, a damaged
+    // archive's report.
+    StartUpSteps,
+    // The keys are back on disk and archive.asc is gone; the start-up steps
+    // still tell what the unsealing found (clean-up failures, skipped
+    // entries). An end from here on must seal them again.
+    KeysRestored,
+    // The key boxes loaded (or held unloaded): the run's ordinary life.
+    Running,
+    // A close the user started is under way.
+    ClosingByUser,
+    // The same, and a session's end came during it.
+    ClosingByUserEndWaiting,
+    // The close of a session's end is under way.
+    ClosingBySessionEnd,
+    // A close went through; the window has not been shown since.
+    Closed,
+};
+
+// How the run is asked to end: the user's close (the Close button, the
+// window's close), or the session's end (log-off, shutdown, SIGTERM, SIGHUP,
+// SIGINT, all one request of the session end watcher).
+enum class EndKind { UserClose, SessionEnd };
+
+enum class EndOutcome {
+    // The program ends now, storing nothing: no key of the run is out, and
+    // the next start asks again.
+    EndAtOnce,
+    // The whole close (settings, key boxes, sealing, scrubbing); a session's
+    // is never refused, and the program ends after it.
+    RunClose,
+    // Waits for the user's close under way: accepted, the program ends;
+    // refused, the session's close follows at once.
+    AfterThisClose,
+    // Nothing: the close under way ends the run, or (for a user's close) a
+    // start-up step's box waits on its answer.
+    Ignore,
+    // Everything was stored by a close that went through: the program only
+    // ends.
+    EndOnly,
+};
+
+// What an end of the given kind does in the given stage.
+EndOutcome OutcomeOfEnd(RunStage stage, EndKind kind);
 
 struct CloseSteps {
     std::function<void()> saveSettings;

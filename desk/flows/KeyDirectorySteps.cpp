@@ -14,7 +14,8 @@ KeyDirectorySteps::KeyDirectorySteps(FlowUi& ui, KeyArchive archive) : ui_(ui), 
 {
 }
 
-KeyDirectorySteps::StartUp KeyDirectorySteps::AtStartUp(bool encryptKeys)
+KeyDirectorySteps::StartUp KeyDirectorySteps::AtStartUp(bool encryptKeys,
+                                                        const std::function<void()>& keysRestored)
 {
     // Checked without an archive: a run that had unsealed the directory
     // never reached its close. The keys are plain; sealing starts over.
@@ -45,6 +46,9 @@ KeyDirectorySteps::StartUp KeyDirectorySteps::AtStartUp(bool encryptKeys)
             if (ui_.Ask(kInvalidPasswordQuestion) == FlowUi::Answer::First) continue;
             return StartUp::EndAtOnce;
         }
+        // The reports below wait on the user; an end of the run that comes
+        // meanwhile must find the keys counted as out.
+        if (keysRestored) keysRestored();
         for (const QString& failure : unsealed.cleanupFailures)
             ui_.ReportError(failure);
         // Told once, all together: the keys are back, these were no keys.

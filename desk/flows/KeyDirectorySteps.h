@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace desk {
 
 class FlowUi;
@@ -31,7 +33,11 @@ public:
     explicit KeyDirectorySteps(FlowUi& ui, KeyArchive archive = KeyArchive());
 
     // At the first activation, with the stored state of "Encrypt Keys".
-    StartUp AtStartUp(bool encryptKeys);
+    // keysRestored is called once the unsealing has put the keys back on
+    // disk and archive.asc is gone, before anything about it is told (the
+    // clean-up failures, the skipped entries): from then on any end of the
+    // run must seal them again.
+    StartUp AtStartUp(bool encryptKeys, const std::function<void()>& keysRestored = {});
     // At the close, while "Encrypt Keys" is checked. Throws DeskError when
     // the directory could not be sealed; it then stays plain and the
     // password stays remembered.

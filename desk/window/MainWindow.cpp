@@ -148,9 +148,9 @@ void MainWindow::FormCreate(const std::function<void()>& checkSingleInstance)
 
 bool MainWindow::event(QEvent* e)
 {
-    if (e->type() == QEvent::Show) closed_ = false;
+    if (e->type() == QEvent::Show && stage_ == RunStage::Closed) stage_ = RunStage::Running;
     const bool handled = QWidget::event(e);
-    if (e->type() == QEvent::WindowActivate && !firstActivation_) {
+    if (e->type() == QEvent::WindowActivate && stage_ == RunStage::NotActivated) {
         // Run once the activation itself is done, outside its delivery.
         QMetaObject::invokeMethod(this, &MainWindow::FormActivate, Qt::QueuedConnection);
     }
@@ -159,10 +159,13 @@ bool MainWindow::event(QEvent* e)
 
 void MainWindow::FormActivate()
 {
-    if (firstActivation_) return;
-    firstActivation_ = true;
+    if (stage_ != RunStage::NotActivated) return;
+    stage_ = RunStage::StartUpSteps;
     const bool stepsDone = RunGuarded(this, [this] { StartUpKeyDirectorySteps(); });
-    startUpDone_ = true;
+    // A session's end during a report of the steps ran the close: the keys
+    // are sealed again and nothing is left to load.
+    if (stage_ != RunStage::StartUpSteps && stage_ != RunStage::KeysRestored) return;
+    stage_ = RunStage::Running;
     if (stepsDone)
         RunGuarded(this, [this] { panel4_->LoadKeyBoxes(); });
     else
@@ -171,7 +174,8 @@ void MainWindow::FormActivate()
 
 void MainWindow::StartUpKeyDirectorySteps()
 {
-    switch (links_->keyDirectory.AtStartUp(encryptKeys1_->isChecked())) {
+    const auto keysRestored = [this] { stage_ = RunStage::KeysRestored; };
+    switch (links_->keyDirectory.AtStartUp(encryptKeys1_->isChecked(), keysRestored)) {
     case KeyDirectorySteps::StartUp::Continue:
         return;
     case KeyDirectorySteps::StartUp::UncheckSaveAndEndAtOnce:
@@ -188,43 +192,46 @@ void MainWindow::StartUpKeyDirectorySteps()
 
 void MainWindow::EndSession()
 {
-    // Before the key directory's start-up steps are done (the start-up
-    // password prompt may be waiting) nothing of the run may be stored or
-    // unchecked: the run
-    // ends at once, as a cancelled prompt ends it, and the next start asks
-    // again. A close here would answer the close's password question at
-    // once and leave the keys sealed with "Encrypt Keys" unchecked.
-    if (!startUpDone_) {
+    switch (OutcomeOfEnd(stage_, EndKind::SessionEnd)) {
+    case EndOutcome::EndAtOnce:
         links_->endAtOnce();
         return;
-    }
-    if (closing_) {
-        sessionEndPending_ = true;
+    case EndOutcome::AfterThisClose:
+        stage_ = RunStage::ClosingByUserEndWaiting;
         return;
-    }
-    // A close that went through already stored and scrubbed everything.
-    if (!closed_) {
+    case EndOutcome::Ignore:
+        return;
+    case EndOutcome::RunClose:
         closeStart_ = CloseStart::BySessionEnd;
         close();
         closeStart_ = CloseStart::ByUser;
+        break;
+    case EndOutcome::EndOnly:
+        break;
     }
     emit sessionEnded();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (closing_) {
+    // A session's end asked the table already, in EndSession.
+    const CloseStart start = std::exchange(closeStart_, CloseStart::ByUser);
+    if (start == CloseStart::ByUser && OutcomeOfEnd(stage_, EndKind::UserClose) != EndOutcome::RunClose) {
         event->ignore();
         return;
     }
-    closing_ = true;
-    const bool mayClose = FormCloseQuery(closeStart_);
-    closing_ = false;
-    closed_ = mayClose;
+    const RunStage before = stage_;
+    stage_ = start == CloseStart::ByUser ? RunStage::ClosingByUser : RunStage::ClosingBySessionEnd;
+    const bool mayClose = FormCloseQuery(start);
+    const bool endWaiting = stage_ == RunStage::ClosingByUserEndWaiting;
+    if (mayClose)
+        stage_ = RunStage::Closed;
+    else
+        stage_ = before == RunStage::Closed ? RunStage::Running : before;
     event->setAccepted(mayClose);
     // A session's end that came during a user's close: refused, the close
     // runs again as the session's; accepted, the program ends as it asked.
-    if (std::exchange(sessionEndPending_, false) && closeStart_ == CloseStart::ByUser)
+    if (endWaiting)
         QMetaObject::invokeMethod(this, mayClose ? &MainWindow::sessionEnded : &MainWindow::EndSession,
                                   Qt::QueuedConnection);
 }

@@ -92,12 +92,16 @@ public:
     // loaded. Later calls do nothing.
     void FormActivate();
 
-    // The session's end (log-off, shutdown, a signal): the whole close, which
-    // is never refused, then sessionEnded. When a close is under way, it
-    // finishes first; should it be refused, this close follows at once.
-    // Before the key directory's start-up steps are done it ends the program
-    // at once instead, storing nothing.
+    // The session's end (log-off, shutdown, a signal), as OutcomeOfEnd says
+    // for the run's stage: mostly the whole close, which is never refused,
+    // then sessionEnded. When a user's close is under way, it finishes
+    // first; should it be refused, this close follows at once. While the
+    // key directory's start-up steps have restored no key it ends the
+    // program at once instead, storing nothing; once they have, it runs the
+    // close even while their reports wait.
     void EndSession();
+
+    RunStage Stage() const { return stage_; }
 
 signals:
     // The close of a session's end is done: the program ends.
@@ -197,14 +201,9 @@ private:
     // The work area's text before it was last cleared (and, with the
     // encrypt flow, before an encryption replaced it), for undo.
     desk::UndoCopy undoCopy_;
-    bool firstActivation_ = false;
-    // The key directory's start-up steps are over (done or failed).
-    bool startUpDone_ = false;
-    bool closing_ = false;
+    RunStage stage_ = RunStage::NotActivated;
+    // Set by EndSession for the close() it calls.
     CloseStart closeStart_ = CloseStart::ByUser;
-    bool sessionEndPending_ = false;
-    // A close was accepted and the window not shown again since.
-    bool closed_ = false;
 };
 
 } // namespace desk

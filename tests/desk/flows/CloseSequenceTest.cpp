@@ -1,7 +1,8 @@
 // The close's steps and what a failed step does to them, for a close the
 // user started and one the session's end started: which steps run, what is
-// reported and asked, and whether the window may close. Then the close's
-// scrubbing of the work files.
+// reported and asked, and whether the window may close. What each kind of
+// end does in each stage of a run. Then the close's scrubbing of the work
+// files.
 #include "flows/CloseSequence.h"
 #include "base/DeskError.h"
 #include "base/ScrubFile.h"
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QSet>
 #include <QStringList>
+
+#include <iterator>
 
 namespace {
 
@@ -129,6 +132,43 @@ INSTANTIATE_TEST_SUITE_P(
                            kAllSteps + QStringList{"error:Unable to keyboxes"},
                            true}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+// Every stage of a run with each kind of end. The table is written out
+// here, not derived: a changed outcome must be a decision.
+TEST(OutcomeOfEndTest, EveryStageWithEachKindOfEnd)
+{
+    using desk::EndOutcome;
+    using desk::RunStage;
+    struct Row {
+        RunStage stage;
+        const char* name;
+        EndOutcome userClose;
+        EndOutcome sessionEnd;
+    };
+    const Row rows[] = {
+        // Nothing of the run may be stored before the first activation.
+        {RunStage::NotActivated, "NotActivated", EndOutcome::RunClose, EndOutcome::EndAtOnce},
+        // The password prompt and its answers: the keys are still sealed;
+        // a user's close waits behind the modal box.
+        {RunStage::StartUpSteps, "StartUpSteps", EndOutcome::Ignore, EndOutcome::EndAtOnce},
+        // The keys are on disk, archive.asc gone, a report of the unsealing
+        // waits: the session's end must seal them again.
+        {RunStage::KeysRestored, "KeysRestored", EndOutcome::Ignore, EndOutcome::RunClose},
+        {RunStage::Running, "Running", EndOutcome::RunClose, EndOutcome::RunClose},
+        {RunStage::ClosingByUser, "ClosingByUser", EndOutcome::Ignore, EndOutcome::AfterThisClose},
+        {RunStage::ClosingByUserEndWaiting, "ClosingByUserEndWaiting", EndOutcome::Ignore,
+         EndOutcome::Ignore},
+        {RunStage::ClosingBySessionEnd, "ClosingBySessionEnd", EndOutcome::Ignore, EndOutcome::Ignore},
+        {RunStage::Closed, "Closed", EndOutcome::RunClose, EndOutcome::EndOnly},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(desk::OutcomeOfEnd(row.stage, desk::EndKind::UserClose), row.userClose);
+        EXPECT_EQ(desk::OutcomeOfEnd(row.stage, desk::EndKind::SessionEnd), row.sessionEnd);
+    }
+    // Every stage is in the table.
+    EXPECT_EQ(std::size(rows), std::size_t(RunStage::Closed) + 1);
+}
 
 using ScrubAtCloseTest = flowstest::ProgramDirTest;
 

@@ -1,18 +1,22 @@
 // The key directory's start-up and close steps through the scripted UI
 // seam: the unclean-end check, the password prompt loop, the close-time
 // sealing with the remembered or a new password, the blank-password loop
-// and the cancelled prompts.
+// and the cancelled prompts; and the moment the keys count as restored.
 #include "flows/KeyDirectorySteps.h"
 #include "archive/KeyDirectorySeal.h"
 #include "flows/FlowTexts.h"
 
 #include "base/DeskError.h"
+#include "base/DurableFiles.h"
 #include "base/SecretBytes.h"
 
 #include "ArchiveTestSupport.h"
 #include "ScriptedFlowUi.h"
 
 #include <QFile>
+
+#include <cerrno>
+#include <deque>
 
 namespace {
 
@@ -151,6 +155,88 @@ TEST_F(KeyDirectoryStepsTest, EntriesThatAreNoKeysAreToldOnceAndTheKeysComeBack)
                                                                                  "/x/.UserKeys/.hidden"))}));
     ExpectKeys(keys_);
     EXPECT_EQ(Names(keyDir_), QStringList(keys_.keys()));
+}
+
+TEST_F(KeyDirectoryStepsTest, KeysRestoredIsCalledBeforeAnyReportOfTheUnsealing)
+{
+    // An entry that is no key, and the plain ZIP that cannot be removed
+    // once: both are told after the keys are back.
+    QList<ZipEntry> entries;
+    for (auto it = keys_.cbegin(); it != keys_.cend(); ++it) {
+        entries.append({QStringLiteral("/x/.UserKeys/") + it.key(), it.value(), 8, 3, 0100400});
+        ASSERT_TRUE(QFile::remove(KeyPath(it.key())));
+    }
+    entries.append({QStringLiteral("/x/.UserKeys/.hidden"), "hidden", 0, 3, 0100600});
+    WriteBytes(KeyPath("archive.asc"), OracleEncrypt("pw", PythonWriteZip(entries)));
+    bool failed = false;
+    durable::detail::SetFaultHook([&](durable::Step step, const QString& path) {
+        if (step != durable::Step::Scrub || !path.endsWith(QLatin1String("archive.zip")) || failed) return 0;
+        failed = true;
+        return EIO;
+    });
+
+    ui_.passwords = {QStringLiteral("pw")};
+    ui_.answers = {FlowUi::Answer::First};
+    Steps steps(ui_);
+    int calls = 0;
+    const Steps::StartUp result = steps.AtStartUp(true, [&] {
+        ++calls;
+        ui_.log << QStringLiteral("keys-restored");
+        // Called with the keys on disk and the archive gone.
+        ExpectKeys(keys_);
+        EXPECT_FALSE(Exists(KeyPath("archive.asc")));
+    });
+    durable::detail::SetFaultHook({});
+
+    EXPECT_EQ(result, Steps::StartUp::Continue);
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(ui_.log.size(), 5) << ui_.log.join(u'\n').toStdString();
+    EXPECT_EQ(ui_.log.mid(0, 3), (QStringList{kOkCancel, kStartPrompt, "keys-restored"}));
+    EXPECT_TRUE(ui_.log[3].startsWith(QLatin1String("error:"))) << ui_.log[3].toStdString();
+    EXPECT_TRUE(ui_.log[3].contains(KeyPath("archive.zip"))) << ui_.log[3].toStdString();
+    EXPECT_EQ(ui_.log[4],
+              QStringLiteral("notice:") + kSkippedEntriesNotice.arg(QStringLiteral("/x/.UserKeys/.hidden")));
+}
+
+TEST_F(KeyDirectoryStepsTest, KeysRestoredIsNotCalledWhenNoKeyIsRestored)
+{
+    struct Case {
+        const char* name;
+        bool sealed;
+        bool encryptKeys;
+        QStringList passwords;
+        std::deque<FlowUi::Answer> answers;
+    };
+    const Case cases[] = {
+        {"unchecked", true, false, {}, {}},
+        {"unclean end", false, true, {}, {}},
+        {"cancel at the prompt", true, true, {"pw"}, {FlowUi::Answer::Other}},
+        {"wrong password, then cancel", true, true, {"nope"}, {FlowUi::Answer::First, FlowUi::Answer::Other}},
+    };
+    SealWith("pw");
+    const QByteArray sealed = ReadBytes(KeyPath("archive.asc"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.sealed) ASSERT_TRUE(QFile::rename(KeyPath("archive.asc"), Dir() + "elsewhere.asc"));
+        ScriptedFlowUi ui;
+        ui.passwords.assign(c.passwords.begin(), c.passwords.end());
+        ui.answers = c.answers;
+        Steps steps(ui);
+        int calls = 0;
+        steps.AtStartUp(c.encryptKeys, [&] { ++calls; });
+        EXPECT_EQ(calls, 0);
+        EXPECT_TRUE(ui.answers.empty());
+        if (!c.sealed) ASSERT_TRUE(QFile::rename(Dir() + "elsewhere.asc", KeyPath("archive.asc")));
+        EXPECT_EQ(ReadBytes(KeyPath("archive.asc")), sealed);
+    }
+    // A damaged archive restores nothing either.
+    WriteBytes(KeyPath("archive.asc"), OracleEncrypt("pw", Pattern(1, 300)));
+    ui_.passwords = {QStringLiteral("pw")};
+    ui_.answers = {FlowUi::Answer::First};
+    Steps steps(ui_);
+    int calls = 0;
+    EXPECT_EQ(steps.AtStartUp(true, [&] { ++calls; }), Steps::StartUp::EndAtOnce);
+    EXPECT_EQ(calls, 0);
 }
 
 TEST_F(KeyDirectoryStepsTest, CheckedInAPlainRunTheCloseAsksUntilAPasswordIsGiven)

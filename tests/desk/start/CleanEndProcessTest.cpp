@@ -2,7 +2,8 @@
 // written it still ends, by SIGTERM and by the user's answer to the offer to
 // close anyway, with its work files scrubbed; a second signal during the
 // scrubbing does not cut it short; a key box whose file is a folder is not
-// written at the close; without a display it says so and exits 1.
+// written at the close; a signal while a notice of the unsealing waits seals
+// the keys again; without a display it says so and exits 1.
 //
 // "Cannot be written" must hold for root too (CI runs as root, for whom
 // permission bits are no barrier): a folder stands where sealdesk.ini
@@ -13,24 +14,38 @@
 #include "DeskTestSupport.h"
 #include "ProcessTestSupport.h"
 
+#include "archive/ArchiveCipher.h"
+#include "archive/KeyArchive.h"
+#include "archive/KeyDirectorySeal.h"
+#include "archive/KeyZip.h"
 #include "base/ProgramDir.h"
+#include "base/SecretBytes.h"
 #include "base/WorkFileNames.h"
+#include "msgbox/MessageBox.h"
+#include "platform/SessionEnd.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <utility>
 
 using desktest::CatchesSignal;
 using desktest::Child;
@@ -105,6 +120,46 @@ bool FeedKeyBoxPipe(const QString& path, const QByteArray& lines)
     return false;
 }
 
+// The key directory as another program sealed it under password, beside a
+// file that is no key: the unsealing restores the keys, skips that file and
+// says so in a notice. "Encrypt Keys" is stored checked.
+void SealWithANonKey(const Desk& desk, const QMap<QString, QByteArray>& keys, const char* password)
+{
+    QStringList files;
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+        Write(desk.Path(".UserKeys/" + it.key()), it.value());
+        files << desk.Path(".UserKeys/" + it.key());
+    }
+    Write(desk.Path(".UserKeys/.note"), "no key");
+    files << desk.Path(".UserKeys/.note");
+    const QString made = desk.Path(".UserKeys/made.zip");
+    const desk::SecretBytes zip = desk::BuildKeyZip(files, made);
+    Write(made, QByteArray(reinterpret_cast<const char*>(zip.data()), qsizetype(zip.size())));
+    desk::EncryptArchiveFile(desk::SecretBytes::FromUtf8(password, std::strlen(password)), made,
+                             desk.Path(".UserKeys/archive.asc"));
+    for (const QString& file : files + QStringList{made})
+        if (!QFile::remove(file)) qFatal("cannot remove a test file");
+    Write(desk.Path("sealdesk.ini"), "[TForm1]\nEncryptKeys1.Checked=true\n");
+}
+
+QStringList KeyDirNames(const Desk& desk)
+{
+    return QDir(desk.Path(".UserKeys"))
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Every file under the program directory that holds bytes.
+QStringList FilesHolding(const Desk& desk, const QByteArray& bytes)
+{
+    QStringList holding;
+    QDirIterator it(desk.Path(""), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (ReadAll(file).contains(bytes)) holding << file;
+    }
+    return holding;
+}
+
 bool IsChild(const char* function)
 {
     return qEnvironmentVariable("DESK_TEST_CHILD") == QLatin1String(function);
@@ -120,11 +175,15 @@ private slots:
     void unwritableDirectoryClosedByTheButtonAnswer();
     void secondSignalDuringTheScrubbingIsAbsorbed();
     void keyBoxWhoseFileIsAFolderIsNotWrittenAtTheClose();
+    void sessionEndAtANoticeOfTheUnsealingSealsTheKeysAgain_data();
+    void sessionEndAtANoticeOfTheUnsealingSealsTheKeysAgain();
     void noDisplay_data();
     void noDisplay();
 
     // Runs only as the child process of unwritableDirectoryClosedByTheButtonAnswer.
     void childClosesByTheButtonAnswer();
+    // Runs only as the child process of sessionEndAtANoticeOfTheUnsealingSealsTheKeysAgain.
+    void childUnsealsAndLeavesTheNoticeWaiting();
 };
 
 void CleanEndProcessTest::unwritableDirectoryEndsOnSigterm()
@@ -258,6 +317,115 @@ void CleanEndProcessTest::keyBoxWhoseFileIsAFolderIsNotWrittenAtTheClose()
     QCOMPARE(ReadAll(desk.Path(".UserKeys/UserPeer1.txt")), QByteArray("a/b\r\n"));
     QCOMPARE(ReadAll(desk.Path(".UserKeys/UserPeer3.txt")), QByteArray("c/d\r\n"));
     QVERIFY(desk.Scrubbed());
+}
+
+void CleanEndProcessTest::sessionEndAtANoticeOfTheUnsealingSealsTheKeysAgain_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void CleanEndProcessTest::sessionEndAtANoticeOfTheUnsealingSealsTheKeysAgain()
+{
+    // The test's own program plays sealdesk, wired as sealdesk's start
+    // wires it, with a user who types the password and then leaves: the
+    // keys are restored, archive.asc is gone, and the notice of the skipped
+    // entry waits when the signal comes.
+    QFETCH(int, signal);
+    Desk desk;
+    const QByteArray secret =
+        "-----BEGIN BOX SECRET SEED-----\nalice 5eed 0f the test\n-----END BOX SECRET SEED-----\n";
+    const QMap<QString, QByteArray> keys{
+        {"alice", secret},
+        {"bob", "-----BEGIN BOX PUBLIC KEY-----\nbob\n-----END BOX PUBLIC KEY-----\n"},
+        {"UserPeer1.txt", "alice/bob\r\n"},
+    };
+    SealWithANonKey(desk, keys, "pw");
+    QProcessEnvironment env = desk.Environment();
+    env.insert(QStringLiteral("QTEST_DISABLE_CRASH_HANDLER"), QStringLiteral("1"));
+    env.insert(QStringLiteral("DESK_TEST_CHILD"), QStringLiteral("childUnsealsAndLeavesTheNoticeWaiting"));
+    env.insert(QStringLiteral("DESK_TEST_CHILD_DIR"), desk.Path(""));
+    desk.StartWith(env, {QStringLiteral("childUnsealsAndLeavesTheNoticeWaiting")},
+                   QCoreApplication::applicationFilePath());
+    QTRY_VERIFY_WITH_TIMEOUT(ReadAll(desk.Path("seen.txt")).contains("waiting: "), 60000);
+    QVERIFY2(ReadAll(desk.Path("seen.txt")).contains(QFile::encodeName(desk.Path(".UserKeys/.note"))),
+             ReadAll(desk.Path("seen.txt")).constData());
+    QCOMPARE(KeyDirNames(desk), (QStringList{"UserPeer1.txt", "alice", "bob"}));
+    desk.Signal(signal);
+
+    // The close ran: every key sealed again, nothing of them left plain,
+    // "Encrypt Keys" still stored checked, the work files scrubbed.
+    QCOMPARE(desk.Finish(), 0);
+    QVERIFY2(ReadAll(desk.Path("seen.txt")).endsWith("ended\n"), ReadAll(desk.Path("seen.txt")).constData());
+    QCOMPARE(KeyDirNames(desk), QStringList{"archive.asc"});
+    QCOMPARE(FilesHolding(desk, "alice 5eed"), QStringList());
+    QVERIFY(QSettings(desk.Path("sealdesk.ini"), QSettings::IniFormat)
+                .value("TForm1/EncryptKeys1.Checked")
+                .toBool());
+    QVERIFY(desk.Scrubbed());
+
+    // The next start (the real sealdesk) asks for the password again: a
+    // signal at its prompt ends it at once, storing nothing.
+    const QByteArray sealed = ReadAll(desk.Path(".UserKeys/archive.asc"));
+    const QByteArray settings = ReadAll(desk.Path("sealdesk.ini"));
+    desk.Start();
+    QVERIFY(desk.WaitUntilStartedUp());
+    desk.Signal(SIGTERM);
+    QCOMPARE(desk.Finish(), 0);
+    QCOMPARE(ReadAll(desk.Path(".UserKeys/archive.asc")), sealed);
+    QCOMPARE(ReadAll(desk.Path("sealdesk.ini")), settings);
+
+    // The password gets every key back, byte for byte.
+    desk::KeyArchive archive(desk.Path(".UserKeys"));
+    const desk::Unsealed unsealed = desk::UnsealKeyDirectory(archive, desk::SecretBytes::FromUtf8("pw", 2));
+    QCOMPARE(unsealed.decrypted, desk::Decrypted::Done);
+    QCOMPARE(unsealed.skippedEntries, QStringList());
+    QCOMPARE(KeyDirNames(desk), (QStringList{"UserPeer1.txt", "alice", "bob"}));
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+        QCOMPARE(ReadAll(desk.Path(".UserKeys/" + it.key())), it.value());
+}
+
+void CleanEndProcessTest::childUnsealsAndLeavesTheNoticeWaiting()
+{
+    if (!IsChild("childUnsealsAndLeavesTheNoticeWaiting"))
+        QSKIP("runs only as the child process of sessionEndAtANoticeOfTheUnsealingSealsTheKeysAgain");
+    const QString dir = qEnvironmentVariable("DESK_TEST_CHILD_DIR");
+    desk::SetProgramDir(dir);
+    QVERIFY(QDir::setCurrent(dir));
+    QFile seen(dir + "/seen.txt");
+    QVERIFY(seen.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+
+    desk::DeskWindows windows;
+    desk::SessionEndWatcher sessionEnd;
+    QObject::connect(&sessionEnd, &desk::SessionEndWatcher::endRequested, &windows.Main(),
+                     &desk::MainWindow::EndSession);
+    QObject::connect(&windows.Main(), &desk::MainWindow::sessionEnded, qApp, &QCoreApplication::quit);
+
+    // The user: the password at the prompt, then nothing more.
+    bool typed = false;
+    bool waiting = false;
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<desk::MessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return;
+        auto* field = Child<QLineEdit>(*box, QStringLiteral("MsgBxMaskEdit1"));
+        if (field->isVisible()) {
+            if (std::exchange(typed, true)) return;
+            field->setText(QStringLiteral("pw"));
+            Child<QPushButton>(*box, QStringLiteral("CentralMsgBxButtonOK"))->click();
+        } else if (!std::exchange(waiting, true)) {
+            seen.write("waiting: " +
+                       Child<QLabel>(*box, QStringLiteral("CentralMsgBxLabel"))->text().toUtf8() + "\n");
+        }
+    });
+    user.start();
+    windows.Main().show();
+    windows.Main().activateWindow();
+    QApplication::exec();
+    seen.write("ended\n");
 }
 
 void CleanEndProcessTest::noDisplay_data()

@@ -1,14 +1,18 @@
 // The key directory's start-up and close steps through the real main window
 // and its message box, the prompts answered as a user would:
 // an unclean previous end, Cancel at the start prompt, a wrong then the
-// right password, the close that reseals without asking, "Encrypt Keys"
+// right password, the session's end while a report of the unsealing waits,
+// the close that reseals without asking, "Encrypt Keys"
 // checked in a plain run, unchecked and checked again, and the close prompt
 // cancelled. Ending at once is caught through what start-up is given for it.
 #include "DeskTestSupport.h"
 
 #include "archive/KeyArchive.h"
 #include "archive/KeyDirectorySeal.h"
+#include "archive/KeyZip.h"
+#include "base/DurableFiles.h"
 #include "base/SecretBytes.h"
+#include "flows/FlowTexts.h"
 #include "msgbox/MessageBox.h"
 #include "window/MainWindow.h"
 
@@ -17,11 +21,14 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cerrno>
+#include <functional>
 #include <sys/stat.h>
 
 using desktest::ModalAnswerer;
@@ -82,6 +89,45 @@ void WriteSealedKeys(const ProgramDirFixture& fixture, const char* password)
     QVERIFY(desk::SealKeyDirectory(archive, Secret(password)).isEmpty());
 }
 
+// The same, sealed by another program beside a file that is no key: the
+// unsealing skips it and says so.
+void WriteSealedKeysWithANonKey(const ProgramDirFixture& fixture, const char* password)
+{
+    WritePlainKeys(fixture, true);
+    fixture.WriteFile(".UserKeys/.note", "no key");
+    const QString dir = fixture.Path(".UserKeys/");
+    const QStringList files{dir + "alice", dir + "UserPeer1.txt", dir + ".note"};
+    const desk::SecretBytes zip = desk::BuildKeyZip(files, dir + "made.zip");
+    QFile made(dir + "made.zip");
+    QVERIFY(made.open(QIODevice::WriteOnly));
+    QCOMPARE(made.write(reinterpret_cast<const char*>(zip.data()), qint64(zip.size())), qint64(zip.size()));
+    made.close();
+    desk::EncryptArchiveFile(Secret(password), made.fileName(), dir + "archive.asc");
+    for (const QString& file : files + QStringList{made.fileName()})
+        QVERIFY(QFile::remove(file));
+}
+
+// Calls back when a message box of the toolkit's (an error report) is
+// shown, while it is shown.
+class ReportShown : public QObject {
+public:
+    explicit ReportShown(std::function<void(const QString&)> shown) : shown_(std::move(shown))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* report = qobject_cast<QMessageBox*>(watched)) shown_(report->text());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(const QString&)> shown_;
+};
+
 bool OpensWith(const ProgramDirFixture& fixture, const char* password)
 {
     desk::KeyArchive archive(fixture.Path(".UserKeys"));
@@ -122,6 +168,8 @@ private slots:
     void cancelAtTheStartPromptEndsAtOnceStillSealed();
     void sessionEndAtAStartUpPromptEndsAtOnceStillSealed_data();
     void sessionEndAtAStartUpPromptEndsAtOnceStillSealed();
+    void sessionEndWhileAnUnsealingReportWaitsSealsTheKeysAgain_data();
+    void sessionEndWhileAnUnsealingReportWaitsSealsTheKeysAgain();
     void wrongThenRightPasswordThenTheCloseResealsWithoutAsking();
     void checkedInAPlainRunTheCloseAsksUntilAPasswordIsGiven();
     void uncheckedAndCheckedAgainTheCloseAsksForANewPassword();
@@ -234,6 +282,91 @@ void KeyArchiveWindowTest::sessionEndAtAStartUpPromptEndsAtOnceStillSealed()
     QCOMPARE(fixture.ReadFile(".UserKeys/archive.asc"), sealed);
     QCOMPARE(fixture.ReadFile("MessageOut.txt"), QByteArray("plain message"));
     answerer_->typed.clear();
+}
+
+void KeyArchiveWindowTest::sessionEndWhileAnUnsealingReportWaitsSealsTheKeysAgain_data()
+{
+    QTest::addColumn<bool>("atCleanUpFailure");
+    QTest::newRow("at the skipped entries notice") << false;
+    QTest::newRow("at the clean-up failure report") << true;
+}
+
+void KeyArchiveWindowTest::sessionEndWhileAnUnsealingReportWaitsSealsTheKeysAgain()
+{
+    // The password is accepted, the keys are back on disk and archive.asc
+    // is gone; the session ends while a report of the unsealing waits.
+    QFETCH(bool, atCleanUpFailure);
+    ProgramDirFixture fixture;
+    bool endedAtOnce = false;
+    fixture.SetEndAtOnce([&] { endedAtOnce = true; });
+    WriteSealedKeysWithANonKey(fixture, "pw");
+    fixture.WriteFile("MessageOut.txt", "plain message");
+    fixture.Start();
+    QSignalSpy ended(&fixture.Main(), &desk::MainWindow::sessionEnded);
+
+    QStringList keysWhenEnded;
+    desk::RunStage stageWhenEnded = desk::RunStage::NotActivated;
+    const auto endSession = [&] {
+        keysWhenEnded = KeyDirNames(fixture);
+        stageWhenEnded = fixture.Main().Stage();
+        fixture.Main().EndSession();
+    };
+    // The plain ZIP cannot be removed once: its failure is reported.
+    bool zipFailed = false;
+    if (atCleanUpFailure)
+        desk::durable::detail::SetFaultHook([&](desk::durable::Step step, const QString& path) {
+            if (zipFailed || step != desk::durable::Step::Scrub ||
+                !path.endsWith(QLatin1String("archive.zip")))
+                return 0;
+            zipFailed = true;
+            return EIO;
+        });
+    ReportShown reportShown([&](const QString& text) {
+        if (atCleanUpFailure && ended.isEmpty() && text.contains(QLatin1String("archive.zip"))) endSession();
+    });
+    answerer_->typed = {QStringLiteral("pw")};
+    answerer_->answers = {Press::First, Press::First};
+    answerer_->whileShown = [&] {
+        if (!atCleanUpFailure && answerer_->shown.size() == 2) endSession();
+    };
+    fixture.Main().show();
+    fixture.Main().FormActivate();
+    desk::durable::detail::SetFaultHook({});
+
+    QVERIFY(!endedAtOnce);
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(stageWhenEnded, desk::RunStage::KeysRestored);
+    QVERIFY(keysWhenEnded.contains(QStringLiteral("alice")));
+    QVERIFY(!keysWhenEnded.contains(QStringLiteral("archive.asc")));
+    QCOMPARE(answerer_->shown.size(), 2);
+    QCOMPARE(answerer_->shown[1],
+             desk::kSkippedEntriesNotice.arg(fixture.Path(".UserKeys/.note")).replace(u'\r', u'\n'));
+    if (atCleanUpFailure) {
+        QCOMPARE(answerer_->messages.size(), 1);
+        QVERIFY(answerer_->messages[0].contains(fixture.Path(".UserKeys/archive.zip")));
+        answerer_->messages.clear();
+    }
+    // The close ran: sealed again under the start's password, "Encrypt
+    // Keys" still checked and stored, the work files scrubbed; no key box
+    // was loaded after it.
+    QCOMPARE(fixture.Main().Stage(), desk::RunStage::Closed);
+    QCOMPARE(KeyDirNames(fixture), QStringList{"archive.asc"});
+    QVERIFY(OpensWith(fixture, "pw"));
+    QVERIFY(StoredEncryptKeys(fixture));
+    QCOMPARE(fixture.ReadFile("MessageOut.txt"), QByteArray());
+    QVERIFY(fixture.MainChild<QPlainTextEdit>("MemoUserPeer1")->toPlainText().isEmpty());
+
+    // The next start asks for the password and gets every key back.
+    fixture.Restart();
+    answerer_->whileShown = {};
+    answerer_->shown.clear();
+    answerer_->typed = {QStringLiteral("pw")};
+    answerer_->answers = {Press::First};
+    fixture.ShowAndActivate();
+    QCOMPARE(answerer_->shown, QStringList{QStringLiteral("Enter password or Cancel.")});
+    QCOMPARE(KeyDirNames(fixture), (QStringList{"UserPeer1.txt", "alice"}));
+    QCOMPARE(fixture.ReadFile(".UserKeys/alice"), kAliceKey);
+    QCOMPARE(fixture.MainChild<QPlainTextEdit>("MemoUserPeer1")->toPlainText(), QStringLiteral("alice/bob"));
 }
 
 void KeyArchiveWindowTest::wrongThenRightPasswordThenTheCloseResealsWithoutAsking()
