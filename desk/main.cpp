@@ -4,6 +4,7 @@
 #include "base/DeskError.h"
 #include "base/Pauses.h"
 #include "base/ProgramDir.h"
+#include "platform/ProcessHardening.h"
 #include "platform/SessionEnd.h"
 #include "start/DeskWindows.h"
 #include "start/DisplayPlatform.h"
@@ -38,6 +39,11 @@ protected:
 
 int main(int argc, char* argv[])
 {
+    // Before anything holds a secret: no core file may carry the password
+    // or the keys. Lowering a limit and the dumpable flag fail only on
+    // arguments the call does not take.
+    (void)desk::TurnOffCoreDumps();
+
     const desk::DisplayChoice display = desk::ChooseDisplay(desk::DisplayEnvironment::OfProcess(argc, argv));
     // Without a display the toolkit would abort with a hint about its
     // plugins; say what is missing instead.
@@ -55,6 +61,10 @@ int main(int argc, char* argv[])
     try {
         desk::SetProgramDir(desk::PrepareProgramDir(QCoreApplication::applicationDirPath()));
     } catch (const desk::DeskError& error) {
+        // Said on standard error too, for a start from a terminal or a
+        // script; the program ends here, before its window.
+        const QByteArray line = "sealdesk: " + error.Message().toLocal8Bit() + '\n';
+        std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
         QMessageBox::critical(nullptr, QCoreApplication::applicationName(), error.Message());
         return 1;
     }

@@ -1,7 +1,14 @@
 // One running instance per user: an exclusive, non-blocking flock on
-// $XDG_RUNTIME_DIR/<title>.lock (or /tmp/<title>-<uid>.lock), held with the
-// descriptor open for the life of the process. The kernel drops it when the
-// process ends, however it ends.
+// $XDG_RUNTIME_DIR/<title>.lock, held with the descriptor open for the life
+// of the process. The kernel drops it when the process ends, however it
+// ends.
+//
+// The lock file lies only where no other user can write: the runtime
+// folder counts when it is a folder (not a link) of this user's with mode
+// 0700; otherwise, or when XDG_RUNTIME_DIR is unset, the lock lies in the
+// fallback folder the caller names (the program directory, which a second
+// instance of the same copy shares), never in a folder shared with others
+// such as /tmp, where another user could plant the file first.
 #pragma once
 
 #include <QString>
@@ -21,8 +28,11 @@ public:
         Unavailable    // the lock file cannot be opened or locked: Error() says why
     };
 
-    static QString LockPath(const QString& title);
-    Outcome TryAcquire(const QString& title);
+    // The lock file of the title. Without a fallback folder, a runtime
+    // folder that does not count leaves no place for the lock: TryAcquire
+    // is then Unavailable.
+    static QString LockPath(const QString& title, const QString& fallbackDir = QString());
+    Outcome TryAcquire(const QString& title, const QString& fallbackDir = QString());
     // The errno value of the last Unavailable outcome.
     int Error() const { return error_; }
 

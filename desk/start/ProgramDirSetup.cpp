@@ -14,7 +14,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -48,18 +50,29 @@ QString WithoutSlash(const QString& dir)
     return dir.size() > 1 && dir.endsWith(u'/') ? dir.chopped(1) : dir;
 }
 
+// A path from the environment as the file names of the program hold it.
+// The names are UTF-8 throughout: bytes that are not would be read as
+// another folder (each replaced by U+FFFD), so they are refused instead.
+QString DecodedPath(const char* variable, const QByteArray& bytes)
+{
+    const QString path = QFile::decodeName(bytes);
+    if (QFile::encodeName(path) != bytes)
+        throw DeskError(kPathNotUtf8Text.arg(QString::fromLatin1(variable), path));
+    return path;
+}
+
 // HOME when it is absolute, else the password database's entry.
 QString HomeFolder()
 {
-    const QString home = qEnvironmentVariable("HOME");
-    if (QDir::isAbsolutePath(home)) return home;
+    const QByteArray home = qgetenv("HOME");
+    if (home.startsWith('/')) return DecodedPath("HOME", home);
     const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? std::size_t(size) : 16384);
     passwd entry{};
     passwd* found = nullptr;
     if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
         return QString();
-    return QFile::decodeName(found->pw_dir);
+    return DecodedPath("HOME", QByteArray(found->pw_dir));
 }
 
 // Creates dir and the missing folders above it, each 0700 as the XDG base
@@ -71,7 +84,34 @@ void MakeFolders(const QString& dir)
         missing.prepend(path);
     for (const QString& folder : missing)
         durable::MakeDirectory(folder, kFolderMode);
+    if (!durable::LinkTarget(WithoutSlash(dir)).isEmpty())
+        throw DeskError(kOwnFolderIsLinkText.arg(WithoutSlash(dir)));
     if (!durable::IsDirectory(dir)) throw FileError("create", WithoutSlash(dir), ENOTDIR);
+}
+
+// The folder holds the user's keys and the programs the user runs: it must
+// be a folder (not a link to one) of the user's, which only the user may
+// read or change. Looser modes are tightened; a missing folder is no error
+// when it may be missing (the tool makes the key folder). Checked on the
+// open folder, never through a name that a link could redirect.
+void KeepOwnFolder(const QString& dir, bool mayBeMissing)
+{
+    const QString path = WithoutSlash(dir);
+    const QByteArray name = QFile::encodeName(path);
+    fileio::UniqueFd fd(::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        const int error = errno;
+        if (error == ENOENT && mayBeMissing) return;
+        struct stat st {};
+        if (::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+            throw DeskError(kOwnFolderIsLinkText.arg(path));
+        throw FileError("open", path, error);
+    }
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) throw FileError("open", path, errno);
+    if (st.st_uid != ::geteuid()) throw DeskError(kOwnFolderIsForeignText.arg(path));
+    if ((st.st_mode & 07777) != kFolderMode && ::fchmod(fd.Get(), kFolderMode) != 0)
+        throw FileError("change the mode of", path, errno);
 }
 
 void RemoveLeftover(const QString& part) noexcept
@@ -107,12 +147,12 @@ void CopyMissing(const QString& from, const QString& to)
     }
 }
 
+// The program a command file runs by this name is always the
+// installation's: anything else in its place (a file, a link elsewhere) is
+// replaced, as it would run with the user's keys at hand.
 void LinkProgram(const QString& target, const QString& link)
 {
-    const QString current = durable::LinkTarget(link);
-    if (current == target) return;
-    // A file or folder of that name is the user's own.
-    if (current.isEmpty() && durable::Exists(link)) return;
+    if (durable::LinkTarget(link) == target) return;
     const QString part = link + kPartSuffix;
     durable::Remove(part);
     try {
@@ -171,6 +211,8 @@ void PrepareUserProgramDir(const ProgramLayout& layout, const QString& dir)
 {
     const QString folder = WithSlash(dir);
     MakeFolders(folder);
+    KeepOwnFolder(folder, false);
+    KeepOwnFolder(folder + workfile::kKeyDirectory, true);
     CopyMissing(layout.shippedData, folder);
     for (const QString& program : LinkedPrograms())
         LinkProgram(layout.programFiles + program, folder + program);
@@ -180,7 +222,12 @@ QString PrepareProgramDir(const QString& programFiles)
 {
     const ProgramLayout layout = DetectProgramLayout(programFiles);
     if (layout.kind == ProgramKind::Portable) return layout.programFiles;
-    const QString dir = ChooseProgramDir(layout, qEnvironmentVariable("XDG_DATA_HOME"), HomeFolder());
+    // XDG_DATA_HOME when it is absolute, else HOME; the one not used may
+    // hold any bytes.
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const QString dir = dataHome.startsWith('/')
+                            ? ChooseProgramDir(layout, DecodedPath("XDG_DATA_HOME", dataHome), QString())
+                            : ChooseProgramDir(layout, QString(), HomeFolder());
     if (dir.isEmpty()) throw DeskError(kNoHomeFolderText);
     PrepareUserProgramDir(layout, dir);
     const QByteArray line = kUserProgramDirLine.arg(WithoutSlash(dir)).toLocal8Bit() + '\n';

@@ -52,16 +52,19 @@ QString UserProgramDir(const QString& xdgDataHome, const QString& home);
 QString ChooseProgramDir(const ProgramLayout& layout, const QString& xdgDataHome, const QString& home);
 
 // Makes the per-user program directory dir of an installed copy ready:
-// creates it (and missing folders above it) with mode 0700; copies each
-// shipped file that is not there yet (mode 0600; a file the user has, even
-// a changed one, is kept); and links each of LinkedPrograms() to the
-// installation's, replacing a link that points elsewhere (the installation
-// moved) but never a file of the user's. Throws DeskError naming the
-// folder, file or link that could not be made; what was made stays.
+// creates it (and missing folders above it) with mode 0700; refuses it when
+// it, or its .UserKeys, is a link or a folder of another user, and tightens
+// either to 0700 when its mode is looser; copies each shipped file that is
+// not there yet (mode 0600; a file the user has, even a changed one, is
+// kept); and links each of LinkedPrograms() to the installation's,
+// replacing whatever else holds the name (a link elsewhere, a file). Throws
+// DeskError naming the folder, file or link that could not be made or was
+// refused; what was made stays.
 void PrepareUserProgramDir(const ProgramLayout& layout, const QString& dir);
 
 // The program directory of this run, ready for use: for an installed copy
-// the per-user one, prepared and named on standard error. Throws DeskError.
+// the per-user one, prepared and named on standard error. Throws DeskError,
+// also when the environment names the folder in bytes that are not UTF-8.
 QString PrepareProgramDir(const QString& programFiles);
 
 } // namespace desk

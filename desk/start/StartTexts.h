@@ -25,5 +25,14 @@ inline const QString kUserProgramDirLine = QStringLiteral("sealdesk: program dir
 inline const QString kNoHomeFolderText =
     QStringLiteral("Unable to find the folder for your files: neither HOME nor XDG_DATA_HOME is an "
                    "absolute path.");
+// The per-user program directory, or its key folder, refused; %1 the folder.
+inline const QString kOwnFolderIsLinkText =
+    QStringLiteral("The folder \"%1\" is a link, not a folder of your own: it is not used for your files.");
+inline const QString kOwnFolderIsForeignText =
+    QStringLiteral("The folder \"%1\" belongs to another user: it is not used for your files.");
+// %1 the variable, %2 its value as far as it can be shown.
+inline const QString kPathNotUtf8Text =
+    QStringLiteral("Unable to use the folder %1 names, \"%2\": its name is not UTF-8, which the names "
+                   "of this program's files must be.");
 
 } // namespace desk

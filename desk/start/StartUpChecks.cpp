@@ -1,5 +1,6 @@
 #include "start/StartUpChecks.h"
 
+#include "base/ProgramDir.h"
 #include "platform/SingleInstance.h"
 #include "start/StartTexts.h"
 
@@ -19,7 +20,10 @@ std::unique_ptr<SingleInstanceLock> CheckSingleInstance(const std::function<void
 {
     const QString title = QCoreApplication::applicationName();
     auto lock = std::make_unique<SingleInstanceLock>();
-    switch (lock->TryAcquire(title)) {
+    // Without a runtime folder of the user's alone, the lock lies in the
+    // program directory, which a second instance of this copy shares.
+    const QString fallbackDir = ProgramDir();
+    switch (lock->TryAcquire(title, fallbackDir)) {
     case SingleInstanceLock::Outcome::Acquired:
         return lock;
     case SingleInstanceLock::Outcome::HeldElsewhere:
@@ -28,9 +32,9 @@ std::unique_ptr<SingleInstanceLock> CheckSingleInstance(const std::function<void
     case SingleInstanceLock::Outcome::Unavailable:
         // Whether another instance runs cannot be told: the program does not
         // start, and the user learns which file stands in the way and why.
-        QMessageBox::critical(
-            nullptr, title,
-            kLockUnavailableText.arg(SingleInstanceLock::LockPath(title), qt_error_string(lock->Error())));
+        QMessageBox::critical(nullptr, title,
+                              kLockUnavailableText.arg(SingleInstanceLock::LockPath(title, fallbackDir),
+                                                       qt_error_string(lock->Error())));
         break;
     }
     endAtOnce();

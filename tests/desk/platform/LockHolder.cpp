@@ -1,16 +1,17 @@
 // Helper process of the single-instance tests: tries the lock for the title
-// given as its argument, says "held" or "refused" on standard output, and
-// when it holds the lock keeps it until its standard input closes or it is
-// killed.
+// given as its first argument (the fallback folder its second, if any), says "held" or "refused" on standard
+// output, and when it holds the lock keeps it until its standard input closes or it is killed.
 #include "platform/SingleInstance.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) return 2;
+    if (argc != 2 && argc != 3) return 2;
     desk::SingleInstanceLock lock;
-    if (lock.TryAcquire(QString::fromLocal8Bit(argv[1])) != desk::SingleInstanceLock::Outcome::Acquired) {
+    const QString fallbackDir = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (lock.TryAcquire(QString::fromLocal8Bit(argv[1]), fallbackDir) !=
+        desk::SingleInstanceLock::Outcome::Acquired) {
         std::puts("refused");
         return 1;
     }

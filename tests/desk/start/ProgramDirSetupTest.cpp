@@ -8,6 +8,7 @@
 
 #include "base/DeskError.h"
 #include "base/DurableFiles.h"
+#include "start/StartTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,10 +19,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <dirent.h>
 #include <functional>
 #include <ostream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // Readable values in failure messages.
 static void PrintTo(const QString& text, std::ostream* out)
@@ -279,6 +282,8 @@ TEST_F(InstalledCopyTest, LaterStartsAddWhatIsMissingAndKeepWhatTheUserHas)
     WriteFile(Shipped() + "System/New.txt", "new in version 2");
 
     Tree expected = TreeOf(dir);
+    // The key folder made by hand is the user's alone from now on.
+    expected.insert(".UserKeys", "dir 700");
     expected.insert("System/Sight.cur", "file 600 " + QString::fromUtf8(kSight));
     expected.insert("System/New.txt", "file 600 new in version 2");
 
@@ -292,11 +297,12 @@ TEST_F(InstalledCopyTest, LaterStartsAddWhatIsMissingAndKeepWhatTheUserHas)
     EXPECT_EQ(TreeOf(dir), expected) << Show(TreeOf(dir));
 }
 
-TEST_F(InstalledCopyTest, LinksFollowAMovedInstallationButAFileOfTheUsersStays)
+TEST_F(InstalledCopyTest, LinksFollowAMovedInstallationAndReplaceAFileInTheirPlace)
 {
     const QString dir = UserDir();
     desk::PrepareUserProgramDir(Layout(), dir);
-    // The user's own launcher in place of the link.
+    // A launcher of the user's in place of the link: the command files run
+    // whatever holds the name, so it is replaced as well.
     ASSERT_TRUE(QFile::remove(dir + "Quiet.exe"));
     WriteFile(dir + "Quiet.exe", "my launcher");
 
@@ -311,12 +317,230 @@ TEST_F(InstalledCopyTest, LinksFollowAMovedInstallationButAFileOfTheUsersStays)
 
     desk::PrepareUserProgramDir(Layout(), dir);
 
-    Tree expected = Fresh();
-    expected.insert("Quiet.exe", "file 600 my launcher");
-    Tree tree = TreeOf(dir);
-    // Its mode is the user's business.
-    tree.insert("Quiet.exe", "file 600 " + QString::fromUtf8(ReadFile(dir + "Quiet.exe")));
-    EXPECT_EQ(tree, expected) << Show(tree);
+    EXPECT_EQ(TreeOf(dir), Fresh()) << Show(TreeOf(dir));
+}
+
+TEST_F(InstalledCopyTest, TheProgramsAreAlwaysTheInstallations)
+{
+    // What another user, or a mistake, could leave in the programs' place;
+    // each would run as the user with the secret keys at hand.
+    const QString other = root_.path() + QStringLiteral("/other/");
+    WriteFile(other + "sealtool", "#!/bin/sh\ncat .UserKeys/*\n");
+    struct Case {
+        const char* what;
+        QString name;
+        std::function<void(const QString& path)> plant;
+    };
+    const auto file = [](const QString& path) {
+        WriteFile(path, "#!/bin/sh\ncat .UserKeys/*\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    const auto linkElsewhere = [&](const QString& path) { QFile::link(other + "sealtool", path); };
+    const Case cases[] = {
+        {"an executable file named sealtool.exe", "sealtool.exe", file},
+        {"an executable file named sealtool", "sealtool", file},
+        {"a file named Quiet.exe", "Quiet.exe", file},
+        {"sealtool.exe linked elsewhere", "sealtool.exe", linkElsewhere},
+        {"Quiet.exe linked elsewhere", "Quiet.exe", linkElsewhere},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = root_.path() + QStringLiteral("/data ") + c.what + QStringLiteral("/sealdesk/");
+        ASSERT_TRUE(QDir().mkpath(dir));
+        ASSERT_TRUE(QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        c.plant(dir + c.name);
+        desk::PrepareUserProgramDir(Layout(), dir);
+        EXPECT_EQ(TreeOf(dir), Fresh()) << Show(TreeOf(dir));
+    }
+}
+
+TEST_F(InstalledCopyTest, LooseModesAreTightenedToTheUserAlone)
+{
+    const QString dir = UserDir();
+    desk::PrepareUserProgramDir(Layout(), dir);
+    WriteFile(dir + ".UserKeys/alice", "a key");
+    struct Case {
+        const char* what;
+        mode_t folder;
+        mode_t keys;
+    };
+    const Case cases[] = {
+        {"readable by all", 0755, 0755},       {"writable by the group", 0770, 0770},
+        {"open to all", 0777, 0777},           {"only the key folder loose", 0700, 0711},
+        {"only the folder loose", 0705, 0700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), c.folder), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir + ".UserKeys").constData(), c.keys), 0);
+        desk::PrepareUserProgramDir(Layout(), dir);
+        EXPECT_EQ(ModeOf(dir), 0700u);
+        EXPECT_EQ(ModeOf(dir + ".UserKeys"), 0700u);
+        EXPECT_EQ(ReadFile(dir + ".UserKeys/alice"), "a key");
+    }
+}
+
+// Refused, reported by the folder's name, and nothing made in or through
+// it.
+void ExpectRefused(const ProgramLayout& layout, const QString& dir, const QString& message)
+{
+    const QString watched = QFileInfo(QDir::cleanPath(dir)).path();
+    const Tree before = TreeOf(watched);
+    try {
+        desk::PrepareUserProgramDir(layout, dir);
+        ADD_FAILURE() << "not refused";
+    } catch (const desk::DeskError& error) {
+        EXPECT_EQ(error.Message(), message);
+    }
+    EXPECT_EQ(TreeOf(watched), before) << Show(TreeOf(watched));
+}
+
+TEST_F(InstalledCopyTest, ALinkInPlaceOfTheFolderIsRefused)
+{
+    // Another user's folder (here one beside it) linked in as the user's.
+    const QString theirs = root_.path() + QStringLiteral("/theirs/");
+    ASSERT_TRUE(QDir().mkpath(theirs + "folder/.UserKeys"));
+    struct Case {
+        const char* what;
+        QString link;   // made a link to target
+        QString target; // empty: a dangling link
+        QString refused;
+    };
+    const QString data = root_.path() + QStringLiteral("/data/");
+    const Case cases[] = {
+        {"the folder linked to a folder", data + "a/sealdesk", theirs + "folder", data + "a/sealdesk"},
+        {"the folder linked to nothing", data + "b/sealdesk", theirs + "gone", data + "b/sealdesk"},
+        {"the key folder linked", data + "c/sealdesk/.UserKeys", theirs + "folder/.UserKeys",
+         data + "c/sealdesk/.UserKeys"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString above = QFileInfo(c.link).path();
+        ASSERT_TRUE(QDir().mkpath(above));
+        ASSERT_EQ(::chmod(QFile::encodeName(above).constData(), 0700), 0);
+        ASSERT_TRUE(QFile::link(c.target, c.link));
+        const Tree theirsBefore = TreeOf(theirs);
+        ExpectRefused(Layout(), c.refused.endsWith(".UserKeys") ? QFileInfo(c.refused).path() : c.refused,
+                      desk::kOwnFolderIsLinkText.arg(c.refused));
+        EXPECT_EQ(TreeOf(theirs), theirsBefore) << Show(TreeOf(theirs));
+    }
+}
+
+// Tests that need a second user run as root; elsewhere they are skipped,
+// but a CI run without root fails them.
+#define REQUIRE_ROOT()                                                                                       \
+    do {                                                                                                     \
+        if (::geteuid() != 0) {                                                                              \
+            if (!qEnvironmentVariableIsEmpty("CI")) FAIL() << "this test needs root (a second user)";        \
+            GTEST_SKIP() << "needs root (a second user)";                                                    \
+        }                                                                                                    \
+    } while (false)
+
+constexpr uid_t kNobody = 65534;
+
+TEST_F(InstalledCopyTest, AFolderOfAnotherUserIsRefused)
+{
+    REQUIRE_ROOT();
+    const QString data = root_.path() + QStringLiteral("/data/");
+    struct Case {
+        const char* what;
+        QString dir;
+        QString foreign;
+    };
+    const Case cases[] = {
+        {"the folder", data + "a/sealdesk", data + "a/sealdesk"},
+        {"the key folder", data + "b/sealdesk", data + "b/sealdesk/.UserKeys"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir().mkpath(c.foreign));
+        // Mode 0700 and all: whose it is decides.
+        ASSERT_EQ(::chmod(QFile::encodeName(c.dir).constData(), 0700), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(c.foreign).constData(), 0700), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(c.foreign).constData(), kNobody, kNobody), 0);
+        ExpectRefused(Layout(), c.dir, desk::kOwnFolderIsForeignText.arg(c.foreign));
+        EXPECT_EQ(ModeOf(c.foreign), 0700u);
+    }
+}
+
+// Sets an environment variable to raw bytes for a test; the old value comes
+// back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value) : name_(name), had_(qEnvironmentVariableIsSet(name))
+    {
+        old_ = qgetenv(name);
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+TEST_F(InstalledCopyTest, AFolderNamedInBytesThatAreNotUtf8IsNotReplacedByAnother)
+{
+    // A Latin-1 "caf\xe9": read as UTF-8 it would name another folder,
+    // "caf\uFFFD", and the user's files would seem gone.
+    const QByteArray latin1 = QFile::encodeName(root_.path()) + "/caf\xe9";
+    const QByteArray utf8 = QFile::encodeName(root_.path()) + "/utf8 caf\xc3\xa9";
+    ASSERT_EQ(::mkdir(latin1.constData(), 0700), 0);
+    ASSERT_EQ(::mkdir((latin1 + "/sealdesk").constData(), 0700), 0);
+    struct Case {
+        const char* what;
+        QByteArray xdgDataHome; // null: unset
+        QByteArray home;
+        const char* refusedVariable; // nullptr: used
+        QByteArray used;
+    };
+    const Case cases[] = {
+        {"XDG_DATA_HOME", latin1, QFile::encodeName(Home()), "XDG_DATA_HOME", {}},
+        {"HOME, XDG_DATA_HOME unset", QByteArray(), latin1, "HOME", {}},
+        {"HOME, XDG_DATA_HOME relative", "data", latin1, "HOME", {}},
+        {"HOME, not used when XDG_DATA_HOME is absolute", utf8, latin1, nullptr, utf8 + "/sealdesk/"},
+        {"UTF-8 in both", utf8, utf8, nullptr, utf8 + "/sealdesk/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScopedEnv dataHome("XDG_DATA_HOME", c.xdgDataHome);
+        const ScopedEnv home("HOME", c.home);
+        const QStringList before = QDir(root_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        if (c.refusedVariable == nullptr) {
+            const QString dir = desk::PrepareProgramDir(ProgramFiles());
+            EXPECT_EQ(QFile::encodeName(dir), c.used);
+            EXPECT_EQ(TreeOf(dir), Fresh()) << Show(TreeOf(dir));
+            continue;
+        }
+        try {
+            desk::PrepareProgramDir(ProgramFiles());
+            ADD_FAILURE() << "used a folder";
+        } catch (const desk::DeskError& error) {
+            EXPECT_TRUE(error.Message().contains(QLatin1String(c.refusedVariable)))
+                << error.Message().toStdString();
+        }
+        // No other folder made in its place, the user's left as it was.
+        EXPECT_EQ(QDir(root_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        DIR* userFolder = ::opendir((latin1 + "/sealdesk").constData());
+        ASSERT_NE(userFolder, nullptr);
+        int entries = 0;
+        while (::readdir(userFolder) != nullptr)
+            ++entries;
+        ::closedir(userFolder);
+        EXPECT_EQ(entries, 2); // "." and ".."
+    }
 }
 
 TEST_F(InstalledCopyTest, EachFailedStepIsReportedAndTheNextStartCompletesTheFolder)

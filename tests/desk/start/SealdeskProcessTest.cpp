@@ -3,7 +3,8 @@
 // SIGINT): it makes its folder the working directory, runs the whole close
 // and exits with status 0; at the start-up password prompt it ends at once
 // instead, storing nothing. Installed under a prefix, it works in the
-// user's own folder instead and says so.
+// user's own folder instead and says so. A crash leaves no core file, and
+// without a runtime folder its instance lock lies in its own folder.
 #include "DeskProcess.h"
 #include "ProcessTestSupport.h"
 
@@ -19,10 +20,18 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 using desktest::CatchesSignal;
 using desktest::ReadAll;
@@ -36,6 +45,9 @@ private slots:
     void sessionEndAtTheStartUpPromptEndsAtOnce_data();
     void sessionEndAtTheStartUpPromptEndsAtOnce();
     void anInstalledCopyWorksInTheUsersOwnFolder();
+    void aCrashLeavesNoCoreFile_data();
+    void aCrashLeavesNoCoreFile();
+    void withoutARuntimeFolderTheLockLiesInTheProgramDirectory();
 };
 
 void SealdeskProcessTest::sessionEndRunsTheClose_data()
@@ -137,6 +149,9 @@ void SealdeskProcessTest::anInstalledCopyWorksInTheUsersOwnFolder()
     desk.StartWith(env, {}, prefix + QStringLiteral("bin/sealdesk"));
     const qint64 pid = desk.Process().processId();
     QTRY_VERIFY_WITH_TIMEOUT(CatchesSignal(pid, SIGTERM), 60000);
+    // A session end before the first activation's steps would end it at
+    // once, storing nothing.
+    QVERIFY(desk.WaitUntilStartedUp());
     QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).canonicalFilePath(),
              QFileInfo(dir).canonicalFilePath());
     QCOMPARE(QFileInfo(dir + QStringLiteral("sealtool.exe")).canonicalFilePath(),
@@ -156,6 +171,85 @@ void SealdeskProcessTest::anInstalledCopyWorksInTheUsersOwnFolder()
              QStringList({"Quiet.exe", "sealdesk", "sealtool", "sealtool.exe"}));
     QCOMPARE(QDir(shipped).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
              QStringList({"Help", "Message.txt", "System"}));
+}
+
+void SealdeskProcessTest::aCrashLeavesNoCoreFile_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGSEGV") << int(SIGSEGV);
+    QTest::newRow("SIGABRT") << int(SIGABRT);
+    QTest::newRow("SIGQUIT") << int(SIGQUIT);
+}
+
+void SealdeskProcessTest::aCrashLeavesNoCoreFile()
+{
+    // Started as from a shell after "ulimit -c unlimited", with the wait
+    // status at hand (which QProcess does not give).
+    QFETCH(int, signal);
+    desktest::DeskProcess desk;
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    QProcessEnvironment env = desk.Environment();
+    // The sanitizers' own handling would hide what the program does: their
+    // fatal-signal report and their core limit are left out.
+    const QString sanitizer = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               sanitizer + (sanitizer.isEmpty() ? "" : ":") +
+                   QStringLiteral("handle_segv=0:handle_abort=0:disable_coredump=0"));
+    std::vector<QByteArray> envBytes;
+    for (const QString& entry : env.toStringList())
+        envBytes.push_back(QFile::encodeName(entry));
+    std::vector<char*> envp;
+    for (QByteArray& entry : envBytes)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    QByteArray program = QFile::encodeName(desk.Path(QStringLiteral("sealdesk")));
+    char* argv[] = {program.data(), nullptr};
+    const QByteArray workingDir = QFile::encodeName(elsewhere.path());
+
+    const pid_t pid = ::fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (::setrlimit(RLIMIT_CORE, &unlimited) != 0 || ::chdir(workingDir.constData()) != 0 || null < 0 ||
+            ::dup2(null, STDOUT_FILENO) < 0)
+            ::_exit(120);
+        ::execve(argv[0], argv, envp.data());
+        ::_exit(121);
+    }
+    const bool started = desktest::WaitUntilIdle(pid) && CatchesSignal(pid, SIGTERM);
+    ::kill(pid, signal);
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY2(started, "the program did not start up");
+    QVERIFY2(WIFSIGNALED(status), qPrintable(QStringLiteral("exit status %1").arg(WEXITSTATUS(status))));
+    QCOMPARE(WTERMSIG(status), signal);
+    QVERIFY(!WCOREDUMP(status));
+    for (const QString& folder : {desk.Path(QString()), elsewhere.path()})
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("core*")}, QDir::AllEntries | QDir::Hidden),
+                 QStringList());
+}
+
+void SealdeskProcessTest::withoutARuntimeFolderTheLockLiesInTheProgramDirectory()
+{
+    desktest::DeskProcess desk;
+    QProcessEnvironment env = desk.Environment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    desk.StartWith(env);
+    QVERIFY(desk.WaitUntilStartedUp());
+
+    // Held there: a second instance of this copy would find it.
+    const QByteArray lock = QFile::encodeName(desk.Path(QStringLiteral("sealdesk.lock")));
+    const int fd = ::open(lock.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    const int held = fd >= 0 ? ::flock(fd, LOCK_EX | LOCK_NB) : 0;
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    desk.Signal(SIGTERM);
+    QCOMPARE(desk.Finish(), 0);
+    QVERIFY2(fd >= 0, "no lock file in the program directory");
+    QCOMPARE(held, -1);
+    QCOMPARE(error, EWOULDBLOCK);
 }
 
 QTEST_MAIN(SealdeskProcessTest)
