@@ -59,6 +59,8 @@ inline const QString kDeleteKeyQuestion = QStringLiteral("C*Delete this key: %1"
 inline const QString kDefaultIdentityName = QStringLiteral("self");
 inline const QString kIdentityExistsNotice =
     QStringLiteral("C*User Identity Key '%1' already exist!  Creation canceled.");
+// The tool ran but the listing shows no identity of the name.
+inline const QString kIdentityNotCreatedNotice = QStringLiteral("C*User Identity Key '%1' was not created!");
 
 // ---- add peer
 inline const QString kInputMissingNotice = QStringLiteral("C*Required input missing!  Import canceled.");

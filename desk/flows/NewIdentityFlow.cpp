@@ -39,6 +39,12 @@ void NewIdentityFlow::Generate(NewIdentityFields& fields)
     for (int i = 1; i < lines.size(); ++i)
         if (NameOfLine(lines.at(i)) == name && IsIdentityLine(lines, i))
             fields.publicKey = PublicKeyOfLine(lines, i);
+    // No such row: the tool failed (a full disk, a key directory it cannot
+    // write). Its own message is not read; the user is told the outcome.
+    if (fields.publicKey.isEmpty()) {
+        ui_.SetButtons(kOkCaption);
+        ui_.Notice(kIdentityNotCreatedNotice.arg(name));
+    }
 }
 
 } // namespace desk

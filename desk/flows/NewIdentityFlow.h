@@ -25,7 +25,8 @@ public:
     // The name is trimmed (an empty one becomes kDefaultIdentityName); a name outside the
     // key-name rule ends silently. After the refusal box the fields are
     // fresh again, as on every activation of the dialog. Success shows only
-    // as the key in publicKey: that of the listed identity row of the name.
+    // as the key in publicKey: that of the listed identity row of the name;
+    // without that row after the run a notice says it was not created.
     // Throws DeskError when the listing cannot be read or the command file
     // cannot be written (then nothing runs).
     void Generate(NewIdentityFields& fields);

@@ -12,6 +12,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace desk;
@@ -104,6 +110,82 @@ TEST_F(NewIdentityFlowTest, ANameThatIsAKindShowsItsKeyAlone)
         EXPECT_TRUE(IsIdentityLine(lines, row));
         EXPECT_EQ(fields.publicKey, PublicKeyOfLine(lines, row));
         EXPECT_TRUE(IsPublicKeyHex(fields.publicKey)) << fields.publicKey.toStdString();
+    }
+}
+
+// Runs fn in a child process and returns what it wrote to the pipe it is
+// handed (the child's own ui and files are those of the fork).
+QByteArray InChild(const std::function<QByteArray()>& fn)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) return "no pipe";
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const QByteArray bytes = fn();
+        [[maybe_unused]] const ssize_t written = ::write(fds[1], bytes.constData(), bytes.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    return bytes;
+}
+
+TEST_F(NewIdentityFlowTest, AnIdentityTheToolCouldNotWriteIsReported)
+{
+    // The tool's message is not read: whatever it says, the listing decides.
+    const QString failingTool = QStringLiteral(
+        "#!/bin/sh\n"
+        "if [ \"$1\" = new-identity ]; then echo 'sealtool: No space left on device' >&2; exit 1; fi\n"
+        "exec sealtool \"$@\"\n");
+    const struct {
+        const char* how;
+        bool fullDisk; // else a tool that fails
+    } cases[] = {{"a full disk", true}, {"a tool that fails", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ui_.log.clear();
+        QFile::remove(Path(QStringLiteral("sealtool.exe")));
+        if (c.fullDisk) {
+            ASSERT_TRUE(QFile::link(QStringLiteral("sealtool"), Path(QStringLiteral("sealtool.exe"))));
+        } else {
+            WriteFile(QStringLiteral("sealtool.exe"), failingTool.toUtf8());
+            ASSERT_TRUE(QFile::setPermissions(Path(QStringLiteral("sealtool.exe")),
+                                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        const QByteArray outcome = InChild([&] {
+            if (c.fullDisk) {
+                // Room for the command file and the listing's heading, not
+                // for a key file (some 300 bytes); the tool's writes fail
+                // with EFBIG, as on a full disk.
+                std::signal(SIGXFSZ, SIG_IGN);
+                const struct rlimit limit = {200, 200};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            NewIdentityFields fields;
+            fields.name = QStringLiteral("carol");
+            try {
+                NewIdentityFlow(ui_).Generate(fields);
+            } catch (const DeskError& error) {
+                return (QStringLiteral("DeskError: ") + error.Message()).toUtf8();
+            }
+            return (QStringLiteral("key '") + fields.publicKey + QStringLiteral("'\n") + ui_.log.join(u'\n'))
+                .toUtf8();
+        });
+        EXPECT_EQ(outcome.toStdString(),
+                  (QStringLiteral("key ''\nbuttons:") + kOkCaption + QStringLiteral("|\nnotice:") +
+                   kIdentityNotCreatedNotice.arg(QStringLiteral("carol")))
+                      .toStdString());
+        EXPECT_EQ(CommandFile(), QStringLiteral("sealtool.exe new-identity -name carol"));
+        EXPECT_EQ(RowOf(Listing(), QStringLiteral("carol")), -1);
     }
 }
 
