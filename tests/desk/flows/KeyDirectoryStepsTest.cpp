@@ -217,7 +217,9 @@ TEST_F(KeyDirectoryStepsTest, KeysRestoredIsNotCalledWhenNoKeyIsRestored)
     const QByteArray sealed = ReadBytes(KeyPath("archive.asc"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!c.sealed) ASSERT_TRUE(QFile::rename(KeyPath("archive.asc"), Dir() + "elsewhere.asc"));
+        if (!c.sealed) {
+            ASSERT_TRUE(QFile::rename(KeyPath("archive.asc"), Dir() + "elsewhere.asc"));
+        }
         ScriptedFlowUi ui;
         ui.passwords.assign(c.passwords.begin(), c.passwords.end());
         ui.answers = c.answers;
@@ -226,7 +228,9 @@ TEST_F(KeyDirectoryStepsTest, KeysRestoredIsNotCalledWhenNoKeyIsRestored)
         steps.AtStartUp(c.encryptKeys, [&] { ++calls; });
         EXPECT_EQ(calls, 0);
         EXPECT_TRUE(ui.answers.empty());
-        if (!c.sealed) ASSERT_TRUE(QFile::rename(Dir() + "elsewhere.asc", KeyPath("archive.asc")));
+        if (!c.sealed) {
+            ASSERT_TRUE(QFile::rename(Dir() + "elsewhere.asc", KeyPath("archive.asc")));
+        }
         EXPECT_EQ(ReadBytes(KeyPath("archive.asc")), sealed);
     }
     // A damaged archive restores nothing either.

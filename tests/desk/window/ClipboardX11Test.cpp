@@ -61,7 +61,9 @@ protected:
         EXPECT_EQ(targets.contains(desk::kPasswordManagerHintFormat), secret)
             << targets.join(u' ').toStdString();
         // A target not offered may still be answered, empty.
-        if (secret) EXPECT_EQ(reader_.Read(kHintTarget), std::optional(desk::kPasswordManagerHintSecret));
+        if (secret) {
+            EXPECT_EQ(reader_.Read(kHintTarget), std::optional(desk::kPasswordManagerHintSecret));
+        }
     }
 
     // Opens a dialog with a main window button and runs script in it.
