@@ -468,8 +468,12 @@ TEST_P(SecretKillTest, NoSecretLeftAndNoKeyLostAfterAKillAtARandomInstant)
         const long delay = long(rng() % std::uint64_t(length * 9 / 10 + 1));
         const int signal = trial % 2 == 0 ? SIGKILL : SIGTERM;
         const bool group = trial / 2 % 2 == 0;
+        const long killedBefore = count.killed;
         Trial(trial, delay, signal, group, count);
         if (HasFailure()) return;
+        // A run that ended before its kill was quicker than measured (the
+        // load fell): the kills aim within what it took.
+        if (count.killed == killedBefore) length = std::max(1L, delay);
     }
     std::printf("%s: trials %ld, killed before the end %ld, ended first %ld, findings %ld in %ld trials, keys "
                 "lost %ld\n",
