@@ -117,7 +117,7 @@ void ParseEntity(std::string_view content, Entity& out)
 Status LoadEntity(const std::string& path, Entity& out)
 {
     SecretBuffer content;
-    if (Status st = ReadWholeFile(path, content); !st) return st;
+    if (Status st = ReadWholeFile(path, content, kMaxKeyFileSize); !st) return st;
     ParseEntity(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()), out);
     return Status::Ok();
 }

@@ -50,7 +50,12 @@ std::string KeyDirPath();
 // The key directory joined with a name, lexically cleaned.
 std::string KeyFilePath(std::string_view name);
 
-// Reads a key file. Only a failure to read the file fails; content never does.
+// Key files are a few hundred bytes; one past this bound is refused unread
+// (a hostile file must not make a listing slow or large).
+constexpr size_t kMaxKeyFileSize = 64 * 1024;
+
+// Reads a key file. Only a failure to read the file fails, and a file larger
+// than kMaxKeyFileSize ("read <path>: File too large"); content never does.
 Status LoadEntity(const std::string& path, Entity& out);
 // The content rules of LoadEntity on text already in memory.
 void ParseEntity(std::string_view content, Entity& out);
