@@ -338,7 +338,7 @@ TEST_F(KeyFileCreation, ATakenNameFailsAndStaysUntouched)
     }
 }
 
-TEST_F(KeyFileCreation, ALeftoverTemporaryDoesNotBlockACreation)
+TEST_F(KeyFileCreation, ALeftoverTemporaryDoesNotBlockACreationAndIsScrubbed)
 {
     std::filesystem::create_directory(".UserKeys");
     const std::string leftover = ".new-key-0123456789abcdef";
@@ -346,7 +346,7 @@ TEST_F(KeyFileCreation, ALeftoverTemporaryDoesNotBlockACreation)
     WriteFile(".UserKeys/" + leftover, "-----BEGIN BOX SECRET SEED-----\n");
     ASSERT_TRUE(Create("k", "whole"));
     EXPECT_EQ(ReadFile(".UserKeys/k"), "whole");
-    EXPECT_EQ(DirectoryEntries(".UserKeys"), (std::vector<std::string>{leftover, "k"}));
+    EXPECT_EQ(DirectoryEntries(".UserKeys"), (std::vector<std::string>{"k"}));
     for (const char* name : {"k", ".archive-part-1", ".new-key", "new-key-0123456789abcdef"})
         EXPECT_FALSE(IsKeyFileTemporary(name)) << name;
 }
