@@ -16,7 +16,7 @@ constexpr size_t kKeySize = 32;
 constexpr mode_t kKeyDirMode = 0700;
 constexpr mode_t kKeyFileMode = 0400;
 
-using SecretKey = SecretArray<kKeySize>;
+using SecretKey = LockedArray<kKeySize>;
 
 // What a key file yields: either key may be absent.
 struct Entity {
