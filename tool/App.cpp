@@ -1,7 +1,10 @@
 #include "App.h"
 
+#include <cerrno>
 #include <functional>
 #include <sodium.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 
 #include "Commands.h"
 #include "FlagSet.h"
@@ -50,6 +53,14 @@ int Fail(const Io& io, const Status& st)
 }
 
 } // namespace
+
+Status TurnCoreDumpsOff()
+{
+    const rlimit none{0, 0};
+    if (::setrlimit(RLIMIT_CORE, &none) != 0) return SysError("setrlimit", "RLIMIT_CORE", errno);
+    if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) return SysError("prctl", "PR_SET_DUMPABLE", errno);
+    return Status::Ok();
+}
 
 int Run(const std::vector<std::string>& args, const Io& io)
 {

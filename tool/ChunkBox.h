@@ -18,7 +18,7 @@ namespace sealtool {
 static_assert(kNonceSize == crypto_box_NONCEBYTES);
 static_assert(kTagSize == crypto_box_MACBYTES);
 
-using SharedKey = SecretArray<crypto_box_BEFORENMBYTES>;
+using SharedKey = LockedArray<crypto_box_BEFORENMBYTES>;
 
 // The precomputed box key of X25519(secret, public) through HSalsa20.
 // Fails when the public key is of small order (the shared secret would be

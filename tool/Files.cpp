@@ -1,6 +1,7 @@
 #include "Files.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -76,13 +77,14 @@ bool IsRegularFile(int fd)
     return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-Status ReadWholeFile(const std::string& path, SecretBuffer& out)
+Status ReadWholeFile(const std::string& path, SecretBuffer& out, size_t maxSize)
 {
     out.Release();
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.IsOpen()) return SysError("open", path, errno);
     struct stat st {};
     if (::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        if (static_cast<uint64_t>(st.st_size) > maxSize) return SysError("read", path, EFBIG);
         out.Reserve(static_cast<size_t>(st.st_size) + 1);
     } else {
         out.Reserve(512);
@@ -98,6 +100,10 @@ Status ReadWholeFile(const std::string& path, SecretBuffer& out)
             return SysError("read", path, err);
         }
         out.Resize(before + static_cast<size_t>(n));
+        if (out.size() > maxSize) {
+            out.Release();
+            return SysError("read", path, EFBIG);
+        }
         if (n == 0) break;
     }
     return Status::Ok();

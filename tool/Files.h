@@ -16,8 +16,11 @@ namespace sealtool {
 // elements removed; "" becomes ".".
 std::string CleanPath(std::string_view path);
 
-// Reads a whole file into a wiping buffer (key files hold secrets).
-Status ReadWholeFile(const std::string& path, SecretBuffer& out);
+// Reads a whole file into a wiping buffer (key files hold secrets). A file
+// of more than maxSize bytes is refused as "read <path>: File too large",
+// at once when its size is known, else once that many bytes came. Opened
+// without waiting: a named pipe gives what is in it, never a hang.
+Status ReadWholeFile(const std::string& path, SecretBuffer& out, size_t maxSize);
 
 // Creates the directory and any missing parents with the given mode.
 Status MakeDirs(const std::string& path, unsigned mode);

@@ -67,7 +67,7 @@ Status ReadDirectoryNames(const std::string& dir, bool& missing, std::vector<std
             return Status::Ok();
         }
         const std::string_view name = entry->d_name;
-        // A leftover temporary of a killed creation is no key file.
+        // A temporary of a creation under way is no key file.
         if (name == "." || name == ".." || IsKeyFileTemporary(name)) continue;
         names.emplace_back(name);
     }
@@ -119,6 +119,7 @@ Status AddPeer(const Io& io, const FlagSet& flags)
 
 Status List(const Io& io, const FlagSet& flags)
 {
+    ScrubLeftoverTemporaries();
     std::vector<std::string> names = flags.Rest();
     if (names.empty()) {
         bool missing = false;

@@ -16,7 +16,7 @@ constexpr size_t kKeySize = 32;
 constexpr mode_t kKeyDirMode = 0700;
 constexpr mode_t kKeyFileMode = 0400;
 
-using SecretKey = SecretArray<kKeySize>;
+using SecretKey = LockedArray<kKeySize>;
 
 // What a key file yields: either key may be absent.
 struct Entity {
@@ -50,22 +50,36 @@ std::string KeyDirPath();
 // The key directory joined with a name, lexically cleaned.
 std::string KeyFilePath(std::string_view name);
 
-// Reads a key file. Only a failure to read the file fails; content never does.
+// Key files are a few hundred bytes; one past this bound is refused unread
+// (a hostile file must not make a listing slow or large).
+constexpr size_t kMaxKeyFileSize = 64 * 1024;
+
+// Reads a key file. Only a failure to read the file fails, and a file larger
+// than kMaxKeyFileSize ("read <path>: File too large"); content never does.
 Status LoadEntity(const std::string& path, Entity& out);
 // The content rules of LoadEntity on text already in memory.
 void ParseEntity(std::string_view content, Entity& out);
 
 // Creates the key directory if needed, then the key file, read-only, with
-// the given content, whole or not at all: the content goes to a temporary in
-// the key directory first and is linked under the name only once it is
-// written and synced. A taken name fails as an exclusive create does
-// ("open <path>: File exists"); every failure names the key file's path and
-// leaves neither the key file nor the temporary behind.
+// the given content, whole or not at all: the content goes to a file with no
+// name in the key directory (O_TMPFILE) first and is linked under the name
+// only once it is written and synced, so a run killed at any instant leaves
+// nothing behind. Where the file system has no unnamed files, a named
+// temporary takes its place, removed on every failure. A taken name fails
+// as an exclusive create does ("open <path>: File exists"); every failure
+// names the key file's path and leaves neither the key file nor a
+// temporary behind. Leftover temporaries are scrubbed first.
 Status CreateKeyFile(std::string_view name, const SecretBuffer& content);
 
-// True for the name of a creation's temporary (see CreateKeyFile). Such names
-// start with "." and so never clash with a key name; the listing skips them,
-// since a run killed mid-creation may leave one behind.
+// True for the name of a named temporary (see CreateKeyFile), of this
+// version or an older one. Such names start with "." and so never clash
+// with a key name; the listing skips them.
 bool IsKeyFileTemporary(std::string_view entryName);
+
+// Overwrites and removes the named temporaries that killed runs left in
+// the key directory (open as dirFd, or the key directory of the working
+// directory), sparing any a live run holds. Best effort; never fails.
+void ScrubLeftoverTemporaries(int dirFd);
+void ScrubLeftoverTemporaries();
 
 } // namespace sealtool

@@ -1,5 +1,6 @@
 #include "Pem.h"
 
+#include <algorithm>
 #include <sodium.h>
 
 namespace sealtool {
@@ -27,13 +28,18 @@ bool RestOfLineBlank(std::string_view text, size_t from, size_t& next)
     return true;
 }
 
-// Offset of the next occurrence of `marker` at the start of a line, at or after from.
-size_t FindAtLineStart(std::string_view text, std::string_view marker, size_t from)
+// The line that starts at `from`: its end (the line feed's offset, or the
+// text's end) and the start of the next line.
+size_t LineEnd(std::string_view text, size_t from, size_t& next)
 {
-    for (size_t at = text.find(marker, from); at != std::string_view::npos; at = text.find(marker, at + 1)) {
-        if (at == 0 || text[at - 1] == '\n') return at;
-    }
-    return std::string_view::npos;
+    const size_t end = std::min(text.find('\n', from), text.size());
+    next = end < text.size() ? end + 1 : end;
+    return end;
+}
+
+bool StartsWith(std::string_view text, size_t at, std::string_view prefix)
+{
+    return text.compare(at, prefix.size(), prefix) == 0;
 }
 
 } // namespace
@@ -59,35 +65,49 @@ void PemEncode(std::string_view type, const uint8_t* data, size_t size, SecretBu
     out.Append("-----\n");
 }
 
+// One pass over the lines. A block's body cannot hold a "-" and still
+// decode, so of BEGIN lines with no END between them only the last can start
+// a block: each new BEGIN line takes the place of the block still open, and
+// every line is looked at once (a hostile text of BEGIN lines costs its
+// length, not its length squared). The outcome is that of trying every BEGIN
+// line in turn, each against the first END line of its type after it.
 bool PemReader::Next(std::string& type, SecretBuffer& bytes)
 {
+    bool open = false;
+    std::string_view openType;
+    size_t bodyStart = 0;
     while (pos_ < text_.size()) {
-        const size_t begin = FindAtLineStart(text_, kBegin, pos_);
-        if (begin == std::string_view::npos) {
-            pos_ = text_.size();
-            return false;
+        const size_t lineStart = pos_;
+        size_t next = 0;
+        const size_t lineEnd = LineEnd(text_, lineStart, next);
+        pos_ = next;
+
+        if (StartsWith(text_, lineStart, kBegin)) {
+            // Whatever this line is, a block still open holds a "-" now.
+            open = false;
+            const size_t typeStart = lineStart + kBegin.size();
+            const size_t typeEnd = text_.rfind(kDashes, lineEnd);
+            size_t ignored = 0;
+            if (typeEnd == std::string_view::npos || typeEnd < typeStart ||
+                !RestOfLineBlank(text_, typeEnd + kDashes.size(), ignored))
+                continue;
+            open = true;
+            openType = text_.substr(typeStart, typeEnd - typeStart);
+            bodyStart = next;
+            continue;
         }
-        // Whatever happens to this block, the search goes on after its BEGIN.
-        pos_ = begin + kBegin.size();
+        // The END line must name the same type; the first such line ends the
+        // block, decoded or not.
+        if (!open || !StartsWith(text_, lineStart, kEnd) ||
+            !StartsWith(text_, lineStart + kEnd.size(), openType) ||
+            !StartsWith(text_, lineStart + kEnd.size() + openType.size(), kDashes))
+            continue;
+        open = false;
+        size_t ignored = 0;
+        if (!RestOfLineBlank(text_, lineStart + kEnd.size() + openType.size() + kDashes.size(), ignored))
+            continue;
 
-        const size_t typeStart = begin + kBegin.size();
-        const size_t lineEnd = std::min(text_.find('\n', typeStart), text_.size());
-        const size_t typeEnd = text_.rfind(kDashes, lineEnd);
-        if (typeEnd == std::string_view::npos || typeEnd < typeStart) continue;
-        size_t bodyStart = 0;
-        if (!RestOfLineBlank(text_, typeEnd + kDashes.size(), bodyStart)) continue;
-        const std::string_view blockType = text_.substr(typeStart, typeEnd - typeStart);
-
-        // The END line must name the same type.
-        std::string endLine(kEnd);
-        endLine += blockType;
-        endLine += kDashes;
-        const size_t end = FindAtLineStart(text_, endLine, bodyStart);
-        if (end == std::string_view::npos) continue;
-        size_t after = 0;
-        if (!RestOfLineBlank(text_, end + endLine.size(), after)) continue;
-
-        const std::string_view body = text_.substr(bodyStart, end - bodyStart);
+        const std::string_view body = text_.substr(bodyStart, lineStart - bodyStart);
         bytes.Release();
         bytes.Resize(body.size() / 4 * 3 + 3);
         size_t decoded = 0;
@@ -96,8 +116,7 @@ bool PemReader::Next(std::string& type, SecretBuffer& bytes)
                                          &decoded, &bodyEnd, sodium_base64_VARIANT_ORIGINAL);
         if (rc != 0 || bodyEnd != body.data() + body.size()) continue;
         bytes.Resize(decoded);
-        type.assign(blockType);
-        pos_ = after;
+        type.assign(openType);
         return true;
     }
     return false;

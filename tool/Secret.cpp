@@ -5,10 +5,18 @@
 
 namespace sealtool {
 
+void* LockedAllocate(size_t size)
+{
+    if (sodium_init() < 0) throw std::bad_alloc();
+    void* bytes = sodium_malloc(size);
+    if (bytes == nullptr) throw std::bad_alloc();
+    return bytes;
+}
+
 void SecretBuffer::Reserve(size_t capacity)
 {
     if (capacity <= capacity_) return;
-    auto* fresh = new uint8_t[capacity];
+    auto* fresh = static_cast<uint8_t*>(LockedAllocate(capacity));
     if (size_ > 0) std::memcpy(fresh, data_, size_);
     const size_t keep = size_;
     Release();
@@ -33,10 +41,7 @@ void SecretBuffer::Append(const void* bytes, size_t count)
 
 void SecretBuffer::Release()
 {
-    if (data_ != nullptr) {
-        sodium_memzero(data_, capacity_);
-        delete[] data_;
-    }
+    if (data_ != nullptr) sodium_free(data_); // wipes and unlocks
     data_ = nullptr;
     size_ = 0;
     capacity_ = 0;

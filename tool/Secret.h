@@ -1,5 +1,8 @@
-// Buffers for secret bytes (keys, key-file text) that are wiped when they go
-// away or grow, so no copy of a secret outlives its use.
+// Buffers for secret bytes that are wiped when they go away or grow, so no
+// copy of a secret outlives its use. Keys and key-file text live in locked
+// memory (LockedArray, SecretBuffer: libsodium's guarded allocation, kept
+// out of swap where the locked-memory limit allows); message bytes, which
+// may be many megabytes, in SecretArray, wiped only.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +11,10 @@
 #include <sodium.h>
 
 namespace sealtool {
+
+// sodium_malloc, after sodium_init (which it needs; this may come first):
+// guard pages around, locked where the limit allows. Throws std::bad_alloc.
+void* LockedAllocate(size_t size);
 
 template <size_t N> class SecretArray {
 public:
@@ -29,7 +36,29 @@ private:
     uint8_t bytes_[N];
 };
 
-// Growable byte buffer; old storage is wiped before it is freed.
+// Fixed secret bytes in locked, guarded memory of their own (a key): zero
+// at first, wiped and unlocked when they go away.
+template <size_t N> class LockedArray {
+public:
+    LockedArray() : bytes_(static_cast<uint8_t*>(LockedAllocate(N))) { std::memset(bytes_, 0, N); }
+    ~LockedArray() { sodium_free(bytes_); }
+    LockedArray(const LockedArray& other) : LockedArray() { std::memcpy(bytes_, other.bytes_, N); }
+    LockedArray& operator=(const LockedArray& other)
+    {
+        std::memcpy(bytes_, other.bytes_, N);
+        return *this;
+    }
+
+    uint8_t* data() { return bytes_; }
+    const uint8_t* data() const { return bytes_; }
+    static constexpr size_t size() { return N; }
+    void Wipe() { sodium_memzero(bytes_, N); }
+
+private:
+    uint8_t* bytes_;
+};
+
+// Growable byte buffer in locked memory; old storage is wiped before it is freed.
 class SecretBuffer {
 public:
     SecretBuffer() = default;

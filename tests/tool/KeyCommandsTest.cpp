@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <sodium.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include "Hex.h"
 #include "TestSupport.h"
@@ -184,6 +185,62 @@ TEST_F(KeyCommands, ListWritesNothingWhenAKeyFileCannotBeRead)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Error: read .UserKeys/sub: Is a directory\n");
+}
+
+// Repeated BEGIN lines: each one once made the reader search the rest of
+// the file for its END (1 MB took minutes).
+std::string BeginLines(size_t bytes)
+{
+    const std::string line = "-----BEGIN X-----\n";
+    std::string text;
+    text.reserve(bytes + line.size());
+    while (text.size() + line.size() <= bytes)
+        text += line;
+    return text;
+}
+
+TEST_F(KeyCommands, HostileKeyFilesAreRefusedOrReadAtOnce)
+{
+    fs::create_directory(".UserKeys");
+    ASSERT_EQ(RunTool({"add-peer", "-name", "bob", "-key", kBobHex}).status, 0);
+    struct Case {
+        const char* what;
+        void (*plant)();
+        std::string err; // empty: listed as a key file of no kind
+    };
+    const Case cases[] = {
+        {"1 MB of BEGIN lines", [] { WriteFile(".UserKeys/big", BeginLines(1024 * 1024)); },
+         "Error: read .UserKeys/big: File too large\n"},
+        {"one byte past the bound", [] { WriteFile(".UserKeys/big", std::string(64 * 1024 + 1, 'a')); },
+         "Error: read .UserKeys/big: File too large\n"},
+        {"an endless device", [] { fs::create_symlink("/dev/zero", ".UserKeys/big"); },
+         "Error: read .UserKeys/big: File too large\n"},
+        {"BEGIN lines up to the bound", [] { WriteFile(".UserKeys/big", BeginLines(64 * 1024)); }, ""},
+        {"a named pipe nobody writes", [] { ASSERT_EQ(::mkfifo(".UserKeys/big", 0600), 0); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(".UserKeys/big");
+        c.plant();
+        // A real process: the run must end (a hang meets the test's timeout).
+        // Names in a fixed order; a listing of the folder reads the same files.
+        const RunResult r = RunBinary({"list", "big", "bob"}, "", dir_);
+        if (c.err.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, kHeading4 + "big   none      " + std::string(64, ' ') + "\n" +
+                                 "bob   peer      " + kBobHex + "\n");
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, c.err);
+        }
+    }
+    // seal names the file as its loading fails.
+    fs::remove(".UserKeys/big");
+    WriteFile(".UserKeys/big", BeginLines(1024 * 1024));
+    const RunResult r = RunBinary({"seal", "-from", "big", "-to", "bob"}, "message", dir_);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error: Loading identity: read .UserKeys/big: File too large\n");
 }
 
 TEST_F(KeyCommands, ListFailsWhenTheKeyDirectoryIsNoDirectory)

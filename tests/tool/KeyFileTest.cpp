@@ -2,8 +2,10 @@
 // creation that leaves a key file whole or not at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <random>
 #include <sodium.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -106,6 +108,21 @@ TEST(KeyFile, ContentRulesTable)
          "01" + std::string(62, '0')},
         {"no final line feed", "-----BEGIN BOX PUBLIC KEY-----\nAQ==\n-----END BOX PUBLIC KEY-----", "peer",
          "01" + std::string(62, '0')},
+        {"END line with more on it ends the block unread",
+         "-----BEGIN BOX PUBLIC KEY-----\nAQ==\n-----END BOX PUBLIC KEY----- x\n-----END BOX PUBLIC "
+         "KEY-----\n",
+         "none", ""},
+        {"a BEGIN inside a block starts the block that counts",
+         "-----BEGIN BOX PUBLIC KEY-----\nAQ==\n" + Block("BOX PUBLIC KEY", pub), "peer", kAlicePublic},
+        {"many BEGIN lines, then a block",
+         [] {
+             std::string text;
+             for (int i = 0; i < 5000; ++i)
+                 text += "-----BEGIN X-----\n";
+             return text;
+         }() +
+             Block("BOX PUBLIC KEY", pub),
+         "peer", kAlicePublic},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,6 +132,118 @@ TEST(KeyFile, ContentRulesTable)
             EXPECT_EQ(PublicHex(e), c.publicHex);
         }
     }
+}
+
+namespace {
+
+// The reader as it was first written: each BEGIN line tried in turn against
+// the first END line of its type after it, searched for over the rest of
+// the text (quadratic on a text of BEGIN lines). The one-pass reader must
+// give the same blocks.
+std::vector<std::pair<std::string, std::string>> ReferenceBlocks(std::string_view text)
+{
+    const std::string_view begin = "-----BEGIN ", endMark = "-----END ", dashes = "-----";
+    const auto atLineStart = [&](std::string_view marker, size_t from) {
+        for (size_t at = text.find(marker, from); at != std::string_view::npos;
+             at = text.find(marker, at + 1))
+            if (at == 0 || text[at - 1] == '\n') return at;
+        return std::string_view::npos;
+    };
+    const auto restBlank = [&](size_t from, size_t& next) {
+        size_t i = from;
+        for (; i < text.size() && text[i] != '\n'; ++i)
+            if (text[i] != ' ' && text[i] != '\t' && text[i] != '\r') return false;
+        next = i < text.size() ? i + 1 : i;
+        return true;
+    };
+    std::vector<std::pair<std::string, std::string>> blocks;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t at = atLineStart(begin, pos);
+        if (at == std::string_view::npos) break;
+        pos = at + begin.size();
+        const size_t typeStart = pos;
+        const size_t lineEnd = std::min(text.find('\n', typeStart), text.size());
+        const size_t typeEnd = text.rfind(dashes, lineEnd);
+        size_t bodyStart = 0, after = 0;
+        if (typeEnd == std::string_view::npos || typeEnd < typeStart ||
+            !restBlank(typeEnd + dashes.size(), bodyStart))
+            continue;
+        const std::string type(text.substr(typeStart, typeEnd - typeStart));
+        const std::string endLine = std::string(endMark) + type + std::string(dashes);
+        const size_t end = atLineStart(endLine, bodyStart);
+        if (end == std::string_view::npos || !restBlank(end + endLine.size(), after)) continue;
+        const std::string_view body = text.substr(bodyStart, end - bodyStart);
+        std::string bytes(body.size() / 4 * 3 + 3, '\0');
+        size_t decoded = 0;
+        const char* bodyEnd = nullptr;
+        if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), body.data(),
+                              body.size(), " \t\r\n", &decoded, &bodyEnd,
+                              sodium_base64_VARIANT_ORIGINAL) != 0 ||
+            bodyEnd != body.data() + body.size())
+            continue;
+        bytes.resize(decoded);
+        blocks.emplace_back(type, bytes);
+        pos = after;
+    }
+    return blocks;
+}
+
+std::vector<std::pair<std::string, std::string>> ReaderBlocks(std::string_view text)
+{
+    std::vector<std::pair<std::string, std::string>> blocks;
+    PemReader reader(text);
+    std::string type;
+    SecretBuffer bytes;
+    while (reader.Next(type, bytes))
+        blocks.emplace_back(type, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return blocks;
+}
+
+} // namespace
+
+TEST(KeyFile, OnePassReaderGivesTheBlocksOfTryingEachBeginLine)
+{
+    // Texts of lines drawn from the pieces of blocks and their near misses.
+    const std::vector<std::string> lines = {"-----BEGIN A-----",
+                                            "-----BEGIN B-----",
+                                            "-----BEGIN A----- ",
+                                            "-----BEGIN A-----x",
+                                            "-----BEGIN -----",
+                                            "-----BEGIN A",
+                                            "x-----BEGIN A-----",
+                                            "-----BEGIN A------",
+                                            "-----END A-----",
+                                            "-----END B-----",
+                                            "-----END A----- \t",
+                                            "-----END A-----x",
+                                            "-----END -----",
+                                            "-----END A------",
+                                            "AQ==",
+                                            "AQID",
+                                            "AQ",
+                                            "QUJD REVG",
+                                            "!!",
+                                            "",
+                                            " ",
+                                            "=",
+                                            "-----BEGIN A-----\r",
+                                            "-----END A-----\r"};
+    std::mt19937 random(22);
+    size_t blocksSeen = 0;
+    for (int trial = 0; trial < 20000; ++trial) {
+        std::string text;
+        const size_t count = random() % 12;
+        for (size_t i = 0; i < count; ++i) {
+            text += lines[random() % lines.size()];
+            if (i + 1 < count || random() % 4 != 0) text += '\n';
+        }
+        const auto expected = ReferenceBlocks(text);
+        ASSERT_EQ(ReaderBlocks(text), expected) << testing::PrintToString(text);
+        blocksSeen += expected.size();
+    }
+    // The texts hold enough whole blocks to compare.
+    EXPECT_GT(blocksSeen, 1000u);
 }
 
 TEST(KeyFile, ReadFailuresNameThePath)
@@ -209,7 +338,7 @@ TEST_F(KeyFileCreation, ATakenNameFailsAndStaysUntouched)
     }
 }
 
-TEST_F(KeyFileCreation, ALeftoverTemporaryDoesNotBlockACreation)
+TEST_F(KeyFileCreation, ALeftoverTemporaryDoesNotBlockACreationAndIsScrubbed)
 {
     std::filesystem::create_directory(".UserKeys");
     const std::string leftover = ".new-key-0123456789abcdef";
@@ -217,7 +346,7 @@ TEST_F(KeyFileCreation, ALeftoverTemporaryDoesNotBlockACreation)
     WriteFile(".UserKeys/" + leftover, "-----BEGIN BOX SECRET SEED-----\n");
     ASSERT_TRUE(Create("k", "whole"));
     EXPECT_EQ(ReadFile(".UserKeys/k"), "whole");
-    EXPECT_EQ(DirectoryEntries(".UserKeys"), (std::vector<std::string>{leftover, "k"}));
+    EXPECT_EQ(DirectoryEntries(".UserKeys"), (std::vector<std::string>{"k"}));
     for (const char* name : {"k", ".archive-part-1", ".new-key", "new-key-0123456789abcdef"})
         EXPECT_FALSE(IsKeyFileTemporary(name)) << name;
 }
