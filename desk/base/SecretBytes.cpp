@@ -4,11 +4,32 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace desk {
 
-SecretBytes::SecretBytes(std::size_t size) : bytes_(std::make_unique<std::uint8_t[]>(size)), size_(size) {}
+namespace {
+
+// Locked, guarded memory of libsodium, zero-filled.
+std::uint8_t* LockedAllocation(std::size_t size)
+{
+    static const bool ready = sodium_init() >= 0;
+    void* bytes = ready ? sodium_malloc(size) : nullptr;
+    if (!bytes) throw std::bad_alloc();
+    std::memset(bytes, 0, size);
+    return static_cast<std::uint8_t*>(bytes);
+}
+
+} // namespace
+
+void SecretBytes::LockedFree::operator()(std::uint8_t* bytes) const
+{
+    // Wipes, unlocks and unmaps.
+    sodium_free(bytes);
+}
+
+SecretBytes::SecretBytes(std::size_t size) : bytes_(LockedAllocation(size)), size_(size) {}
 
 SecretBytes::~SecretBytes()
 {

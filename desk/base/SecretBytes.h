@@ -1,6 +1,7 @@
 // Secret bytes (a password, a key file, the plain ZIP of the key directory):
-// one allocation of a fixed size, wiped when the buffer is cleared, replaced
-// or dropped. Not copyable, so no stray copy outlives the wipe.
+// one allocation of a fixed size in memory that is locked (never swapped
+// out), fenced by guard pages, and wiped when the buffer is cleared,
+// replaced or dropped. Not copyable, so no stray copy outlives the wipe.
 #pragma once
 
 #include <QString>
@@ -39,7 +40,10 @@ public:
     void Clear();
 
 private:
-    std::unique_ptr<std::uint8_t[]> bytes_;
+    struct LockedFree {
+        void operator()(std::uint8_t* bytes) const;
+    };
+    std::unique_ptr<std::uint8_t[], LockedFree> bytes_;
     std::size_t size_ = 0;
 };
 

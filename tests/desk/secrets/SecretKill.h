@@ -11,10 +11,10 @@ namespace secretkill {
 // The operations that write a secret or a plain message, as the driver
 // names them.
 inline const QStringList kOperations = {
-    QStringLiteral("KeyCreation"),       QStringLiteral("SealKeyDirectory"),
-    QStringLiteral("UnsealKeyDirectory"), QStringLiteral("EncryptText"),
-    QStringLiteral("EncryptFileToFile"),  QStringLiteral("EncryptFileToWindow"),
-    QStringLiteral("DecryptText"),        QStringLiteral("DecryptFileToFile"),
+    QStringLiteral("KeyCreation"),         QStringLiteral("SealKeyDirectory"),
+    QStringLiteral("UnsealKeyDirectory"),  QStringLiteral("EncryptText"),
+    QStringLiteral("EncryptFileToFile"),   QStringLiteral("EncryptFileToWindow"),
+    QStringLiteral("DecryptText"),         QStringLiteral("DecryptFileToFile"),
     QStringLiteral("DecryptFileToWindow"), QStringLiteral("WindowToFile"),
 };
 
@@ -45,8 +45,8 @@ inline QString PlainMessage()
 {
     QString text;
     for (int i = 0; i < 800; ++i)
-        text += QStringLiteral("line %1 ").arg(i, 5, 10, QLatin1Char('0')) + QString::fromLatin1(kMessageNeedle) +
-                QStringLiteral(" to be left on disk\n");
+        text += QStringLiteral("line %1 ").arg(i, 5, 10, QLatin1Char('0')) +
+                QString::fromLatin1(kMessageNeedle) + QStringLiteral(" to be left on disk\n");
     return text;
 }
 

@@ -86,8 +86,7 @@ std::function<void()> Operation(const QString& name, const QString& root, Driver
             if (RunHidden(commandFile) != 0) throw DeskError(QStringLiteral("sealtool new-identity failed"));
         };
     }
-    if (name == QStringLiteral("SealKeyDirectory"))
-        return [&ui] { KeyDirectorySteps(ui).AtClose(true); };
+    if (name == QStringLiteral("SealKeyDirectory")) return [&ui] { KeyDirectorySteps(ui).AtClose(true); };
     if (name == QStringLiteral("UnsealKeyDirectory")) {
         return [&ui] {
             if (KeyDirectorySteps(ui).AtStartUp(true) != KeyDirectorySteps::StartUp::Continue)

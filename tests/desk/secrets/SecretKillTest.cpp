@@ -256,7 +256,8 @@ protected:
     QString ChosenOutput() const
     {
         if (Operation() == QStringLiteral("EncryptFileToFile")) return kArmourOut;
-        if (Operation() == QStringLiteral("DecryptFileToFile") || Operation() == QStringLiteral("WindowToFile"))
+        if (Operation() == QStringLiteral("DecryptFileToFile") ||
+            Operation() == QStringLiteral("WindowToFile"))
             return kPlainOut;
         return {};
     }
@@ -329,8 +330,8 @@ protected:
         KeyArchive archive(check);
         if (!QFileInfo::exists(dir.Path(workfile::kKeyDirectory + kArchiveAscName)))
             return {QStringLiteral("no archive.asc after the close")};
-        flowstest::WriteBytes(archive.AscPath(), flowstest::ReadBytes(dir.Path(workfile::kKeyDirectory) +
-                                                                      kArchiveAscName));
+        flowstest::WriteBytes(archive.AscPath(),
+                              flowstest::ReadBytes(dir.Path(workfile::kKeyDirectory) + kArchiveAscName));
         try {
             if (UnsealKeyDirectory(archive, Password()).decrypted != Decrypted::Done)
                 return {QStringLiteral("archive.asc does not open with the password")};
@@ -371,7 +372,8 @@ protected:
                 if (it.fileInfo().isSymLink() || allowed.contains(path)) continue;
                 const QByteArray bytes = flowstest::ReadBytes(path);
                 const QString name = path.mid(root.size());
-                if (bytes.startsWith("PK\x03\x04")) findings << name + QStringLiteral(": a plain ZIP archive");
+                if (bytes.startsWith("PK\x03\x04"))
+                    findings << name + QStringLiteral(": a plain ZIP archive");
                 for (const Needle& needle : needles)
                     if (!needle.bytes.isEmpty() && bytes.contains(needle.bytes))
                         findings << name + QStringLiteral(": ") + needle.what;
@@ -415,12 +417,12 @@ protected:
             LostKeys(*dir, !killed && Operation() == QStringLiteral("KeyCreation"), needles);
         findings += Search(*dir, needles);
 
-        const QString how = delay < 0 ? QStringLiteral("run to its end")
-                                      : QStringLiteral("%1 to the %2 after %3 us, %4")
-                                            .arg(signal == SIGKILL ? "SIGKILL" : "SIGTERM",
-                                                 group ? "group" : "driver alone")
-                                            .arg(delay)
-                                            .arg(killed ? "killed" : "ended first");
+        const QString how =
+            delay < 0 ? QStringLiteral("run to its end")
+                      : QStringLiteral("%1 to the %2 after %3 us, %4")
+                            .arg(signal == SIGKILL ? "SIGKILL" : "SIGTERM", group ? "group" : "driver alone")
+                            .arg(delay)
+                            .arg(killed ? "killed" : "ended first");
         if (delay >= 0) {
             ++count.trials;
             if (killed) ++count.killed;
@@ -475,10 +477,11 @@ TEST_P(SecretKillTest, NoSecretLeftAndNoKeyLostAfterAKillAtARandomInstant)
         // load fell): the kills aim within what it took.
         if (count.killed == killedBefore) length = std::max(1L, delay);
     }
-    std::printf("%s: trials %ld, killed before the end %ld, ended first %ld, findings %ld in %ld trials, keys "
-                "lost %ld\n",
-                qPrintable(Operation()), count.trials, count.killed, count.trials - count.killed, count.findings,
-                count.trialsWithFindings, count.lost);
+    std::printf(
+        "%s: trials %ld, killed before the end %ld, ended first %ld, findings %ld in %ld trials, keys "
+        "lost %ld\n",
+        qPrintable(Operation()), count.trials, count.killed, count.trials - count.killed, count.findings,
+        count.trialsWithFindings, count.lost);
     for (auto it = count.kinds.cbegin(); it != count.kinds.cend(); ++it)
         std::printf("%s: %ld x %s\n", qPrintable(Operation()), it.value(), qPrintable(it.key()));
     EXPECT_GE(count.killed * 2, count.trials) << "most runs ended before the kill";
