@@ -21,6 +21,7 @@
 #include <tuple>
 #include <unistd.h>
 
+#include "SkipUnlessCi.h"
 #include "TestSupport.h"
 
 using namespace testsupport;
@@ -79,8 +80,8 @@ protected:
         work_ = dir_ + "/disk";
         fs::create_directory(work_);
         if (::mount("tmpfs", work_.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0) {
-            GTEST_SKIP() << "a full disk needs a tmpfs, and mounting one was refused ("
-                         << std::strerror(errno) << "); this row runs as root";
+            SKIP_UNLESS_CI("a full disk needs a tmpfs, and mounting one was refused ("
+                           << std::strerror(errno) << "); this row runs as root");
         }
         mounted_ = true;
         FillDisk();

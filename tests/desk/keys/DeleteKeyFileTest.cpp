@@ -7,6 +7,7 @@
 #include "keys/KeyTexts.h"
 
 #include "KeyStoreTestSupport.h"
+#include "SkipUnlessCi.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,7 +137,7 @@ TEST_F(DeleteKeyFileTest, DeletesAReadOnlyKeyAsAnOrdinaryUser)
         }
         return static_cast<int>(kDone);
     });
-    if (status == kNotReachable) GTEST_SKIP() << "the temporary folder is closed to other users";
+    if (status == kNotReachable) SKIP_UNLESS_CI("the temporary folder is closed to other users");
     EXPECT_EQ(status, kDone) << said;
     EXPECT_FALSE(QFile::exists(path));
 }
@@ -158,7 +159,7 @@ TEST_F(DeleteKeyFileTest, ADeletionRefusedByTheSystemNamesTheFile)
         }
         return static_cast<int>(kDone);
     });
-    if (status == kNotReachable) GTEST_SKIP() << "the temporary folder is closed to other users";
+    if (status == kNotReachable) SKIP_UNLESS_CI("the temporary folder is closed to other users");
     EXPECT_EQ(status, kFailed);
     const QString message = QString::fromStdString(said);
     EXPECT_TRUE(message.startsWith(kFileErrorText.arg(QStringLiteral("delete"), path, QString())))

@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "SkipUnlessCi.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -152,16 +154,6 @@ TEST_F(SingleInstanceTest, ALinkInPlaceOfTheLockFileIsNotFollowed)
     EXPECT_EQ(lock.Error(), ELOOP);
     EXPECT_FALSE(QFileInfo::exists(victim));
 }
-
-// Tests that need a second user run as root; elsewhere they are skipped,
-// but a CI run without root fails them.
-#define REQUIRE_ROOT()                                                                                       \
-    do {                                                                                                     \
-        if (::geteuid() != 0) {                                                                              \
-            if (!qEnvironmentVariableIsEmpty("CI")) FAIL() << "this test needs root (a second user)";        \
-            GTEST_SKIP() << "needs root (a second user)";                                                    \
-        }                                                                                                    \
-    } while (false)
 
 constexpr uid_t kNobody = 65534;
 // The user whose start is under test (daemon), another than nobody.

@@ -6,6 +6,7 @@
 #include "base/ErrorTexts.h"
 
 #include "FlowsTestSupport.h"
+#include "SkipUnlessCi.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,8 +119,8 @@ TEST_F(KeyBoxFilesTest, FullDiskKeepsTheOldFileWhole)
     ASSERT_TRUE(QDir().mkpath(Path(".UserKeys")));
     SmallDisk disk(Path(".UserKeys"));
     if (!disk.Mounted())
-        GTEST_SKIP() << "no tmpfs could be mounted here (" << std::strerror(disk.Error())
-                     << "); mounting one needs root";
+        SKIP_UNLESS_CI("no tmpfs could be mounted here (" << std::strerror(disk.Error())
+                                                          << "); mounting one needs root");
     const QString path = KeyBoxFilePath(0);
     WriteKeyBoxFile(path, kOldLines);
     // Fill the disk to its last byte.

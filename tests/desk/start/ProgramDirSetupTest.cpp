@@ -16,6 +16,8 @@
 #include <QMap>
 #include <QTemporaryDir>
 
+#include "SkipUnlessCi.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -425,16 +427,6 @@ TEST_F(InstalledCopyTest, ALinkInPlaceOfTheFolderIsRefused)
         EXPECT_EQ(TreeOf(theirs), theirsBefore) << Show(TreeOf(theirs));
     }
 }
-
-// Tests that need a second user run as root; elsewhere they are skipped,
-// but a CI run without root fails them.
-#define REQUIRE_ROOT()                                                                                       \
-    do {                                                                                                     \
-        if (::geteuid() != 0) {                                                                              \
-            if (!qEnvironmentVariableIsEmpty("CI")) FAIL() << "this test needs root (a second user)";        \
-            GTEST_SKIP() << "needs root (a second user)";                                                    \
-        }                                                                                                    \
-    } while (false)
 
 constexpr uid_t kNobody = 65534;
 

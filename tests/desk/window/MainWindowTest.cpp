@@ -600,7 +600,9 @@ void MainWindowTest::secondInstanceEndsTheProcessByDefault()
              desk::SingleInstanceLock::Outcome::Acquired);
 
     QCOMPARE(RunChild("childSecondInstance", fixture.Path("")), 0);
-    // Ended at once: nothing stored, nothing done past the check.
+    // The child ran (a skipped one exits 0 too) and ended at once: nothing
+    // stored, nothing done past the check.
+    QVERIFY(QFileInfo::exists(fixture.Path("child started.txt")));
     QVERIFY(!QFileInfo::exists(fixture.Path("sealdesk.ini")));
     QVERIFY(!QFileInfo::exists(fixture.Path("created.txt")));
 }
@@ -624,6 +626,9 @@ void MainWindowTest::childSecondInstance()
     if (!IsChild("childSecondInstance"))
         QSKIP("runs only as the child process of secondInstanceEndsTheProcessByDefault");
     const QString dir = qEnvironmentVariable("DESK_TEST_CHILD_DIR");
+    QFile started(dir + "/child started.txt");
+    QVERIFY(started.open(QIODevice::WriteOnly));
+    started.close();
     desk::SetProgramDir(dir);
     QApplication::setQuitOnLastWindowClosed(false);
     desktest::ModalAnswerer answerer;
