@@ -624,11 +624,13 @@ void PrintRow(const Series& s, uint64_t bytes, const Series* reference)
 }
 
 int goalsMissed = 0;
+int goalsNotJudged = 0;
 
 void Goal(const std::string& text, std::optional<bool> met, const std::string& detail)
 {
     const char* verdict = !met ? "n/a " : (*met ? "PASS" : "MISS");
     if (met && !*met) ++goalsMissed;
+    if (!met) ++goalsNotJudged;
     std::printf("  %s  %-42s %s\n", verdict, text.c_str(), detail.c_str());
 }
 
@@ -824,8 +826,14 @@ int Main(int argc, char** argv)
                 steps[(i + static_cast<size_t>(rep)) % steps.size()]();
         }
 
+        const auto expectSmallSealed = [&](const std::string& what) {
+            if (FileSize("small.sealed") != ExpectedSealedSize(smallBytes))
+                Fail(what + " wrote a sealed small message of the wrong size");
+        };
         timed(sealSmall, sealArgs, {}, "small", "small.sealed");
+        expectSmallSealed("sealtool seal");
         timed(sealSmallSt, sealArgs, oneThread, "small", "small.sealed");
+        expectSmallSealed("sealtool seal on one thread");
         timed(openSmall, openArgs, {}, "small.sealed", "small.opened");
         expectSame("sealtool open (small message)", "small.opened", small);
         timed(openSmallSt, openArgs, oneThread, "small.sealed", "small.opened");
@@ -895,7 +903,11 @@ int Main(int argc, char** argv)
     };
     memoryGoal("seal", modes[0].sealMt, modes[1].sealMt, sealSmall);
     memoryGoal("open", modes[0].openMt, modes[1].openMt, openSmall);
-    std::printf("%s\n", goalsMissed ? Format("%d goal(s) missed.", goalsMissed).c_str() : "All goals met.");
+    // "All goals met" only when every goal was judged.
+    if (goalsMissed == 0 && goalsNotJudged == 0)
+        std::printf("All goals met.\n");
+    else
+        std::printf("%d goal(s) missed, %d not judged.\n", goalsMissed, goalsNotJudged);
     ::getloadavg(loadavg, 1);
     std::printf("1-minute load average at the end: %.2f (other work on the machine skews the figures).\n",
                 loadavg[0]);
