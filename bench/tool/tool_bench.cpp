@@ -652,12 +652,22 @@ struct Mode {
     Series dd{"dd bs=16344 (no crypto)", {}};
 };
 
+// The goals, which the goal lines print from here: seal and open at least
+// these times age's speed, or within kDdSlack times dd's time where that is
+// the lower bar; the peak RSS of the small and the big message within
+// kRssSpreadKiB of each other, both under kRssCapKiB.
+constexpr double kSealSpeedup = 1.0;
+constexpr double kOpenSpeedup = 1.8;
+constexpr double kDdSlack = 1.10;
+constexpr long kRssSpreadKiB = 1024;
+constexpr long kRssCapKiB = 8 * 1024;
+
 // The goal of one direction: at least speedup times age's speed, or within
-// 10 % of dd's time where that is the lower bar (the longer time allowed).
+// kDdSlack of dd's time where that is the lower bar (the longer time allowed).
 void SpeedGoal(const char* what, const Series& tool, const Series& age, double speedup, const Series& dd)
 {
-    const double ddBar = dd.medianWall() * 1.10;
-    const std::string text = Format("%s: %.1fx age or 1.1x dd", what, speedup);
+    const double ddBar = dd.medianWall() * kDdSlack;
+    const std::string text = Format("%s: %.1fx age or %.1fx dd", what, speedup, kDdSlack);
     if (age.empty()) {
         Goal(text, std::nullopt,
              Format("age not installed, skipped (median %.3f s; %.2fx dd's time)", tool.medianWall(),
@@ -884,12 +894,14 @@ int Main(int argc, char** argv)
         MBps(mem.bytes, mem.sealRandom.medianWall()), MBps(mem.bytes, mem.open.medianWall()));
 
     std::printf(
-        "\nGoals (median runs): seal at least as fast as age encrypt, open at least 1.8 times as fast\n"
-        "as age decrypt, or either within 10 %% of dd's time where that is the lower bar; peak RSS\n"
-        "of the small and the big message within 1 MiB of each other, both under 8 MiB.\n");
+        "\nGoals (median runs): seal at least %.1f times as fast as age encrypt, open at least %.1f\n"
+        "times as fast as age decrypt, or either within %.0f %% of dd's time where that is the lower\n"
+        "bar; peak RSS of the small and the big message within %s of each other, both under %s.\n",
+        kSealSpeedup, kOpenSpeedup, (kDdSlack - 1) * 100, MiBText(kRssSpreadKiB).c_str(),
+        MiBText(kRssCapKiB).c_str());
     for (const Mode& m : modes) {
-        SpeedGoal(Format("%s: seal", m.name.c_str()).c_str(), m.sealMt, m.ageEnc, 1.0, m.dd);
-        SpeedGoal(Format("%s: open", m.name.c_str()).c_str(), m.openMt, m.ageDec, 1.8, m.dd);
+        SpeedGoal(Format("%s: seal", m.name.c_str()).c_str(), m.sealMt, m.ageEnc, kSealSpeedup, m.dd);
+        SpeedGoal(Format("%s: open", m.name.c_str()).c_str(), m.openMt, m.ageDec, kOpenSpeedup, m.dd);
     }
     const auto memoryGoal = [&](const char* what, const Series& bigFile, const Series& bigNull,
                                 const Series& little) {
@@ -897,7 +909,7 @@ int Main(int argc, char** argv)
         const long diff = big - little.maxrssKiB();
         Goal(Format("%s peak RSS, %llu vs %llu MiB", what, static_cast<unsigned long long>(opt.smallMiB),
                     static_cast<unsigned long long>(opt.sizeMiB)),
-             std::labs(diff) <= 1024 && big < 8 * 1024 && little.maxrssKiB() < 8 * 1024,
+             std::labs(diff) <= kRssSpreadKiB && big < kRssCapKiB && little.maxrssKiB() < kRssCapKiB,
              Format("%s vs %s, difference %+ld KiB", MiBText(little.maxrssKiB()).c_str(),
                     MiBText(big).c_str(), diff));
     };
