@@ -55,7 +55,8 @@ int main(int argc, char** argv)
     }
     QCoreApplication app(argc, argv);
 
-    desktest::XvfbServer xvfb;
+    // Of static storage, so a broken run's exit() ends the server too.
+    static desktest::XvfbServer xvfb;
     switch (xvfb.Start()) {
     case desktest::XvfbServer::Outcome::Started:
         break;

@@ -190,7 +190,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "transfer_bench: --runs wants a positive number\n");
         return 2;
     }
-    desktest::XvfbServer xvfb;
+    // Of static storage, so a broken run's exit() ends the server too.
+    static desktest::XvfbServer xvfb;
     switch (xvfb.Start()) {
     case desktest::XvfbServer::Outcome::Started:
         break;
