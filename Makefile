@@ -15,7 +15,8 @@ build-asan: deps
 	cmake --build --preset asan -j$(JOBS)
 
 # The Debian package from an optimised, stripped build:
-# build/package/sealdesk_<version>_<arch>.deb.
+# build/package/sealdesk_<version>_<arch>.deb. The build also compiles the
+# benchmarks, which nothing installs or packages.
 package: deps
 	cmake --preset package
 	cmake --build --preset package -j$(JOBS)
@@ -30,8 +31,10 @@ format-check: deps
 	scripts/format --check
 
 # Checks the format, builds everything under AddressSanitizer and UBSan and
-# the package, runs every test (the package's among them), then the tool's
-# tests again under ThreadSanitizer. The prerequisites run in this order.
+# the package (whose optimised build compiles the benchmarks too, so they
+# keep building; they are never run here), runs every test (the package's
+# among them), then the tool's tests again under ThreadSanitizer. The
+# prerequisites run in this order.
 test: format-check build-asan package
 	ctest --preset asan -j$(JOBS)
 	cmake --preset tsan

@@ -3,7 +3,9 @@
 // the same serial CBC loop, SHA-256 against libsodium and Botan. Each figure
 // is the best of several runs, timed in the thread's CPU time so that other
 // work on a shared machine does not skew one side. Ratio = ours / reference
-// (above 1: we are faster).
+// (above 1: we are faster). Every row is printed only once its outputs
+// matched the references' (the timed passes' too); a mismatch ends the
+// benchmark with status 1 before any further figure.
 
 #include "cipher/Sha256.h"
 #include "cipher/Twofish.h"
@@ -125,8 +127,10 @@ bool BenchTwofishCbc()
     std::memcpy(cv, iv, 16);
     BotanCbcDecrypt(*botan, cv, botanData.data(), botanData.size());
     same = same && oursData == plain && botanData == plain;
+    if (!same) return false;
 
-    // Timed in place; the chaining simply runs on over the previous result.
+    // Timed in place; the chaining simply runs on over the previous result,
+    // alike on both sides, so after the same passes both hold the same bytes.
     const double oursEnc =
         BestSeconds([&] { ours.EncryptCbc(oursData.data(), oursData.data(), oursData.size()); });
     const double botanEnc =
@@ -135,11 +139,12 @@ bool BenchTwofishCbc()
         BestSeconds([&] { ours.DecryptCbc(oursData.data(), oursData.data(), oursData.size()); });
     const double botanDec =
         BestSeconds([&] { BotanCbcDecrypt(*botan, cv, botanData.data(), botanData.size()); });
+    if (oursData != botanData) return false;
 
     PrintHeader("MB/s");
     PrintRow("Twofish-256 CBC encrypt, 64 MiB", MBps(kBulkBytes, oursEnc), 0, MBps(kBulkBytes, botanEnc));
     PrintRow("Twofish-256 CBC decrypt, 64 MiB", MBps(kBulkBytes, oursDec), 0, MBps(kBulkBytes, botanDec));
-    return same;
+    return true;
 }
 
 const char* BackendName(Sha256Backend backend)
@@ -153,14 +158,13 @@ bool BenchSha256()
     auto botan = Botan::HashFunction::create_or_throw("SHA-256");
     std::uint8_t reference[32];
     std::uint8_t digest[32];
-    bool same = true;
 
     const double sodiumBulk = BestSeconds([&] { crypto_hash_sha256(reference, bulk.data(), bulk.size()); });
     const double botanBulk = BestSeconds([&] {
         botan->update(bulk.data(), bulk.size());
         botan->final(digest);
     });
-    same = same && std::memcmp(digest, reference, 32) == 0;
+    if (std::memcmp(digest, reference, 32) != 0) return false;
 
     PrintHeader("MB/s");
     for (Sha256Backend backend : {Sha256Backend::Portable, Sha256Backend::ShaExtensions}) {
@@ -171,7 +175,7 @@ bool BenchSha256()
             ours.Update(bulk.data(), bulk.size());
             ours.Final(digest);
         });
-        same = same && std::memcmp(digest, reference, 32) == 0;
+        if (std::memcmp(digest, reference, 32) != 0) return false;
         PrintRow(std::string("SHA-256 64 MiB, ") + BackendName(backend), MBps(kBulkBytes, oursBulk),
                  MBps(kBulkBytes, sodiumBulk), MBps(kBulkBytes, botanBulk));
     }
@@ -195,7 +199,7 @@ bool BenchSha256()
                 sink ^= digest[0];
             }
         });
-        same = same && std::memcmp(digest, reference, 32) == 0;
+        if (std::memcmp(digest, reference, 32) != 0) return false;
         for (Sha256Backend backend : {Sha256Backend::Portable, Sha256Backend::ShaExtensions}) {
             if (!cipher::detail::SelectSha256Backend(backend)) continue;
             cipher::TSha256 ours;
@@ -207,7 +211,7 @@ bool BenchSha256()
                     sink ^= digest[0];
                 }
             });
-            same = same && std::memcmp(digest, reference, 32) == 0;
+            if (std::memcmp(digest, reference, 32) != 0) return false;
             const auto rate = [&](double seconds) { return kMessages / seconds / 1e6; };
             PrintRow("SHA-256 " + std::to_string(length) + "-byte messages, " + BackendName(backend),
                      rate(oursShort), rate(sodiumShort), rate(botanShort));
@@ -217,7 +221,7 @@ bool BenchSha256()
     // Leave the default (fastest) backend selected.
     if (!cipher::detail::SelectSha256Backend(Sha256Backend::ShaExtensions))
         cipher::detail::SelectSha256Backend(Sha256Backend::Portable);
-    return same;
+    return true;
 }
 
 } // namespace
@@ -230,10 +234,9 @@ int main()
     }
     std::printf("Cipher framework speed, best of %d runs. SHA extensions on this processor: %s\n", kRuns,
                 cipher::detail::CpuHasShaExtensions() ? "yes" : "no");
-    const bool twofishSame = BenchTwofishCbc();
-    const bool shaSame = BenchSha256();
-    if (!twofishSame || !shaSame) {
-        std::fprintf(stderr, "\nresults differ from the references\n");
+    if (!BenchTwofishCbc() || !BenchSha256()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "\ncipher_bench: broken run: results differ from the references\n");
         return 1;
     }
     return 0;

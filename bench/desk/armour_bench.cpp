@@ -8,12 +8,18 @@
 //    uses, and DecodeBase64File.
 // Figures in MB/s of input (10^6 bytes a second), medians of 5 runs; the
 // portable kernels are shown beside the wide ones.
+// Every output is checked, untimed: each kernel's encoding against Qt's
+// base64 of the same bytes, its decoding against the bytes, both files of
+// each encoder against the expected lines, the decoded file against the
+// bytes, and coreutils' exit status. A wrong output breaks the benchmark
+// (status 1, no figures).
 //   armour_bench [--size-mib N]   (default 256)
 #include "ArmourReference.h"
 #include "BenchSupport.h"
 
 #include "armour/ArmourFiles.h"
 #include "armour/Base64Codec.h"
+#include "base/DeskError.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -23,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,13 +38,7 @@ namespace {
 constexpr int kRuns = 5;
 constexpr std::size_t kPiece = 3 * 256 * 1024;
 
-void Must(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "set-up failed: %s\n", what);
-        std::exit(1);
-    }
-}
+using bench::Check;
 
 QByteArray RandomBytes(std::size_t n)
 {
@@ -61,48 +62,106 @@ QByteArray ArmourLines(const QByteArray& text, const char* lineEnd)
     return lines;
 }
 
+// The armour's lines as the encoders write them: CR LF after each full 64
+// characters, none after the rest.
+QByteArray ExpectedLines(const QByteArray& text)
+{
+    QByteArray lines = ArmourLines(text, "\r\n");
+    if (text.size() % 64 != 0) lines.chop(2);
+    return lines;
+}
+
+// The file holds exactly these bytes (read in pieces, so no second copy of
+// a large file is held).
+bool FileEquals(const QString& path, const QByteArray& expected)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != expected.size()) return false;
+    constexpr qint64 kReadPiece = 4 * 1024 * 1024;
+    QByteArray piece;
+    for (qint64 at = 0; at < expected.size(); at += piece.size()) {
+        piece = file.read(kReadPiece);
+        if (piece.isEmpty() || std::memcmp(piece.constData(), expected.constData() + at,
+                                           static_cast<std::size_t>(piece.size())) != 0)
+            return false;
+    }
+    return true;
+}
+
 double MBps(std::size_t bytes, double ms)
 {
     return static_cast<double>(bytes) / 1e6 / (ms / 1e3);
 }
 
-double EncodeInMemory(const QByteArray& bytes)
+// The timed pass encodes piece by piece into one buffer, as the work files
+// do; an untimed pass of the same loop, each piece compared where it
+// belongs in text, checks what it wrote.
+double EncodeInMemory(const QByteArray& bytes, const QByteArray& text, const char* kernels)
 {
     auto out = std::make_unique<char[]>(desk::Base64EncodedSize(kPiece));
-    const double ms = bench::MedianMs(kRuns, [&] {
-        const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
-        for (std::size_t at = 0; at < static_cast<std::size_t>(bytes.size()); at += kPiece)
-            desk::EncodeBase64(in + at, std::min(kPiece, static_cast<std::size_t>(bytes.size()) - at),
-                               out.get());
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const std::size_t size = static_cast<std::size_t>(bytes.size());
+    const auto encodeAll = [&](const std::function<void(std::size_t, std::size_t)>& written) {
+        for (std::size_t at = 0, textAt = 0; at < size; at += kPiece) {
+            const std::size_t n = desk::EncodeBase64(in + at, std::min(kPiece, size - at), out.get());
+            if (written) written(textAt, n);
+            textAt += n;
+        }
+    };
+    const double ms = bench::MedianMs(kRuns, [&] { encodeAll({}); });
+    std::size_t total = 0;
+    bool same = true;
+    encodeAll([&](std::size_t textAt, std::size_t n) {
+        same = same && textAt + n <= static_cast<std::size_t>(text.size()) &&
+               std::memcmp(out.get(), text.constData() + textAt, n) == 0;
+        total = textAt + n;
     });
-    return MBps(static_cast<std::size_t>(bytes.size()), ms);
+    Check(same && total == static_cast<std::size_t>(text.size()),
+          std::string("in-memory encoding (") + kernels + " kernels) differs from base64 of the bytes");
+    return MBps(size, ms);
 }
 
-double DecodeInMemory(const QByteArray& lines)
+// Decodes the lines in pieces, as the work files do, timed; then an untimed
+// pass of the same loop compared piece by piece with the bytes.
+double DecodeInMemory(const QByteArray& lines, const QByteArray& bytes, const char* kernels)
 {
     const std::size_t piece = 1024 * 1024;
     auto out = std::make_unique<unsigned char[]>(desk::LenientBase64Decoder::MaxDecodedSize(piece));
-    const double ms = bench::MedianMs(kRuns, [&] {
+    const std::size_t size = static_cast<std::size_t>(lines.size());
+    const auto decodeAll = [&](const std::function<void(std::size_t)>& written) {
         desk::LenientBase64Decoder decoder;
-        for (std::size_t at = 0; at < static_cast<std::size_t>(lines.size()); at += piece)
-            decoder.Decode(lines.constData() + at,
-                           std::min(piece, static_cast<std::size_t>(lines.size()) - at), out.get());
-        decoder.Finish(out.get());
+        for (std::size_t at = 0; at < size; at += piece) {
+            const std::size_t n =
+                decoder.Decode(lines.constData() + at, std::min(piece, size - at), out.get());
+            if (written) written(n);
+        }
+        const std::size_t n = decoder.Finish(out.get());
+        if (written) written(n);
+    };
+    const double ms = bench::MedianMs(kRuns, [&] { decodeAll({}); });
+    std::size_t total = 0;
+    bool same = true;
+    decodeAll([&](std::size_t n) {
+        same = same && total + n <= static_cast<std::size_t>(bytes.size()) &&
+               std::memcmp(out.get(), bytes.constData() + total, n) == 0;
+        total += n;
     });
-    return MBps(static_cast<std::size_t>(lines.size()), ms);
+    Check(same && total == static_cast<std::size_t>(bytes.size()),
+          std::string("in-memory decoding (") + kernels + " kernels) differs from the bytes");
+    return MBps(size, ms);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Measure(int argc, char** argv)
 {
     std::size_t mib = 256;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--size-mib") == 0) mib = std::strtoul(argv[i + 1], nullptr, 10);
     const std::size_t size = mib * 1024 * 1024;
 
+    Check(mib > 0, "--size-mib wants a positive number");
+
     QTemporaryDir temp(QDir::tempPath() + "/armour bench XXXXXX");
-    Must(temp.isValid(), "temporary directory");
+    Check(temp.isValid(), "temporary directory");
     const QString dir = temp.path() + "/";
     const QByteArray bytes = RandomBytes(size);
     const QByteArray text = bytes.toBase64();
@@ -110,7 +169,7 @@ int main(int argc, char** argv)
     const QByteArray lf = ArmourLines(text, "\n");
     auto write = [&](const QString& name, const QByteArray& data) {
         QFile file(dir + name);
-        Must(file.open(QIODevice::WriteOnly) && file.write(data) == data.size(), "write input");
+        Check(file.open(QIODevice::WriteOnly) && file.write(data) == data.size(), "write input");
     };
     write("sealed.bin", bytes);
     write("armour-crlf.txt", crlf);
@@ -121,7 +180,7 @@ int main(int argc, char** argv)
 
     const std::string cdir = dir.toStdString();
     auto shell = [&](const std::string& command) {
-        return bench::MedianMs(kRuns, [&] { bench::SpawnWait({"/bin/sh", "-c", command}, cdir); });
+        return bench::MedianMs(kRuns, [&] { bench::SpawnChecked({"/bin/sh", "-c", command}, cdir); });
     };
     // Page cache warm for the references.
     shell("cat sealed.bin armour-lf.txt >/dev/null");
@@ -131,25 +190,37 @@ int main(int argc, char** argv)
 
     const bool wide = desk::detail::CpuHasAvx2();
     desk::detail::SelectBase64Kernels(desk::detail::Base64Kernels::Portable);
-    const double portableEncode = EncodeInMemory(bytes);
-    const double portableDecode = DecodeInMemory(crlf);
-    if (wide) desk::detail::SelectBase64Kernels(desk::detail::Base64Kernels::Avx2);
-    const double encode = EncodeInMemory(bytes);
-    const double decode = DecodeInMemory(crlf);
+    const double portableEncode = EncodeInMemory(bytes, text, "portable");
+    const double portableDecode = DecodeInMemory(crlf, bytes, "portable");
+    if (wide) Check(desk::detail::SelectBase64Kernels(desk::detail::Base64Kernels::Avx2), "AVX2 kernels");
+    const char* kernels = wide ? "AVX2" : "portable";
+    const double encode = EncodeInMemory(bytes, text, kernels);
+    const double decode = DecodeInMemory(crlf, bytes, kernels);
 
+    // Each file step's outputs are removed before its runs and checked after
+    // them (every run writes the same files from the same input).
+    const QByteArray lines = ExpectedLines(text);
+    const auto checkEncoded = [&](const char* who) {
+        Check(FileEquals(dir + "Out0.txt", text), std::string(who) + ": Out0.txt is not the one-line text");
+        Check(FileEquals(dir + "Out64.txt", lines),
+              std::string(who) + ": Out64.txt is not the armour's lines");
+        QFile::remove(dir + "Out0.txt");
+        QFile::remove(dir + "Out64.txt");
+    };
     const double fileEncode = MBps(size, bench::MedianMs(kRuns, [&] {
                                        desktest::EncodeBase64File(dir + "sealed.bin", dir + "Out0.txt");
                                        desktest::BreakBase64Lines(dir + "Out0.txt", dir + "Out64.txt");
                                    }));
+    checkEncoded("the two-step reference");
     const double fileOnePass =
         MBps(size, bench::MedianMs(kRuns, [&] {
                  desk::ArmourEncoder(dir + "sealed.bin", dir + "Out0.txt", dir + "Out64.txt").Finish();
              }));
+    checkEncoded("ArmourEncoder");
     const double fileDecode = MBps(static_cast<std::size_t>(crlf.size()), bench::MedianMs(kRuns, [&] {
                                        desk::DecodeBase64File(dir + "armour-crlf.txt", dir + "SealIn.txt");
                                    }));
-    QFile check(dir + "SealIn.txt");
-    Must(check.open(QIODevice::ReadOnly) && check.readAll() == bytes, "decoded file equals the bytes");
+    Check(FileEquals(dir + "SealIn.txt", bytes), "DecodeBase64File: SealIn.txt is not the bytes");
 
     std::printf("  encode  in memory %8.0f (portable %6.0f)   coreutils base64 %6.0f   x%.1f\n", encode,
                 portableEncode, refEncode, encode / refEncode);
@@ -160,4 +231,15 @@ int main(int argc, char** argv)
                 fileEncode, fileOnePass, fileDecode);
     std::printf("  kernels: %s\n", wide ? "AVX2" : "portable only");
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return Measure(argc, argv);
+    } catch (const desk::DeskError& error) {
+        bench::Broken(error.Message().toStdString());
+    }
 }

@@ -11,10 +11,14 @@
 // Each flow runs in a child process of its own (this program started again
 // with --flow), whose peak resident memory (VmHWM) is reported; the tools'
 // figure is the largest ru_maxrss among their processes. Every round trip
-// is checked by SHA-256. Work files are deleted after each round, and
+// of both sides is checked by SHA-256, every process's status and each
+// flow's questions; a failed step or a changed file breaks the benchmark
+// (status 1, no verdict). Work files are deleted after each round, and
 // `sync` runs before each timed step so dirty pages of one step do not slow
-// the next.
-//   file_mode_bench [--sizes-mib 1,1024] [--runs N] [--dir DIR]
+// the next. The goal's speed part is judged only for sizes of 64 MiB and
+// more, its spread only over two sizes or more; a part not measured is said
+// so.
+//   file_mode_bench [--sizes-mib 1,1024] [--runs N] [--dir DIR] [--sealtool PATH]
 #include "BenchSupport.h"
 
 #include "base/FlowUi.h"
@@ -51,12 +55,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The goal: at these sizes and above the flows take at most kGoalSpeedRatio
+// times the tools' time; the flow's peak RSS stays at most kGoalPeakKiB and
+// within kGoalSpreadKiB over the sizes.
+constexpr qint64 kGoalSpeedFromMib = 64;
+constexpr double kGoalSpeedRatio = 1.2;
+constexpr long kGoalPeakKiB = 64 * 1024;
+constexpr long kGoalSpreadKiB = 8 * 1024;
+
 void Must(bool ok, const std::string& what)
 {
-    if (!ok) {
-        std::fprintf(stderr, "file_mode_bench: %s\n", what.c_str());
-        std::exit(1);
-    }
+    bench::Check(ok, what);
 }
 
 // Answers the flows as a user who picks a file and outputs to a file.
@@ -154,16 +163,20 @@ int RunFlow(int argc, char** argv)
         desk::DecryptFlow(ui).Run();
     }
     // Encrypting ends with file mode off; decrypting then scrubs Message.txt,
-    // which is not timed.
+    // which is not timed. A flow that never got there did not do its work.
+    Must(ui.fileModeOff != Clock::time_point{}, std::string(argv[2]) + " flow ended before its output");
     const double ms = std::chrono::duration<double, std::milli>(ui.fileModeOff - start).count();
     // Encrypt a file?, the confirmation, the output question; Decrypt a
     // file?, the output question.
     Must(ui.shown.size() == (encrypt ? 3 : 2),
          "the flow asked something unexpected: " + ui.shown.join(" | ").toStdString());
+    const long peak = VmHwmKiB();
+    Must(peak > 0, "VmHWM of the flow process");
     QFile result(QString::fromLocal8Bit(argv[6]));
-    Must(result.open(QIODevice::WriteOnly), "result file");
-    result.write(QByteArray::number(ms, 'f', 1) + ' ' +
-                 QByteArray::number(static_cast<qlonglong>(VmHwmKiB())));
+    const QByteArray line =
+        QByteArray::number(ms, 'f', 1) + ' ' + QByteArray::number(static_cast<qlonglong>(peak));
+    Must(result.open(QIODevice::WriteOnly) && result.write(line) == line.size() && result.flush(),
+         "result file");
     return 0;
 }
 
@@ -172,10 +185,27 @@ struct Timed {
     long maxrssKiB = 0;
 };
 
+// The "<ms> <VmHWM KiB>" a flow child wrote, removed once read.
+Timed ReadFlowResult(const QString& path, const char* flow)
+{
+    QFile file(path);
+    Must(file.open(QIODevice::ReadOnly), std::string(flow) + " result");
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    file.close();
+    QFile::remove(path);
+    bool msOk = false, kibOk = false;
+    Timed timed;
+    if (fields.size() == 2) {
+        timed.ms = fields[0].toDouble(&msOk);
+        timed.maxrssKiB = fields[1].toLong(&kibOk);
+    }
+    Must(msOk && kibOk && timed.ms >= 0 && timed.maxrssKiB > 0, std::string(flow) + " result unreadable");
+    return timed;
+}
+
 Timed Spawn(const std::vector<std::string>& argv, const std::string& dir)
 {
-    const bench::Finished finished = bench::SpawnTimed(argv, dir);
-    Must(finished.status == 0, "failed: " + argv.back());
+    const bench::Finished finished = bench::SpawnChecked(argv, dir);
     return {finished.ms, finished.maxrssKiB};
 }
 
@@ -242,6 +272,7 @@ int main(int argc, char** argv)
     std::vector<qint64> sizesMib = {1, 1024};
     int runs = 3;
     QString base = QDir::tempPath();
+    QString sealtool = QStringLiteral(SEALTOOL_PATH);
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--sizes-mib") == 0) {
             sizesMib.clear();
@@ -251,6 +282,12 @@ int main(int argc, char** argv)
             runs = std::max(1, std::atoi(argv[i + 1]));
         } else if (std::strcmp(argv[i], "--dir") == 0) {
             base = QString::fromLocal8Bit(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--sealtool") == 0) {
+            sealtool = QString::fromLocal8Bit(argv[i + 1]);
+        } else {
+            std::fprintf(stderr, "usage: file_mode_bench [--sizes-mib 1,1024] [--runs N] [--dir DIR] "
+                                 "[--sealtool PATH]\n");
+            return 2;
         }
     }
 
@@ -263,7 +300,7 @@ int main(int argc, char** argv)
     auto makeDir = [&](const QString& name) {
         const QString dir = root + name + "/";
         Must(QDir(dir).mkpath("System"), "program directory");
-        Must(QFile::copy(SEALTOOL_PATH, dir + "sealtool"), "copy sealtool");
+        Must(QFile::copy(sealtool, dir + "sealtool"), "copy sealtool");
         Must(QFile::link("sealtool", dir + "sealtool.exe"), "sealtool.exe");
         desk::WriteCommandFile(dir + desk::workfile::kListCommand,
                                "sealtool.exe list >" + desk::workfile::kListKeys);
@@ -289,6 +326,7 @@ int main(int argc, char** argv)
 
     std::printf("file_mode_bench: medians of %d interleaved runs; pauses scaled to 0\n", runs);
     bool allMet = true;
+    bool speedJudged = false;
     std::vector<long> flowPeaks;
     for (const qint64 mib : sizesMib) {
         const qint64 size = mib * 1024 * 1024;
@@ -311,10 +349,7 @@ int main(int argc, char** argv)
             QFile::remove(root + "ref.sealed");
             Spawn({"sync"}, croot);
             Spawn({self, "--flow", "encrypt", ca, ci, croot + "flow.asc", croot + "result.txt"}, ca);
-            QFile encResult(root + "result.txt");
-            Must(encResult.open(QIODevice::ReadOnly), "encrypt result");
-            const QList<QByteArray> enc = encResult.readAll().split(' ');
-            encResult.close();
+            const Timed enc = ReadFlowResult(root + "result.txt", "encrypt");
             // Only the armour file is needed from here on.
             for (const QString& name : {desk::workfile::kMessageOut, desk::workfile::kSealOut,
                                         desk::workfile::kEncodeOut0, desk::workfile::kEncodeOut64})
@@ -332,14 +367,10 @@ int main(int argc, char** argv)
             Spawn(
                 {self, "--flow", "decrypt", cb, croot + "flow.asc", croot + "flow.out", croot + "result.txt"},
                 cb);
-            QFile decResult(root + "result.txt");
-            Must(decResult.open(QIODevice::ReadOnly), "decrypt result");
-            const QList<QByteArray> dec = decResult.readAll().split(' ');
-            decResult.close();
+            const Timed dec = ReadFlowResult(root + "result.txt", "decrypt");
 
             Must(Sha256Of(root + "flow.out") == inputHash, "the flows' round trip changed the file");
-            if (run == 0)
-                Must(Sha256Of(root + "ref.out") == inputHash, "the tools' round trip changed the file");
+            Must(Sha256Of(root + "ref.out") == inputHash, "the tools' round trip changed the file");
             for (const QString& name :
                  {desk::workfile::kMessageIn, desk::workfile::kSealIn, desk::workfile::kMessage})
                 QFile::remove(b + name);
@@ -347,11 +378,11 @@ int main(int argc, char** argv)
                 QFile::remove(root + name);
 
             refEnc.push_back(re.ms);
-            flowEnc.push_back(enc[0].toDouble());
+            flowEnc.push_back(enc.ms);
             refDec.push_back(rd.ms);
-            flowDec.push_back(dec[0].toDouble());
+            flowDec.push_back(dec.ms);
             refRss = std::max({refRss, re.maxrssKiB, rd.maxrssKiB});
-            flowRss = std::max({flowRss, enc[1].toLong(), dec[1].toLong()});
+            flowRss = std::max({flowRss, enc.maxrssKiB, dec.maxrssKiB});
         }
         QFile::remove(input);
         flowPeaks.push_back(flowRss);
@@ -362,16 +393,29 @@ int main(int argc, char** argv)
             static_cast<long long>(mib), e, er, e / er, d, dr, d / dr);
         std::printf("            peak RSS: flow process %s, tools %s; round trip SHA-256 %s...\n",
                     MiB(flowRss).c_str(), MiB(refRss).c_str(), inputHash.substr(0, 16).c_str());
-        if (mib >= 64) allMet = allMet && e <= 1.2 * er && d <= 1.2 * dr;
-        allMet = allMet && flowRss <= 64 * 1024;
+        if (mib >= kGoalSpeedFromMib) {
+            speedJudged = true;
+            allMet = allMet && e <= kGoalSpeedRatio * er && d <= kGoalSpeedRatio * dr;
+        }
+        allMet = allMet && flowRss <= kGoalPeakKiB;
     }
-    if (flowPeaks.size() > 1) {
+    const bool spreadJudged = flowPeaks.size() > 1;
+    if (spreadJudged) {
         const long spread = *std::max_element(flowPeaks.begin(), flowPeaks.end()) -
                             *std::min_element(flowPeaks.begin(), flowPeaks.end());
         std::printf("peak RSS spread over the sizes: %s\n", MiB(spread).c_str());
-        allMet = allMet && spread <= 8 * 1024;
+        allMet = allMet && spread <= kGoalSpreadKiB;
     }
-    std::printf("goal (large files at most 1.2x the tools; flow peak RSS <= 64 MiB, flat within 8 MiB): %s\n",
-                allMet ? "MET" : "MISSED");
+    std::string goal;
+    if (speedJudged)
+        goal += "files of " + std::to_string(kGoalSpeedFromMib) + " MiB and more at most " +
+                QByteArray::number(kGoalSpeedRatio).toStdString() + "x the tools; ";
+    goal += "flow peak RSS <= " + MiB(kGoalPeakKiB);
+    if (spreadJudged) goal += ", flat within " + MiB(kGoalSpreadKiB);
+    std::printf("goal (%s): %s\n", goal.c_str(), allMet ? "MET" : "MISSED");
+    if (!speedJudged)
+        std::printf("  speed not judged: no size of %lld MiB or more was run\n",
+                    static_cast<long long>(kGoalSpeedFromMib));
+    if (!spreadJudged) std::printf("  spread not judged: one size only\n");
     return 0;
 }

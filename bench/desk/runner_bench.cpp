@@ -2,13 +2,24 @@
 // ListKeys.txt) and one open attempt as the decrypt flow makes it (command
 // file, run, size test), beside the same command files started straight by
 // /bin/sh. Medians over 200 runs, no fixed pauses.
+//
+// Every run of either side is checked: the command file's status must be 0
+// and its output must be there (the listing with both identities, the
+// opened message whole), each run's output removed before it, on both sides
+// alike. A failed or empty run breaks the benchmark (status 1, no verdict).
+//   runner_bench [--sealtool PATH]
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "BenchSupport.h"
+#include "base/DeskError.h"
 #include "base/ProgramDir.h"
 #include "base/Runner.h"
 #include "base/WorkFileNames.h"
@@ -19,58 +30,79 @@
 namespace {
 
 constexpr int kRuns = 200;
+constexpr qint64 kMessageBytes = 2000;
+// The goal: the runner adds at most this fraction on top of sh direct.
+constexpr double kGoalOverhead = 0.10;
 
-void Must(bool ok, const char* what)
+// A listing names both identities.
+bool ListsBoth(const QString& path)
 {
-    if (!ok) {
-        std::fprintf(stderr, "set-up failed: %s\n", what);
-        std::exit(1);
-    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray listing = file.readAll();
+    return listing.contains("ann") && listing.contains("bob");
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Measure(int argc, char** argv)
 {
     using desk::workfile::kListCommand;
     using desk::workfile::kReceiveCommand;
+    QString sealtool = QStringLiteral(SEALTOOL_PATH);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--sealtool") == 0 && i + 1 < argc) {
+            sealtool = QString::fromLocal8Bit(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: runner_bench [--sealtool PATH]\n");
+            return 2;
+        }
+    }
     QCoreApplication app(argc, argv);
     QTemporaryDir temp(QDir::tempPath() + "/runner bench XXXXXX"); // a space, as users have
-    Must(temp.isValid(), "temporary directory");
+    bench::Check(temp.isValid(), "temporary directory");
     const QString dir = temp.path() + "/";
     const std::string cdir = dir.toStdString();
-    Must(QDir(dir).mkpath("System"), "System folder");
-    Must(QFile::copy(SEALTOOL_PATH, dir + "sealtool"), "copy sealtool");
-    Must(QFile::link("sealtool", dir + "sealtool.exe"), "sealtool.exe link");
+    bench::Check(QDir(dir).mkpath("System"), "System folder");
+    bench::Check(QFile::copy(sealtool, dir + "sealtool"), "copy sealtool");
+    bench::Check(QFile::link("sealtool", dir + "sealtool.exe"), "sealtool.exe link");
     desk::WriteCommandFile(dir + kListCommand, "sealtool.exe list >" + desk::workfile::kListKeys);
     desk::SetProgramDir(dir);
     QDir::setCurrent(dir);
 
     // Two identities and a peer, and a sealed message from ann to bob.
     const std::string path = "PATH=" + cdir + ":" + std::getenv("PATH");
-    for (const char* name : {"ann", "bob"}) {
-        Must(bench::SpawnWait({cdir + "sealtool", "new-identity", "-name", name}, cdir, {path}) == 0,
-             "identity");
-    }
-    desk::WriteWorkFile(dir + desk::workfile::kMessageOut, QByteArray(2000, 'm'));
+    for (const char* name : {"ann", "bob"})
+        bench::SpawnChecked({cdir + "sealtool", "new-identity", "-name", name}, cdir, {path});
+    desk::WriteWorkFile(dir + desk::workfile::kMessageOut, QByteArray(kMessageBytes, 'm'));
     desk::WriteCommandFile(dir + desk::workfile::kSealCommand, *desk::SealCommandLine("ann", "bob"));
-    desk::RunSeal();
-    Must(QFile::copy(dir + desk::workfile::kSealOut, dir + desk::workfile::kSealIn), "SealIn.txt");
+    bench::Check(desk::RunSeal() == 0 && desk::WorkFileSize(dir + desk::workfile::kSealOut) > kMessageBytes,
+                 "sealing the message");
+    bench::Check(QFile::copy(dir + desk::workfile::kSealOut, dir + desk::workfile::kSealIn), "SealIn.txt");
     const QString receive = *desk::ReceiveCommandLine("ann", "bob");
+    const QString listKeys = dir + desk::workfile::kListKeys;
+    const QString message = dir + desk::workfile::kMessage;
 
     const double shellList = bench::MedianMs(kRuns, [&] {
-        bench::SpawnWait({"/bin/sh", kListCommand.toStdString()}, cdir, {path});
+        QFile::remove(listKeys);
+        bench::SpawnChecked({"/bin/sh", kListCommand.toStdString()}, cdir, {path});
+        bench::Check(ListsBoth(listKeys), "sh " + kListCommand.toStdString() + " listed not both identities");
     });
-    const double snapshot = bench::MedianMs(
-        kRuns, [&] { Must(desk::TakeKeyListSnapshot().size() == 3, "snapshot of two identities"); });
+    const double snapshot = bench::MedianMs(kRuns, [&] {
+        QFile::remove(listKeys);
+        bench::Check(desk::TakeKeyListSnapshot().size() == 3, "the snapshot holds not both identities");
+    });
     desk::WriteCommandFile(dir + kReceiveCommand, receive);
     const double shellOpen = bench::MedianMs(kRuns, [&] {
-        bench::SpawnWait({"/bin/sh", kReceiveCommand.toStdString()}, cdir, {path});
+        QFile::remove(message);
+        bench::SpawnChecked({"/bin/sh", kReceiveCommand.toStdString()}, cdir, {path});
+        bench::Check(desk::WorkFileSize(message) == kMessageBytes,
+                     "sh " + kReceiveCommand.toStdString() + " did not open the message whole");
     });
     const double attempt = bench::MedianMs(kRuns, [&] {
+        QFile::remove(message);
         desk::WriteCommandFile(dir + kReceiveCommand, receive);
-        desk::RunReceive();
-        Must(desk::WorkFileSize(dir + desk::workfile::kMessage) == 2000, "opened message");
+        bench::Check(desk::RunReceive() == 0, "RunReceive failed");
+        bench::Check(desk::WorkFileSize(message) == kMessageBytes,
+                     "RunReceive did not open the message whole");
     });
 
     std::printf("Runner benchmark (median of %d runs, no fixed pauses)\n", kRuns);
@@ -79,7 +111,19 @@ int main(int argc, char** argv)
                 shellList, snapshot / shellList);
     std::printf("%-44s %7.2fms %7.2fms %7.3f\n", "open attempt (command file, run, size test)", attempt,
                 shellOpen, attempt / shellOpen);
-    const bool pass = snapshot <= shellList * 1.10 && attempt <= shellOpen * 1.10;
-    std::printf("goal: runner adds at most 10%% on top: %s\n", pass ? "PASS" : "MISS");
+    const double bar = 1.0 + kGoalOverhead;
+    const bool pass = snapshot <= shellList * bar && attempt <= shellOpen * bar;
+    std::printf("goal: runner adds at most %.0f%% on top: %s\n", kGoalOverhead * 100, pass ? "PASS" : "MISS");
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return Measure(argc, argv);
+    } catch (const desk::DeskError& error) {
+        bench::Broken(error.Message().toStdString());
+    }
 }

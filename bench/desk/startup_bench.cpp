@@ -1,47 +1,97 @@
 // Start-up of sealdesk to its first painted main window (it ends there when
 // SEALDESK_EXIT_AFTER_PAINT=1), median over 20 runs, beside a minimal Qt
-// Widgets program opening one window. Both run on a private Xvfb display.
-#include <QDir>
-#include <QFile>
+// Widgets program opening one window. Both run on a private Xvfb display of
+// their own (the first free number, which Xvfb picks itself).
+//
+// Each run must end with status 0, which both programs give only once they
+// have painted; a run that fails, crashes or does not end within 30 s breaks
+// the benchmark (status 1, no verdict), so a program that dies at start
+// cannot pass for a fast one.
+//   startup_bench [--runs N] [--program PATH] [--reference PATH]
+// --program runs another program in sealdesk's place (in the same copy of
+// the program directory), --reference another in the minimal window's.
+#include "BenchSupport.h"
+#include "XvfbServer.h"
+
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
-#include "BenchSupport.h"
+namespace {
 
-int main()
+constexpr int kRunTimeoutMs = 30000;
+// The goal: sealdesk takes at most this many times the minimal window's time.
+constexpr double kGoalRatio = 1.5;
+
+} // namespace
+
+int main(int argc, char** argv)
 {
-    constexpr int kRuns = 20;
-    QProcess xvfb;
-    xvfb.start("Xvfb", {":73", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    if (!xvfb.waitForStarted()) {
-        std::fprintf(stderr, "Xvfb is needed (scripts/install-deps)\n");
-        return 1;
+    int runs = 20;
+    std::string program;
+    std::string reference = MINIMAL_WINDOW_PATH;
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--runs") == 0 && hasValue) {
+            runs = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--program") == 0 && hasValue) {
+            program = argv[++i];
+        } else if (std::strcmp(argv[i], "--reference") == 0 && hasValue) {
+            reference = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: startup_bench [--runs N] [--program PATH] [--reference PATH]\n");
+            return 2;
+        }
     }
-    QThread::msleep(800);
-    const std::vector<std::string> env{"DISPLAY=:73", "QT_QPA_PLATFORM=xcb", "SEALDESK_EXIT_AFTER_PAINT=1"};
+    if (runs < 1) {
+        std::fprintf(stderr, "startup_bench: --runs wants a positive number\n");
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
 
-    // A copy of the program directory, so the benchmark leaves the build's alone.
+    // Of static storage, so a broken run's exit() ends the server too.
+    static desktest::XvfbServer xvfb;
+    switch (xvfb.Start()) {
+    case desktest::XvfbServer::Outcome::Started:
+        break;
+    case desktest::XvfbServer::Outcome::Missing:
+        bench::Broken("Xvfb is needed (scripts/install-deps)");
+    case desktest::XvfbServer::Outcome::Failed:
+        bench::Broken("Xvfb did not start");
+    }
+
+    // A copy of the program directory, so the benchmark leaves the build's
+    // alone; the temporary folder (owner-only) is also the runtime folder,
+    // so the instance lock of a sealdesk running elsewhere cannot stop these.
     QTemporaryDir temp;
+    bench::Check(temp.isValid(), "temporary directory");
+    const std::vector<std::string> env{"DISPLAY=" + xvfb.DisplayName().toStdString(), "QT_QPA_PLATFORM=xcb",
+                                       "SEALDESK_EXIT_AFTER_PAINT=1",
+                                       "XDG_RUNTIME_DIR=" + temp.path().toStdString()};
     const QString from = QFileInfo(SEALDESK_PATH).absolutePath();
     const QString to = temp.path() + "/program";
-    QProcess::execute("cp", {"-a", from, to});
-    const std::string sealdesk = (to + "/sealdesk").toStdString();
+    bench::Check(QProcess::execute("cp", {"-a", from, to}) == 0, "copy of the program directory");
     const std::string dir = to.toStdString();
+    if (program.empty()) program = dir + "/sealdesk";
 
+    const auto start = [&](const std::string& path) { bench::SpawnChecked({path}, dir, env, kRunTimeoutMs); };
     // Warm-up: load libraries and fonts once for each.
-    bench::SpawnWait({sealdesk}, dir, env);
-    bench::SpawnWait({MINIMAL_WINDOW_PATH}, dir, env);
-    const double desk = bench::MedianMs(kRuns, [&] { bench::SpawnWait({sealdesk}, dir, env); });
-    const double minimal = bench::MedianMs(kRuns, [&] { bench::SpawnWait({MINIMAL_WINDOW_PATH}, dir, env); });
-    xvfb.terminate();
-    xvfb.waitForFinished();
+    start(program);
+    start(reference);
+    const double desk = bench::MedianMs(runs, [&] { start(program); });
+    const double minimal = bench::MedianMs(runs, [&] { start(reference); });
 
-    std::printf("Start-up to the first painted window (median of %d runs, Xvfb)\n", kRuns);
+    std::printf("Start-up to the first painted window (median of %d runs, Xvfb %s)\n", runs,
+                xvfb.DisplayName().constData());
     std::printf("  sealdesk        %8.1f ms\n  minimal window  %8.1f ms\n  ratio           %8.2f\n", desk,
                 minimal, desk / minimal);
-    std::printf("goal: at most 1.5 times the minimal window: %s\n", desk <= 1.5 * minimal ? "PASS" : "MISS");
+    std::printf("goal: at most %.1f times the minimal window: %s\n", kGoalRatio,
+                desk <= kGoalRatio * minimal ? "PASS" : "MISS");
     return 0;
 }

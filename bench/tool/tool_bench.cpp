@@ -624,11 +624,13 @@ void PrintRow(const Series& s, uint64_t bytes, const Series* reference)
 }
 
 int goalsMissed = 0;
+int goalsNotJudged = 0;
 
 void Goal(const std::string& text, std::optional<bool> met, const std::string& detail)
 {
     const char* verdict = !met ? "n/a " : (*met ? "PASS" : "MISS");
     if (met && !*met) ++goalsMissed;
+    if (!met) ++goalsNotJudged;
     std::printf("  %s  %-42s %s\n", verdict, text.c_str(), detail.c_str());
 }
 
@@ -650,12 +652,22 @@ struct Mode {
     Series dd{"dd bs=16344 (no crypto)", {}};
 };
 
+// The goals, which the goal lines print from here: seal and open at least
+// these times age's speed, or within kDdSlack times dd's time where that is
+// the lower bar; the peak RSS of the small and the big message within
+// kRssSpreadKiB of each other, both under kRssCapKiB.
+constexpr double kSealSpeedup = 1.0;
+constexpr double kOpenSpeedup = 1.8;
+constexpr double kDdSlack = 1.10;
+constexpr long kRssSpreadKiB = 1024;
+constexpr long kRssCapKiB = 8 * 1024;
+
 // The goal of one direction: at least speedup times age's speed, or within
-// 10 % of dd's time where that is the lower bar (the longer time allowed).
+// kDdSlack of dd's time where that is the lower bar (the longer time allowed).
 void SpeedGoal(const char* what, const Series& tool, const Series& age, double speedup, const Series& dd)
 {
-    const double ddBar = dd.medianWall() * 1.10;
-    const std::string text = Format("%s: %.1fx age or 1.1x dd", what, speedup);
+    const double ddBar = dd.medianWall() * kDdSlack;
+    const std::string text = Format("%s: %.1fx age or %.1fx dd", what, speedup, kDdSlack);
     if (age.empty()) {
         Goal(text, std::nullopt,
              Format("age not installed, skipped (median %.3f s; %.2fx dd's time)", tool.medianWall(),
@@ -824,8 +836,14 @@ int Main(int argc, char** argv)
                 steps[(i + static_cast<size_t>(rep)) % steps.size()]();
         }
 
+        const auto expectSmallSealed = [&](const std::string& what) {
+            if (FileSize("small.sealed") != ExpectedSealedSize(smallBytes))
+                Fail(what + " wrote a sealed small message of the wrong size");
+        };
         timed(sealSmall, sealArgs, {}, "small", "small.sealed");
+        expectSmallSealed("sealtool seal");
         timed(sealSmallSt, sealArgs, oneThread, "small", "small.sealed");
+        expectSmallSealed("sealtool seal on one thread");
         timed(openSmall, openArgs, {}, "small.sealed", "small.opened");
         expectSame("sealtool open (small message)", "small.opened", small);
         timed(openSmallSt, openArgs, oneThread, "small.sealed", "small.opened");
@@ -876,12 +894,14 @@ int Main(int argc, char** argv)
         MBps(mem.bytes, mem.sealRandom.medianWall()), MBps(mem.bytes, mem.open.medianWall()));
 
     std::printf(
-        "\nGoals (median runs): seal at least as fast as age encrypt, open at least 1.8 times as fast\n"
-        "as age decrypt, or either within 10 %% of dd's time where that is the lower bar; peak RSS\n"
-        "of the small and the big message within 1 MiB of each other, both under 8 MiB.\n");
+        "\nGoals (median runs): seal at least %.1f times as fast as age encrypt, open at least %.1f\n"
+        "times as fast as age decrypt, or either within %.0f %% of dd's time where that is the lower\n"
+        "bar; peak RSS of the small and the big message within %s of each other, both under %s.\n",
+        kSealSpeedup, kOpenSpeedup, (kDdSlack - 1) * 100, MiBText(kRssSpreadKiB).c_str(),
+        MiBText(kRssCapKiB).c_str());
     for (const Mode& m : modes) {
-        SpeedGoal(Format("%s: seal", m.name.c_str()).c_str(), m.sealMt, m.ageEnc, 1.0, m.dd);
-        SpeedGoal(Format("%s: open", m.name.c_str()).c_str(), m.openMt, m.ageDec, 1.8, m.dd);
+        SpeedGoal(Format("%s: seal", m.name.c_str()).c_str(), m.sealMt, m.ageEnc, kSealSpeedup, m.dd);
+        SpeedGoal(Format("%s: open", m.name.c_str()).c_str(), m.openMt, m.ageDec, kOpenSpeedup, m.dd);
     }
     const auto memoryGoal = [&](const char* what, const Series& bigFile, const Series& bigNull,
                                 const Series& little) {
@@ -889,13 +909,17 @@ int Main(int argc, char** argv)
         const long diff = big - little.maxrssKiB();
         Goal(Format("%s peak RSS, %llu vs %llu MiB", what, static_cast<unsigned long long>(opt.smallMiB),
                     static_cast<unsigned long long>(opt.sizeMiB)),
-             std::labs(diff) <= 1024 && big < 8 * 1024 && little.maxrssKiB() < 8 * 1024,
+             std::labs(diff) <= kRssSpreadKiB && big < kRssCapKiB && little.maxrssKiB() < kRssCapKiB,
              Format("%s vs %s, difference %+ld KiB", MiBText(little.maxrssKiB()).c_str(),
                     MiBText(big).c_str(), diff));
     };
     memoryGoal("seal", modes[0].sealMt, modes[1].sealMt, sealSmall);
     memoryGoal("open", modes[0].openMt, modes[1].openMt, openSmall);
-    std::printf("%s\n", goalsMissed ? Format("%d goal(s) missed.", goalsMissed).c_str() : "All goals met.");
+    // "All goals met" only when every goal was judged.
+    if (goalsMissed == 0 && goalsNotJudged == 0)
+        std::printf("All goals met.\n");
+    else
+        std::printf("%d goal(s) missed, %d not judged.\n", goalsMissed, goalsNotJudged);
     ::getloadavg(loadavg, 1);
     std::printf("1-minute load average at the end: %.2f (other work on the machine skews the figures).\n",
                 loadavg[0]);
