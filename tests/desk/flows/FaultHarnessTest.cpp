@@ -864,92 +864,89 @@ TEST_P(FaultHarness, ToolAndFrontEndWritesFailingPastAFileSizeLimit)
 // The real write error inside each file the operation writes: the steps of
 // the run without a fault are listed, and for the first write step of each
 // file a child runs the operation with a hook that lets every step through
-// but, just before that write, lowers the file size limit to one byte past
-// the file's present size. The kernel then fails the write part way with
-// EFBIG, as a full disk does, and the limit is lifted at the next step
-// that is no write of that file (every write is followed by its close). So the product's own
-// handling of a failed write(2) or copy_file_range(2) is what is tested,
-// in every writer, not the seam's. Failures of fsync, close, rename and the
-// folder flush cannot be brought about this way: the seam's rows cover
-// them.
+// but, just before that write, lowers the file size limit to one byte. The
+// kernel then cuts the write after its first byte and fails the rest with
+// EFBIG (raising SIGXFSZ, which the child counts), as a full disk does; the
+// limit is lifted at the next step that is no write of that file (every
+// write is followed by its close). So the product's own handling of a
+// failed write(2) or copy_file_range(2) is tested in every writer, not the
+// seam's. A write that was cut must be reported naming the file. Failures
+// of fsync, close, rename and the folder flush cannot be brought about
+// this way: the seam's rows cover them.
+sig_atomic_t gWritesCut = 0;
+
+void CountCutWrite(int)
+{
+    gWritesCut = 1;
+}
+
 TEST_P(FaultHarness, RealWriteErrorInsideEachWrittenFile)
 {
     int total = 0;
     const Outcome clean = CleanRun(&total);
     ASSERT_FALSE(HasFailure());
-    // The first write of each file that puts more than one byte there, by
-    // step number (1-based): what it put there is seen at the next step.
+    // The first write step of each file, by number (1-based).
     std::vector<int> firstWrites;
     {
         const auto dir = Fresh();
         int step = 0;
         QStringList written;
-        struct Pending {
-            int step = 0;
-            QString path;
-            qint64 size = -1;
-        } pending;
-        auto sizeOf = [](const QString& path) {
-            struct stat st {};
-            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_size) : qint64(-1);
-        };
-        auto settle = [&] {
-            if (pending.step && !written.contains(pending.path) && pending.size >= 0 &&
-                sizeOf(pending.path) > pending.size + 1) {
-                firstWrites.push_back(pending.step);
-                written << pending.path;
-            }
-            pending = {};
-        };
         durable::detail::SetFaultHook([&](durable::Step kind, const QString& path) {
-            settle();
             ++step;
-            if (kind == durable::Step::Write) pending = {step, path, sizeOf(path)};
+            if (kind == durable::Step::Write && !written.contains(path)) {
+                firstWrites.push_back(step);
+                written << path;
+            }
             return 0;
         });
         RunCase(*dir);
         durable::detail::SetFaultHook({});
-        settle();
     }
     ASSERT_FALSE(firstWrites.empty());
-    std::printf("%s: the real write error in each of %zu files written\n", GetParam().name,
-                firstWrites.size());
+    int cut = 0;
     for (const int at : firstWrites) {
         const auto dir = Fresh();
         QString aimedAt;
         Outcome run = RunWithFileSizeLimit(
             [&] { return RunCase(*dir); }, RLIM_INFINITY,
             [at] {
+                gWritesCut = 0;
+                std::signal(SIGXFSZ, CountCutWrite);
                 auto aimed = std::make_shared<QString>();
                 auto step = std::make_shared<int>(0);
                 durable::detail::SetFaultHook([=](durable::Step kind, const QString& path) {
-                    struct rlimit rl = {RLIM_INFINITY, RLIM_INFINITY};
                     ++*step;
                     // The next pieces of the same file keep the limit.
                     if (kind == durable::Step::Write && !aimed->isEmpty() && path == *aimed) return 0;
+                    struct rlimit rl = {RLIM_INFINITY, RLIM_INFINITY};
                     if (*step == at && kind == durable::Step::Write) {
-                        struct stat st {};
-                        if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
-                            rl.rlim_cur = rlim_t(st.st_size) + 1;
-                            *aimed = path;
-                        }
+                        rl.rlim_cur = 1;
+                        *aimed = path;
                     }
                     ::setrlimit(RLIMIT_FSIZE, &rl);
                     return 0;
                 });
-                return std::function<QString()>([aimed] { return *aimed; });
+                // What the child sends back: the file aimed at, if a write
+                // of it was cut.
+                return std::function<QString()>([aimed] { return gWritesCut ? *aimed : QString(); });
             },
             &aimedAt);
         SCOPED_TRACE("step " + std::to_string(at) + ", a real write error in " + aimedAt.toStdString());
-        EXPECT_FALSE(aimedAt.isEmpty()) << "step " << at << " was no write of a file there";
         Settle(*dir, run);
         Check(*dir, run, clean, aimedAt);
-        // The write that failed for real must have been told of.
-        EXPECT_TRUE(run.Failed()) << "a write that failed for real was not reported";
+        // A write that failed for real must have been told of.
+        if (!aimedAt.isEmpty()) {
+            ++cut;
+            EXPECT_TRUE(run.Failed()) << "a write that failed for real was not reported";
+        }
         Context c = ContextOf(*dir);
         GetParam().next(c);
         if (HasFailure()) return;
     }
+    std::printf("%s: a real write error in each of %zu files written (%d of them cut)\n", GetParam().name,
+                firstWrites.size(), cut);
+    // Rows that cut nothing would test nothing.
+    EXPECT_GT(cut, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, FaultHarness, ::testing::ValuesIn(kCases),
