@@ -4,6 +4,7 @@
 #include "base/DeskError.h"
 #include "base/DurableFiles.h"
 #include "base/FileIo.h"
+#include "base/WorkFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -65,7 +66,7 @@ private:
 
 class Target {
 public:
-    explicit Target(const QString& path) : path_(path), fd_(durable::CreateOrTruncate(path)) {}
+    explicit Target(const QString& path) : path_(path), fd_(OpenWorkFileToWrite(path)) {}
 
     void Write(const char* data, std::size_t size) { durable::Write(fd_.Get(), data, size, path_); }
 

@@ -32,11 +32,6 @@ int OpenFile(const QString& path, int flags)
     return fd;
 }
 
-int CreateOrTruncate(const QString& path)
-{
-    return OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC);
-}
-
 ssize_t ReadSome(int fd, void* buffer, std::size_t size)
 {
     ssize_t n;

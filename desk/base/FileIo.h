@@ -28,6 +28,13 @@ public:
     }
     // Closes now; returns the errno of a failed close (0 when it worked).
     int Close();
+    // Gives the descriptor up, for another owner.
+    int Release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     int fd_ = -1;
@@ -35,9 +42,6 @@ private:
 
 // open(2) with O_CLOEXEC, retried on EINTR; -1 and errno on failure.
 int OpenFile(const QString& path, int flags);
-// Creates or truncates for writing. A new file gets mode 0600 (the umask can
-// only narrow it); an existing file keeps its mode.
-int CreateOrTruncate(const QString& path);
 
 // The one read loop and the one write loop of the front end's files. Each
 // survives short transfers and EINTR.

@@ -4,6 +4,7 @@
 #include "base/ErrorTexts.h"
 #include "base/ProgramDir.h"
 #include "base/WorkFileNames.h"
+#include "base/WorkFiles.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -84,18 +85,24 @@ int RunHidden(const QString& program, const QString& argument, const RunPoll& po
     return process.exitCode();
 }
 
+// Each command line's output goes by its redirection, which the shell
+// opens following links and waiting on a pipe: only a plain file of the
+// user's, or none, is left there first.
 int RunKeyList()
 {
+    MakeWayForOutput(ProgramPath(workfile::kListKeys));
     return RunHidden(ProgramPath(workfile::kListCommand));
 }
 
 int RunSeal(const RunPoll& poll)
 {
+    MakeWayForOutput(ProgramPath(workfile::kSealOut));
     return RunHidden(ProgramPath(workfile::kSealCommand), QString(), poll);
 }
 
 int RunReceive(const RunPoll& poll)
 {
+    MakeWayForOutput(ProgramPath(workfile::kMessage));
     return RunHidden(ProgramPath(workfile::kReceiveCommand), QString(), poll);
 }
 

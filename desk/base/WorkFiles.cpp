@@ -2,6 +2,7 @@
 
 #include "base/DeskError.h"
 #include "base/DurableFiles.h"
+#include "base/ErrorTexts.h"
 #include "base/FileIo.h"
 #include "base/ProgramDir.h"
 #include "base/WorkFileNames.h"
@@ -58,15 +59,77 @@ bool Stat(const QString& path, struct stat& st)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
+// A work file that may be written in place: a regular file of this user's
+// that is no other file's second name.
+bool IsOwnPlainFile(const struct stat& st)
+{
+    return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid();
+}
+
+// Removes what holds the name of a work file in place of one (a link, a
+// pipe, a socket, a hard link, another user's file): the name itself goes,
+// never what it points to. A folder stays and is an error naming path.
+void RemoveInPlaceOf(const QString& path, const char* action)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (errno == ENOENT) return;
+        throw FileError(action, path, errno);
+    }
+    if (S_ISDIR(st.st_mode)) throw FileError(action, path, EISDIR);
+    durable::Remove(path);
+}
+
 } // namespace
+
+int OpenWorkFileToWrite(const QString& path)
+{
+    if (const int fault = durable::detail::InjectedFault(durable::Step::Create, path))
+        throw FileError("create", path, fault);
+    // No link followed, no pipe waited on (O_NONBLOCK): whatever is there
+    // is looked at through the descriptor before a byte is written.
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK;
+    // A name that is taken again between the removal and the creation (by
+    // another program) is tried a few times, then reported.
+    constexpr int kAttempts = 4;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        UniqueFd fd(fileio::OpenFile(path, attempt == 0 ? kFlags : kFlags | O_EXCL));
+        if (fd.IsOpen()) {
+            struct stat st {};
+            if (::fstat(fd.Get(), &st) != 0) throw FileError("create", path, errno);
+            if (IsOwnPlainFile(st)) {
+                const int flags = ::fcntl(fd.Get(), F_GETFL);
+                if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+                    ::ftruncate(fd.Get(), 0) != 0)
+                    throw FileError("create", path, errno);
+                return fd.Release();
+            }
+        } else if (errno != ELOOP && errno != ENXIO && errno != EEXIST) {
+            // ELOOP: a link; ENXIO: a pipe no one reads, or a socket.
+            throw FileError("create", path, errno);
+        }
+        fd.Close();
+        RemoveInPlaceOf(path, "create");
+    }
+    throw FileError("create", path, EEXIST);
+}
+
+void MakeWayForOutput(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || IsOwnPlainFile(st)) return;
+    RemoveInPlaceOf(path, "write");
+}
 
 QByteArray ReadWorkFile(const QString& path)
 {
-    UniqueFd fd(fileio::OpenFile(path, O_RDONLY));
+    // O_NONBLOCK: a named pipe is found out, not waited on.
+    UniqueFd fd(fileio::OpenFile(path, O_RDONLY | O_NONBLOCK));
     if (!fd.IsOpen()) throw FileError("open", path, errno);
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0) throw FileError("read", path, errno);
     if (S_ISDIR(st.st_mode)) throw FileError("open", path, EISDIR);
+    if (!S_ISREG(st.st_mode)) throw FileError("open", path, kNotRegularFileReason);
 
     QByteArray bytes;
     if (st.st_size > 0) bytes.reserve(static_cast<qsizetype>(st.st_size));
@@ -84,23 +147,23 @@ QByteArray ReadWorkFile(const QString& path)
 
 void WriteWorkFile(const QString& path, const QByteArray& bytes)
 {
-    UniqueFd fd(durable::CreateOrTruncate(path));
+    UniqueFd fd(OpenWorkFileToWrite(path));
     durable::Write(fd.Get(), bytes.constData(), static_cast<std::size_t>(bytes.size()), path);
     durable::Close(fd, path);
 }
 
 void WriteCommandFile(const QString& path, const QString& line)
 {
-    durable::ReplaceFile(path, line.toUtf8());
+    durable::ReplaceFile(path, line.toUtf8(), durable::Links::Replace);
 }
 
 qint64 WorkFileSize(const QString& path)
 {
     // O_NONBLOCK: a named pipe in place of a work file must not hang the window.
-    UniqueFd fd(fileio::OpenFile(path, O_RDONLY | O_NONBLOCK));
+    UniqueFd fd(fileio::OpenFile(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW));
     if (!fd.IsOpen()) return -1;
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return static_cast<qint64>(st.st_size);
 }
 
@@ -125,7 +188,7 @@ void OpenCopySource(const QString& from, CopySource& source)
 // A work file created or truncated in place.
 class WorkFileTarget {
 public:
-    explicit WorkFileTarget(const QString& path) : path_(path), fd_(durable::CreateOrTruncate(path)) {}
+    explicit WorkFileTarget(const QString& path) : path_(path), fd_(OpenWorkFileToWrite(path)) {}
     int Fd() const { return fd_.Get(); }
     void BeforeWrite()
     {
@@ -195,7 +258,7 @@ void CopyWorkFile(const QString& from, const QString& to, const ByteProgress& pr
     // A copy onto itself would truncate the source before reading it; the
     // content is already where it should be.
     struct stat targetStat {};
-    if (::stat(QFile::encodeName(to).constData(), &targetStat) == 0 &&
+    if (::lstat(QFile::encodeName(to).constData(), &targetStat) == 0 &&
         targetStat.st_dev == source.st.st_dev && targetStat.st_ino == source.st.st_ino)
         return;
 

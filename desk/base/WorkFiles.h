@@ -2,6 +2,12 @@
 // whole writes, one-line command files, sizes, copies in pieces.
 // Files the front end creates get mode 0600. Every create, write and close
 // goes through the file layer of DurableFiles.h and its fault seam.
+//
+// A work file is written only when it is a regular file of this user's
+// with no other name: a link (to a document of the user's), a named pipe,
+// a socket or a second name of another file (a hard link) in its place is
+// removed, never written through nor waited on, and a folder there is an
+// error naming the file.
 #pragma once
 
 #include "base/ByteProgress.h"
@@ -12,8 +18,23 @@
 
 namespace desk {
 
+// Opens the work file for writing from length 0 and returns its
+// descriptor, for a UniqueFd to own: an existing regular file of this
+// user's with one name keeps its mode, anything else of that name but a
+// folder is removed and the file created new with mode 0600. Throws
+// DeskError naming the file.
+int OpenWorkFileToWrite(const QString& path);
+
+// Before a command line's redirection writes the work file (the shell
+// follows links and waits on a pipe): anything but a regular file of this
+// user's with one name is removed there. A missing name stays missing.
+// Throws DeskError naming the file when it cannot be removed.
+void MakeWayForOutput(const QString& path);
+
 // The whole file, bytes as they are. Throws DeskError naming the file when it
-// cannot be opened or read ("Unable to open file \"<path>\": <reason>").
+// cannot be opened or read ("Unable to open file \"<path>\": <reason>"),
+// or is no regular file (a named pipe is not waited on). A link is
+// followed: reading through it changes nothing.
 QByteArray ReadWorkFile(const QString& path);
 
 // Creates or truncates the file (mode 0600 when created) and writes all bytes.
@@ -22,12 +43,14 @@ void WriteWorkFile(const QString& path, const QByteArray& bytes);
 
 // Replaces the file by the line exactly, with no line end (0600 when
 // created), through durable::ReplaceFile: the file is the old command or the
-// whole new one, never part of one. Throws DeskError naming the file when it
+// whole new one, never part of one. A link in its place is replaced, its
+// target left alone. Throws DeskError naming the file when it
 // cannot be written; the caller then runs nothing, as the file holds an
 // older command.
 void WriteCommandFile(const QString& path, const QString& line);
 
-// Size in bytes as a signed 64-bit number; -1 when it cannot be opened.
+// Size in bytes as a signed 64-bit number; -1 when it cannot be opened or
+// is no regular file (a link is not followed, a pipe not waited on).
 qint64 WorkFileSize(const QString& path);
 
 // Byte copy of any size in pieces (never whole in memory); the target is

@@ -7,6 +7,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +73,40 @@ TEST_F(RunnerTest, KeyListRunsSealtoolExeThroughXlist)
     EXPECT_EQ(ReadBytes(Path(workfile::kListKeys)),
               QByteArray("NAME  KIND      PUBLIC KEY") + QByteArray(54, ' ') + '\n');
     EXPECT_EQ(ModeOf(Path(workfile::kListKeys)), 0600u);
+}
+
+// The listing's redirection would follow a link to a document of the
+// user's and wait on a named pipe: only a plain file is left there.
+TEST_F(RunnerTest, KeyListWritesNoLinkedDocumentAndWaitsOnNoPipe)
+{
+    InstallTool();
+    ASSERT_TRUE(QDir().mkpath(Path(".UserKeys")));
+    const QString listing = Path(workfile::kListKeys);
+    const QByteArray document = "the user's document";
+    WriteBytes(Path("document.txt"), document);
+    ASSERT_TRUE(QFile::link(Path("document.txt"), listing));
+    EXPECT_EQ(RunKeyList(), 0);
+    EXPECT_FALSE(QFileInfo(listing).isSymLink());
+    EXPECT_TRUE(ReadBytes(listing).startsWith("NAME"));
+    EXPECT_EQ(ReadBytes(Path("document.txt")), document);
+
+    ASSERT_TRUE(QFile::remove(listing));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(listing).constData(), 0600), 0);
+    // Were the pipe left, the shell would wait for a reader for good: this
+    // one reads it after a while, so the test fails instead of hanging.
+    std::atomic<bool> ended = false;
+    std::thread reader([&] {
+        for (int i = 0; i < 100 && !ended; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (ended) return;
+        const int fd = ::open(QFile::encodeName(listing).constData(), O_RDONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    });
+    EXPECT_EQ(RunKeyList(), 0);
+    ended = true;
+    reader.join();
+    EXPECT_TRUE(QFileInfo(listing).isFile());
+    EXPECT_TRUE(ReadBytes(listing).startsWith("NAME"));
 }
 
 TEST_F(RunnerTest, PollRunsWhileTheChildRunsAndItsStatusComesBack)
