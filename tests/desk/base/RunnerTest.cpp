@@ -1,7 +1,10 @@
 #include "base/Runner.h"
 #include "base/DeskError.h"
 #include "base/ErrorTexts.h"
+#include "base/ProgramDir.h"
 #include "base/WorkFileNames.h"
+#include "base/WorkFiles.h"
+#include "keys/CommandLines.h"
 
 #include "FlowsTestSupport.h"
 
@@ -107,6 +110,57 @@ TEST_F(RunnerTest, KeyListWritesNoLinkedDocumentAndWaitsOnNoPipe)
     reader.join();
     EXPECT_TRUE(QFileInfo(listing).isFile());
     EXPECT_TRUE(ReadBytes(listing).startsWith("NAME"));
+}
+
+// PATH cannot hold the program directory's path when it has a ':' (which
+// splits it); the command line's sealtool.exe is the program directory's
+// own all the same, whatever bytes the path holds, and a sealtool.exe in a
+// folder named like a part of the path never runs.
+TEST_F(RunnerTest, ToolIsTheProgramDirsOwnWhateverBytesItsPath)
+{
+    InstallTool();
+    const QString tool = QFileInfo(Path("sealtool")).symLinkTarget();
+    const QByteArray decoy =
+        "#!/bin/sh\necho decoy >>\"" + QFile::encodeName(Root()) + "/decoy-ran\"\nexit 0\n";
+    // (A name that is no UTF-8 has no QString spelling, so it cannot be a
+    // program directory of the front end at all; the shell's PATH holds
+    // no byte of the path whatever it is.)
+    const QByteArray names[] = {"data:v2", "line\nbreak", "quote's \"both\" kinds",
+                                "all: of\nthem '\" \u00e9"};
+    for (const QByteArray& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString dir = Root() + u'/' + QString::fromUtf8(name);
+        ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/System")));
+        ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/.UserKeys")));
+        ASSERT_TRUE(QFile::link(tool, dir + QStringLiteral("/sealtool")));
+        ASSERT_TRUE(QFile::link(QStringLiteral("sealtool"), dir + QStringLiteral("/sealtool.exe")));
+        WriteBytes(dir + u'/' + workfile::kListCommand, ReadBytes(Path(workfile::kListCommand)));
+        // Decoys where a split of the path would look: the part before a
+        // ':' and the part after it (relative to the program directory).
+        const QList<QByteArray> parts = name.split(':');
+        for (qsizetype i = 0; parts.size() > 1 && i < parts.size(); ++i) {
+            const QString folder = (i == 0 ? Root() : dir) + u'/' + QFile::decodeName(parts[i]);
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_FALSE(QFileInfo::exists(folder + QStringLiteral("/sealtool.exe")));
+            WriteScript(folder + QStringLiteral("/sealtool.exe"), decoy);
+        }
+        desk::SetProgramDir(dir);
+
+        WriteCommandFile(dir + u'/' + workfile::kCreateCommand, *CreateCommandLine(QStringLiteral("alice")));
+        EXPECT_EQ(RunHidden(dir + u'/' + workfile::kCreateCommand), 0);
+        EXPECT_EQ(RunKeyList(), 0);
+        const QByteArray listing = ReadBytes(dir + u'/' + workfile::kListKeys);
+        EXPECT_TRUE(listing.startsWith("NAME")) << listing.toStdString();
+        EXPECT_TRUE(listing.contains("\nalice ")) << listing.toStdString();
+
+        WriteBytes(dir + u'/' + workfile::kMessageOut, "a plain message");
+        WriteCommandFile(dir + u'/' + workfile::kSealCommand,
+                         *SealCommandLine(QStringLiteral("alice"), QStringLiteral("alice")));
+        EXPECT_EQ(RunSeal(), 0);
+        EXPECT_GT(QFileInfo(dir + u'/' + workfile::kSealOut).size(), 0);
+        EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("/decoy-ran")));
+        Use();
+    }
 }
 
 TEST_F(RunnerTest, PollRunsWhileTheChildRunsAndItsStatusComesBack)
