@@ -1,5 +1,6 @@
 #include "base/WorkFiles.h"
 #include "base/DeskError.h"
+#include "base/DurableFiles.h"
 #include "base/ErrorTexts.h"
 #include "base/ScrubFile.h"
 #include "base/WorkFileNames.h"
@@ -540,6 +541,42 @@ TEST_F(WorkFilesTest, ChosenFilesAreReplacedWholeOrNotAtAll)
     CopyToChosenFile(Path(workfile::kMessage), chosen, [&](qint64 done, qint64) { seen.push_back(done); });
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(seen.back(), bytes.size());
+}
+
+// The replacement's temporary has a short name of its own: every name the
+// folder takes can be replaced, the longest included, new or existing,
+// and a failure leaves no temporary.
+TEST_F(WorkFilesTest, ReplacementWorksForTheLongestNames)
+{
+    using durable::Step;
+    const QString names[] = {
+        QString(240, u'n'),         // 240 bytes
+        QString(85, QChar(0x20AC)), // 85 three-byte letters: 255 bytes, the most
+        QString(84, QChar(0x20AC)) + QStringLiteral("abc"),
+    };
+    ASSERT_TRUE(QDir().mkpath(Path("Long")));
+    WriteBytes(Path(workfile::kMessage), "copied");
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_LE(name.toUtf8().size(), 255);
+        const QString path = Path("Long/") + name;
+        durable::ReplaceFile(path, QByteArray("new file"));
+        EXPECT_EQ(ReadBytes(path), QByteArray("new file"));
+        durable::ReplaceFile(path, QByteArray("replaced"));
+        EXPECT_EQ(ReadBytes(path), QByteArray("replaced"));
+        SaveLinesToChosenFile(path, {"one", "two"});
+        EXPECT_EQ(ReadBytes(path), QByteArray("one\r\ntwo"));
+        CopyToChosenFile(Path(workfile::kMessage), path);
+        EXPECT_EQ(ReadBytes(path), QByteArray("copied"));
+        for (const Step step : {Step::Write, Step::Rename}) {
+            ScopedFault fault(step, name);
+            EXPECT_THROW(durable::ReplaceFile(path, QByteArray("failed")), DeskError);
+            EXPECT_EQ(fault.Hits(), 1);
+            EXPECT_EQ(ReadBytes(path), QByteArray("copied"));
+        }
+        EXPECT_EQ(EntriesOf(Path("Long")), QStringList{name});
+        QFile::remove(path);
+    }
 }
 
 TEST_F(WorkFilesTest, LinesEndAtLfCrLfOrCr)
