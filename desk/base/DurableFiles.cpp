@@ -36,21 +36,6 @@ int Lstat(const QString& path, struct stat& st)
 
 using detail::InjectedFault;
 
-// The file a replacement writes: the one a link names, followed to the
-// end of a chain (a link the user made stays a link, and a link to a name
-// not there yet creates that name), else the path itself.
-QString ReplacedFile(const QString& path)
-{
-    QString name = QFileInfo(path).absoluteFilePath();
-    // A chain too long for a real one stops where it is.
-    for (int depth = 0; depth < 40; ++depth) {
-        const QFileInfo info(name);
-        if (!info.isSymLink()) break;
-        name = info.symLinkTarget();
-    }
-    return name;
-}
-
 // Creates a new hidden temporary beside target with the mode given; its
 // descriptor in *fd. The name is short whatever the target's length: the
 // folder takes it wherever it takes the target's. Returns 0 or the errno of
@@ -238,8 +223,11 @@ SecretBytes ReadWhole(const QString& path, FileFacts* facts)
     return bytes;
 }
 
+// A link the user made stays a link, and one to a name not there yet
+// creates that name.
 Replacement::Replacement(const QString& path, Links links)
-    : path_(path), target_(links == Links::Follow ? ReplacedFile(path) : QFileInfo(path).absoluteFilePath())
+    : path_(path),
+      target_(links == Links::Follow ? fileio::FollowLinks(path) : QFileInfo(path).absoluteFilePath())
 {
     // An existing file keeps its mode; in a name that is replaced rather
     // than followed, a second name of another file (a hard link) lends it

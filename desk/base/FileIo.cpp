@@ -1,6 +1,9 @@
 #include "base/FileIo.h"
 
+#include "base/DeskError.h"
+
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -30,6 +33,26 @@ int OpenFile(const QString& path, int flags)
         fd = ::open(name.constData(), flags | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+int OpenToRead(const QString& path, struct stat* st)
+{
+    UniqueFd fd(OpenFile(path, O_RDONLY));
+    if (!fd.IsOpen()) throw FileError("open", path, errno);
+    if (::fstat(fd.Get(), st) != 0) throw FileError("read", path, errno);
+    if (S_ISDIR(st->st_mode)) throw FileError("open", path, EISDIR);
+    return fd.Release();
+}
+
+QString FollowLinks(const QString& path)
+{
+    QString name = QFileInfo(path).absoluteFilePath();
+    for (int depth = 0; depth < 40; ++depth) {
+        const QFileInfo info(name);
+        if (!info.isSymLink()) break;
+        name = info.symLinkTarget();
+    }
+    return name;
 }
 
 ssize_t ReadSome(int fd, void* buffer, std::size_t size)

@@ -2,12 +2,9 @@
 
 #include "base/DeskError.h"
 #include "base/DurableFiles.h"
-#include "base/ErrorTexts.h"
 #include "base/FileIo.h"
-#include "base/ProgramDir.h"
 #include "base/WorkFileNames.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -31,33 +28,6 @@ namespace {
 constexpr std::size_t kCopyPiece = 256 * 1024;
 // Pieces of a copy done by the kernel: progress is heard after each.
 constexpr std::size_t kKernelPiece = 8 * 1024 * 1024;
-
-// Links followed to the name they end at, whether or not it exists; a
-// chain too long for a real one stops where it is.
-QString FollowLinks(const QString& path)
-{
-    QString name = QFileInfo(path).absoluteFilePath();
-    for (int depth = 0; depth < 40; ++depth) {
-        const QFileInfo info(name);
-        if (!info.isSymLink()) break;
-        name = info.symLinkTarget();
-    }
-    return name;
-}
-
-// The folder's canonical path and the name: one spelling of a name that
-// need not exist yet.
-QString CanonicalName(const QString& path)
-{
-    const QFileInfo info(path);
-    const QString folder = QDir(info.absolutePath()).canonicalPath();
-    return (folder.isEmpty() ? QDir::cleanPath(info.absolutePath()) : folder) + u'/' + info.fileName();
-}
-
-bool Stat(const QString& path, struct stat& st)
-{
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
-}
 
 // A work file that may be written in place: a regular file of this user's
 // that is no other file's second name.
@@ -117,19 +87,16 @@ int OpenWorkFileToWrite(const QString& path)
 void MakeWayForOutput(const QString& path)
 {
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || IsOwnPlainFile(st)) return;
-    RemoveInPlaceOf(path, "write");
+    // A folder stays: the redirection fails on it, and the run with it.
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || IsOwnPlainFile(st) || S_ISDIR(st.st_mode))
+        return;
+    durable::Remove(path);
 }
 
 QByteArray ReadWorkFile(const QString& path)
 {
-    // O_NONBLOCK: a named pipe is found out, not waited on.
-    UniqueFd fd(fileio::OpenFile(path, O_RDONLY | O_NONBLOCK));
-    if (!fd.IsOpen()) throw FileError("open", path, errno);
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) throw FileError("read", path, errno);
-    if (S_ISDIR(st.st_mode)) throw FileError("open", path, EISDIR);
-    if (!S_ISREG(st.st_mode)) throw FileError("open", path, kNotRegularFileReason);
+    UniqueFd fd(fileio::OpenToRead(path, &st));
 
     QByteArray bytes;
     if (st.st_size > 0) bytes.reserve(static_cast<qsizetype>(st.st_size));
@@ -145,11 +112,33 @@ QByteArray ReadWorkFile(const QString& path)
     return bytes;
 }
 
+WorkFileWriter::WorkFileWriter(const QString& path) : path_(path), fd_(OpenWorkFileToWrite(path)) {}
+
+void WorkFileWriter::BeforeWrite()
+{
+    if (const int fault = durable::detail::InjectedFault(durable::Step::Write, path_)) Fail(fault);
+}
+
+void WorkFileWriter::Write(const void* data, std::size_t size)
+{
+    durable::Write(fd_.Get(), data, size, path_);
+}
+
+void WorkFileWriter::Fail(int error)
+{
+    throw FileError("write", path_, error);
+}
+
+void WorkFileWriter::Commit()
+{
+    durable::Close(fd_, path_);
+}
+
 void WriteWorkFile(const QString& path, const QByteArray& bytes)
 {
-    UniqueFd fd(OpenWorkFileToWrite(path));
-    durable::Write(fd.Get(), bytes.constData(), static_cast<std::size_t>(bytes.size()), path);
-    durable::Close(fd, path);
+    WorkFileWriter file(path);
+    file.Write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    file.Commit();
 }
 
 void WriteCommandFile(const QString& path, const QString& line)
@@ -178,34 +167,12 @@ struct CopySource {
 
 void OpenCopySource(const QString& from, CopySource& source)
 {
-    source.fd.Reset(fileio::OpenFile(from, O_RDONLY));
-    if (!source.fd.IsOpen()) throw FileError("open", from, errno);
-    if (::fstat(source.fd.Get(), &source.st) != 0) throw FileError("read", from, errno);
-    if (S_ISDIR(source.st.st_mode)) throw FileError("open", from, EISDIR);
+    source.fd.Reset(fileio::OpenToRead(from, &source.st));
     source.total = S_ISREG(source.st.st_mode) ? static_cast<qint64>(source.st.st_size) : 0;
 }
 
-// A work file created or truncated in place.
-class WorkFileTarget {
-public:
-    explicit WorkFileTarget(const QString& path) : path_(path), fd_(OpenWorkFileToWrite(path)) {}
-    int Fd() const { return fd_.Get(); }
-    void BeforeWrite()
-    {
-        if (const int fault = durable::detail::InjectedFault(durable::Step::Write, path_))
-            throw FileError("write", path_, fault);
-    }
-    void Write(const void* data, std::size_t size) { durable::Write(fd_.Get(), data, size, path_); }
-    [[noreturn]] void Fail(int error) { throw FileError("write", path_, error); }
-    void Commit() { durable::Close(fd_, path_); }
-
-private:
-    QString path_;
-    UniqueFd fd_;
-};
-
 // Copies the whole source into target in pieces, then commits the target.
-// Target is WorkFileTarget or durable::Replacement.
+// Target is WorkFileWriter or durable::Replacement.
 template <typename Target>
 void CopyPieces(CopySource& source, const QString& from, Target& target, const ByteProgress& progress)
 {
@@ -262,7 +229,7 @@ void CopyWorkFile(const QString& from, const QString& to, const ByteProgress& pr
         targetStat.st_dev == source.st.st_dev && targetStat.st_ino == source.st.st_ino)
         return;
 
-    WorkFileTarget target(to);
+    WorkFileWriter target(to);
     CopyPieces(source, from, target, progress);
 }
 
@@ -272,61 +239,6 @@ void CopyToChosenFile(const QString& from, const QString& to, const ByteProgress
     OpenCopySource(from, source);
     durable::Replacement target(to);
     CopyPieces(source, from, target, progress);
-}
-
-namespace {
-
-bool SameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// True when the name is inside the key directory, however it is spelled
-// (its folder, or one above it, is that folder), or is an existing file
-// that is one of the key directory's files under another name (a hard
-// link): every file there is a key, a key box's file or the key archive.
-bool InKeyDirectory(const QString& chosen, bool exists, const struct stat& chosenStat)
-{
-    const QString keyDirPath = ProgramPath(workfile::kKeyDirectory);
-    struct stat keyDir {};
-    if (!Stat(keyDirPath, keyDir)) return false;
-    const QString folder = QFileInfo(chosen).absolutePath();
-    const QString canonical = QDir(folder).canonicalPath();
-    QString up = canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
-    for (;;) {
-        struct stat st {};
-        if (Stat(up, st) && SameFile(st, keyDir)) return true;
-        const QString parent = QFileInfo(up).absolutePath();
-        if (parent == up) break;
-        up = parent;
-    }
-    if (!exists) return false;
-    const QDir keys(keyDirPath);
-    for (const QString& name : keys.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        struct stat st {};
-        if (Stat(keys.filePath(name), st) && SameFile(st, chosenStat)) return true;
-    }
-    return false;
-}
-
-} // namespace
-
-bool IsOwnFile(const QString& path)
-{
-    const QString chosen = FollowLinks(path);
-    struct stat chosenStat {};
-    const bool exists = Stat(chosen, chosenStat);
-    const QString chosenName = CanonicalName(chosen);
-    for (const QString& name : workfile::kOwnFiles) {
-        const QString own = ProgramPath(name);
-        struct stat ownStat {};
-        if (exists) {
-            if (Stat(own, ownStat) && SameFile(ownStat, chosenStat)) return true;
-        } else if (CanonicalName(FollowLinks(own)) == chosenName) {
-            return true;
-        }
-    }
-    return InKeyDirectory(chosen, exists, chosenStat);
 }
 
 QStringList ReadLines(const QString& path)

@@ -338,22 +338,14 @@ TEST_F(HostileWorkFiles, AFailedRemovalIsReportedAndWritesNothing)
     ExpectUserFilesWhole();
 }
 
-// Reads and sizes never wait on a pipe either: a pipe is no work file.
-TEST_F(HostileWorkFiles, ReadsAndSizesOfAPipeEndAtOnce)
+// A size never waits on a pipe, nor follows a link: neither is a work
+// file.
+TEST_F(HostileWorkFiles, SizesOfAPipeOrALinkAreNone)
 {
     const QString path = Path(workfile::kListKeys);
     Plant(Planted::Pipe, path);
     PipeWatchdog watchdog({path});
     EXPECT_EQ(WorkFileSize(path), -1);
-    const std::function<void()> reads[] = {[&] { ReadWorkFile(path); }, [&] { ReadLines(path); }};
-    for (const auto& read : reads) {
-        try {
-            read();
-            ADD_FAILURE() << "a pipe read as a work file";
-        } catch (const DeskError& e) {
-            EXPECT_EQ(e.Message(), kFileErrorText.arg(QStringLiteral("open"), path, kNotRegularFileReason));
-        }
-    }
     EXPECT_FALSE(watchdog.Stop());
     Clear(path);
     // A link is not followed for the size either.

@@ -5,6 +5,7 @@
 #include "flows/FileModeSteps.h"
 #include "base/DeskError.h"
 #include "base/ErrorTexts.h"
+#include "base/OwnFiles.h"
 #include "base/ProgramFiles.h"
 #include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
