@@ -4,6 +4,7 @@
 #include "base/DeskError.h"
 #include "base/DurableFiles.h"
 #include "base/FileIo.h"
+#include "base/WorkFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,12 +29,10 @@ constexpr std::size_t kDecodePiece = 1024 * 1024;
 
 class Source {
 public:
-    explicit Source(const QString& path) : path_(path), fd_(fileio::OpenFile(path, O_RDONLY))
+    explicit Source(const QString& path) : path_(path)
     {
-        if (!fd_.IsOpen()) throw FileError("open", path_, errno);
         struct stat st {};
-        if (::fstat(fd_.Get(), &st) != 0) throw FileError("read", path_, errno);
-        if (S_ISDIR(st.st_mode)) throw FileError("open", path_, EISDIR);
+        fd_.Reset(fileio::OpenToRead(path, &st));
         size_ = S_ISREG(st.st_mode) ? static_cast<qint64>(st.st_size) : 0;
         ::posix_fadvise(fd_.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     }
@@ -61,19 +60,6 @@ private:
     QString path_;
     UniqueFd fd_;
     qint64 size_ = 0;
-};
-
-class Target {
-public:
-    explicit Target(const QString& path) : path_(path), fd_(durable::CreateOrTruncate(path)) {}
-
-    void Write(const char* data, std::size_t size) { durable::Write(fd_.Get(), data, size, path_); }
-
-    void Close() { durable::Close(fd_, path_); }
-
-private:
-    QString path_;
-    UniqueFd fd_;
 };
 
 void Report(const ByteProgress& progress, qint64 done, qint64 total)
@@ -110,8 +96,8 @@ struct ArmourEncoder::Files {
     {
     }
     Source source;
-    Target text;
-    Target lines;
+    WorkFileWriter text;
+    WorkFileWriter lines;
     std::unique_ptr<char[]> in = std::make_unique_for_overwrite<char[]>(kEncodePiece);
     std::unique_ptr<char[]> out = std::make_unique_for_overwrite<char[]>(Base64EncodedSize(kEncodePiece));
     std::unique_ptr<char[]> broken =
@@ -158,14 +144,14 @@ void ArmourEncoder::Finish(const ByteProgress& progress)
         EncodePiece(kEncodePiece);
         Report(progress, f.done, std::max(f.done, f.source.Size()));
     }
-    f.text.Close();
-    f.lines.Close();
+    f.text.Commit();
+    f.lines.Commit();
 }
 
 void DecodeBase64File(const QString& from, const QString& to, const ByteProgress& progress)
 {
     Source source(from);
-    Target target(to);
+    WorkFileWriter target(to);
     const auto in = std::make_unique_for_overwrite<char[]>(kDecodePiece);
     const auto out =
         std::make_unique_for_overwrite<unsigned char[]>(LenientBase64Decoder::MaxDecodedSize(kDecodePiece));
@@ -181,7 +167,7 @@ void DecodeBase64File(const QString& from, const QString& to, const ByteProgress
     }
     // The data ended before the text did: the rest is not read.
     if (done < source.Size()) Report(progress, source.Size(), source.Size());
-    target.Close();
+    target.Commit();
 }
 
 } // namespace desk

@@ -36,30 +36,17 @@ int Lstat(const QString& path, struct stat& st)
 
 using detail::InjectedFault;
 
-// The file a replacement writes: the one a link names, followed to the
-// end of a chain (a link the user made stays a link, and a link to a name
-// not there yet creates that name), else the path itself.
-QString ReplacedFile(const QString& path)
-{
-    QString name = QFileInfo(path).absoluteFilePath();
-    // A chain too long for a real one stops where it is.
-    for (int depth = 0; depth < 40; ++depth) {
-        const QFileInfo info(name);
-        if (!info.isSymLink()) break;
-        name = info.symLinkTarget();
-    }
-    return name;
-}
-
 // Creates a new hidden temporary beside target with the mode given; its
-// descriptor in *fd. Returns 0 or the errno of the failure.
+// descriptor in *fd. The name is short whatever the target's length: the
+// folder takes it wherever it takes the target's. Returns 0 or the errno of
+// the failure.
 int CreatePart(const QString& target, mode_t mode, QString& part, int* fd)
 {
-    const QFileInfo info(target);
+    const QString folder = QFileInfo(target).absolutePath();
+    if (const int fault = InjectedFault(Step::Create, target)) return fault;
     for (;;) {
-        part = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part-") +
+        part = folder + QStringLiteral("/.part-") +
                QString::number(QRandomGenerator::system()->generate64(), 36);
-        if (const int fault = InjectedFault(Step::Create, part)) return fault;
         *fd = fileio::OpenFile(part, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
         if (*fd >= 0) break;
         if (errno != EEXIST) return errno;
@@ -93,14 +80,6 @@ int CreateNew(const QString& path, mode_t mode)
         ::unlink(Native(path).constData());
         throw FileError("create", path, error);
     }
-    return fd;
-}
-
-int CreateOrTruncate(const QString& path)
-{
-    if (const int fault = InjectedFault(Step::Create, path)) throw FileError("create", path, fault);
-    const int fd = fileio::CreateOrTruncate(path);
-    if (fd < 0) throw FileError("create", path, errno);
     return fd;
 }
 
@@ -244,10 +223,19 @@ SecretBytes ReadWhole(const QString& path, FileFacts* facts)
     return bytes;
 }
 
-Replacement::Replacement(const QString& path) : path_(path), target_(ReplacedFile(path))
+// A link the user made stays a link, and one to a name not there yet
+// creates that name.
+Replacement::Replacement(const QString& path, Links links)
+    : path_(path),
+      target_(links == Links::Follow ? fileio::FollowLinks(path) : QFileInfo(path).absoluteFilePath())
 {
+    // An existing file keeps its mode; in a name that is replaced rather
+    // than followed, a second name of another file (a hard link) lends it
+    // none.
     struct stat st;
-    const mode_t mode = Lstat(target_, st) == 0 && S_ISREG(st.st_mode) ? st.st_mode & 07777 : 0600;
+    const bool keepsMode =
+        Lstat(target_, st) == 0 && S_ISREG(st.st_mode) && (links == Links::Follow || st.st_nlink == 1);
+    const mode_t mode = keepsMode ? st.st_mode & 07777 : 0600;
     int rawFd = -1;
     const int error = CreatePart(target_, mode, part_, &rawFd);
     fd_.Reset(rawFd);
@@ -272,13 +260,13 @@ void Replacement::Fail(int error)
 
 void Replacement::BeforeWrite()
 {
-    if (const int fault = InjectedFault(Step::Write, part_)) Fail(fault);
+    if (const int fault = InjectedFault(Step::Write, target_)) Fail(fault);
 }
 
 void Replacement::Write(const void* data, std::size_t size)
 {
     const auto* bytes = static_cast<const char*>(data);
-    if (const int fault = InjectedFault(Step::Write, part_)) {
+    if (const int fault = InjectedFault(Step::Write, target_)) {
         fileio::WriteAll(fd_.Get(), bytes, size / 2);
         Fail(fault);
     }
@@ -287,11 +275,11 @@ void Replacement::Write(const void* data, std::size_t size)
 
 void Replacement::Commit()
 {
-    int error = InjectedFault(Step::Flush, part_);
+    int error = InjectedFault(Step::Flush, target_);
     if (!error && ::fsync(fd_.Get()) != 0) error = errno;
-    if (!error) error = InjectedFault(Step::Close, part_);
+    if (!error) error = InjectedFault(Step::Close, target_);
     if (!error) error = fd_.Close();
-    if (!error) error = InjectedFault(Step::Rename, part_);
+    if (!error) error = InjectedFault(Step::Rename, target_);
     if (!error && ::rename(Native(part_).constData(), Native(target_).constData()) != 0) error = errno;
     if (error) Fail(error);
     // In place: what is left to fail is only the folder's flush.
@@ -305,16 +293,16 @@ void Replacement::Commit()
     if (error) throw FileError("write", path_, error);
 }
 
-void ReplaceFile(const QString& path, const void* data, std::size_t size)
+void ReplaceFile(const QString& path, const void* data, std::size_t size, Links links)
 {
-    Replacement replacement(path);
+    Replacement replacement(path, links);
     replacement.Write(data, size);
     replacement.Commit();
 }
 
-void ReplaceFile(const QString& path, const QByteArray& bytes)
+void ReplaceFile(const QString& path, const QByteArray& bytes, Links links)
 {
-    ReplaceFile(path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    ReplaceFile(path, bytes.constData(), static_cast<std::size_t>(bytes.size()), links);
 }
 
 } // namespace desk::durable

@@ -51,11 +51,6 @@ struct FileFacts {
 // existing file or link of that name is an error) and returns its
 // descriptor, for a UniqueFd to own. Throws DeskError.
 int CreateNew(const QString& path, mode_t mode);
-// Creates the file, or truncates an existing one (following a link), for
-// writing: a work file or a file the user chose. A new file gets mode 0600,
-// an existing one keeps its mode. Returns the descriptor, for a UniqueFd to
-// own. Throws DeskError naming the file.
-int CreateOrTruncate(const QString& path);
 // Writes all bytes. Throws DeskError naming the file.
 void Write(int fd, const void* data, std::size_t size, const QString& path);
 // Puts the file's data on disk (fsync). Throws DeskError.
@@ -97,15 +92,23 @@ void ScrubAndRemove(const QString& path);
 // DeskError naming the file.
 SecretBytes ReadWhole(const QString& path, FileFacts* facts = nullptr);
 
+// What a replacement does with a link of the name it replaces.
+enum class Links {
+    Follow,  // the file it names is replaced (a file the user keeps elsewhere)
+    Replace, // the link itself is replaced by the file (a work or command file)
+};
+
 // Replaces the file's content by bytes so that the old content stays whole
 // until the new one is on disk: a temporary file in the same folder is
 // written, every write, the flush and the close checked, flushed to disk
 // (fsync), renamed over the file and the folder flushed. On any failure the
 // temporary is removed, the old file is as it was, and DeskError says
 // "Unable to write file" naming path. A new file gets mode 0600, an
-// existing one keeps its mode; a link is followed to the file it names.
-void ReplaceFile(const QString& path, const void* data, std::size_t size);
-void ReplaceFile(const QString& path, const QByteArray& bytes);
+// existing one keeps its mode; a link is followed to the file it names
+// unless links says Replace. The temporary's name is short (".part-" and a
+// random suffix), so every name the folder takes can be replaced.
+void ReplaceFile(const QString& path, const void* data, std::size_t size, Links links = Links::Follow);
+void ReplaceFile(const QString& path, const QByteArray& bytes, Links links = Links::Follow);
 
 // The steps of ReplaceFile for content that comes in pieces and is never
 // held whole (a file the user chose to save to, of any size): the
@@ -117,7 +120,7 @@ void ReplaceFile(const QString& path, const QByteArray& bytes);
 // naming the path given.
 class Replacement {
 public:
-    explicit Replacement(const QString& path);
+    explicit Replacement(const QString& path, Links links = Links::Follow);
     ~Replacement();
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;
@@ -145,6 +148,8 @@ private:
 namespace detail {
 // Asked before each step; returns 0 to let it run or the errno it fails with.
 // A failed write puts half of its bytes on disk first, as a full disk does.
+// path is the file the step is for; the steps on a replacement's temporary
+// name the file it replaces.
 using FaultHook = std::function<int(Step step, const QString& path)>;
 void SetFaultHook(FaultHook hook);
 // What the hook answers for a step (0 without a hook): the other file steps

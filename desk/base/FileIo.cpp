@@ -1,6 +1,9 @@
 #include "base/FileIo.h"
 
+#include "base/DeskError.h"
+
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -32,9 +35,24 @@ int OpenFile(const QString& path, int flags)
     return fd;
 }
 
-int CreateOrTruncate(const QString& path)
+int OpenToRead(const QString& path, struct stat* st)
 {
-    return OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC);
+    UniqueFd fd(OpenFile(path, O_RDONLY));
+    if (!fd.IsOpen()) throw FileError("open", path, errno);
+    if (::fstat(fd.Get(), st) != 0) throw FileError("read", path, errno);
+    if (S_ISDIR(st->st_mode)) throw FileError("open", path, EISDIR);
+    return fd.Release();
+}
+
+QString FollowLinks(const QString& path)
+{
+    QString name = QFileInfo(path).absoluteFilePath();
+    for (int depth = 0; depth < 40; ++depth) {
+        const QFileInfo info(name);
+        if (!info.isSymLink()) break;
+        name = info.symLinkTarget();
+    }
+    return name;
 }
 
 ssize_t ReadSome(int fd, void* buffer, std::size_t size)

@@ -1,11 +1,13 @@
-// The POSIX file layer of the front end: an owning descriptor, creation
-// with mode 0600, and the read and write loops every file step uses.
+// The POSIX file layer of the front end: an owning descriptor, opening a
+// file to read, links followed to their end, and the read and write loops
+// every file step uses.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstddef>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace desk::fileio {
@@ -28,6 +30,13 @@ public:
     }
     // Closes now; returns the errno of a failed close (0 when it worked).
     int Close();
+    // Gives the descriptor up, for another owner.
+    int Release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     int fd_ = -1;
@@ -35,9 +44,14 @@ private:
 
 // open(2) with O_CLOEXEC, retried on EINTR; -1 and errno on failure.
 int OpenFile(const QString& path, int flags);
-// Creates or truncates for writing. A new file gets mode 0600 (the umask can
-// only narrow it); an existing file keeps its mode.
-int CreateOrTruncate(const QString& path);
+
+// Opens a file to read, a link followed; a folder is refused (EISDIR). *st
+// receives its status. Throws DeskError naming the file.
+int OpenToRead(const QString& path, struct stat* st);
+
+// Links followed to the name they end at, whether or not it exists, as an
+// absolute path; a chain too long for a real one stops where it is.
+QString FollowLinks(const QString& path);
 
 // The one read loop and the one write loop of the front end's files. Each
 // survives short transfers and EINTR.

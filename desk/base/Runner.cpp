@@ -4,6 +4,7 @@
 #include "base/ErrorTexts.h"
 #include "base/ProgramDir.h"
 #include "base/WorkFileNames.h"
+#include "base/WorkFiles.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -15,7 +16,8 @@ namespace desk {
 
 namespace {
 
-// The program directory without its trailing "/", as a PATH entry.
+// The program directory without its trailing "/", where a bare program
+// name is looked for first.
 QString ProgramDirEntry()
 {
     QString dir = ProgramDir();
@@ -30,6 +32,17 @@ QStringList SearchPath(const QProcessEnvironment& env)
     return dirs;
 }
 
+// The PATH of a command file's shell. The program directory's own path
+// cannot stand in it: ':' splits it, and no quoting holds one. The shell
+// runs in the program directory, so "." names it whatever bytes its path
+// holds; the command line's sealtool.exe is the program directory's own.
+// The tool itself runs no other program.
+QString CommandFilePath(const QProcessEnvironment& env)
+{
+    const QString rest = env.value(QStringLiteral("PATH"));
+    return rest.isEmpty() ? QStringLiteral(".") : QStringLiteral(".:") + rest;
+}
+
 [[noreturn]] void ThrowCannotStart(const QString& program, const QString& reason)
 {
     throw DeskError(kCannotStartText.arg(program, reason));
@@ -40,8 +53,6 @@ QStringList SearchPath(const QProcessEnvironment& env)
 int RunHidden(const QString& program, const QString& argument, const RunPoll& poll)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QStringList searchPath = SearchPath(env);
-    env.insert(QStringLiteral("PATH"), searchPath.join(u':'));
 
     QProcess process;
     QStringList arguments;
@@ -52,12 +63,15 @@ int RunHidden(const QString& program, const QString& argument, const RunPoll& po
         // The command line's redirections create the work files (sealed
         // bytes, opened message, listing): owner-only from the start.
         process.setChildProcessModifier([] { ::umask(077); });
+        env.insert(QStringLiteral("PATH"), CommandFilePath(env));
     } else if (program.contains(u'/')) {
         process.setProgram(program);
     } else {
         // QProcess would search the parent's PATH; the program directory
-        // comes first here, as it does for the command files.
-        const QString found = QStandardPaths::findExecutable(program, searchPath);
+        // comes first here, as it does for the command files. The program
+        // found runs by its whole path; its own PATH is the parent's (a
+        // relative entry there would follow it into other folders).
+        const QString found = QStandardPaths::findExecutable(program, SearchPath(env));
         if (found.isEmpty()) ThrowCannotStart(program, kNotFoundOnPathReason);
         process.setProgram(found);
     }
@@ -84,18 +98,24 @@ int RunHidden(const QString& program, const QString& argument, const RunPoll& po
     return process.exitCode();
 }
 
+// Each command line's output goes by its redirection, which the shell
+// opens following links and waiting on a pipe: only a plain file of the
+// user's, or none, is left there first.
 int RunKeyList()
 {
+    MakeWayForOutput(ProgramPath(workfile::kListKeys));
     return RunHidden(ProgramPath(workfile::kListCommand));
 }
 
 int RunSeal(const RunPoll& poll)
 {
+    MakeWayForOutput(ProgramPath(workfile::kSealOut));
     return RunHidden(ProgramPath(workfile::kSealCommand), QString(), poll);
 }
 
 int RunReceive(const RunPoll& poll)
 {
+    MakeWayForOutput(ProgramPath(workfile::kMessage));
     return RunHidden(ProgramPath(workfile::kReceiveCommand), QString(), poll);
 }
 

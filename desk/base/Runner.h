@@ -1,6 +1,7 @@
 // Runs command files and helper programs as hidden children and waits for
 // them: /bin/sh <file> in the program directory, PATH led by the program
-// directory, standard input /dev/null, standard error inherited.
+// directory (as "." for a command file's shell, whatever bytes the path
+// holds), standard input /dev/null, standard error inherited.
 #pragma once
 
 #include <QString>

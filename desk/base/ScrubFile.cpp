@@ -29,13 +29,13 @@ detail::ScrubPassHook& PassHook()
 // Re-creates the file from length 0 and writes size bytes of the pattern.
 void OverwritePass(const QString& path, qint64 size, const std::vector<char>& block)
 {
-    UniqueFd fd(durable::CreateOrTruncate(path));
+    WorkFileWriter file(path);
     for (qint64 left = size; left > 0;) {
         const auto chunk = static_cast<std::size_t>(std::min(left, kBlockSize));
-        durable::Write(fd.Get(), block.data(), chunk, path);
+        file.Write(block.data(), chunk);
         left -= static_cast<qint64>(chunk);
     }
-    durable::Close(fd, path);
+    file.Commit();
 }
 
 } // namespace
@@ -56,8 +56,7 @@ void ScrubFile(const QString& path, int passes)
         OverwritePass(path, size, block);
         if (PassHook()) PassHook()(path, pass);
     }
-    UniqueFd fd(durable::CreateOrTruncate(path));
-    durable::Close(fd, path);
+    WorkFileWriter(path).Commit();
 }
 
 } // namespace desk

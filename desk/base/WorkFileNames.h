@@ -4,6 +4,8 @@
 // line's spelling.
 #pragma once
 
+#include "base/ProgramFiles.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -54,8 +56,9 @@ inline const QStringList kScrubbedAtClose = {
 };
 
 // The program's own files, which a file the user saves to must never be:
-// each is overwritten by a flow, scrubbed at the close or rewritten there.
+// each is overwritten by a flow, scrubbed at the close or rewritten there,
+// or is one of the programs.
 inline const QStringList kOwnFiles =
-    kScrubbedAtClose + QStringList{kListCommand, kSettingsFile} + kKeyBoxFiles;
+    kScrubbedAtClose + QStringList{kListCommand, kSettingsFile} + kKeyBoxFiles + programfile::kPrograms;
 
 } // namespace desk::workfile

@@ -2,6 +2,7 @@
 
 #include "base/DeskError.h"
 #include "base/FlowUi.h"
+#include "base/OwnFiles.h"
 #include "base/ScrubFile.h"
 #include "base/WorkFiles.h"
 #include "flows/FlowTexts.h"

@@ -4,6 +4,8 @@
 // path is shown, so the user can open it by hand.
 #pragma once
 
+#include "base/ProgramFiles.h"
+
 #include <QString>
 
 namespace desk {
@@ -12,7 +14,7 @@ class FlowUi;
 
 // In the program directory: the page and the launcher that opens it.
 inline const QString kHelpPageFile = QStringLiteral("Help/Help.html");
-inline const QString kHelpLauncher = QStringLiteral("Quiet.exe");
+inline const QString kHelpLauncher = programfile::kHelpLauncher;
 
 // ProgramDir() + "Help/Help.html".
 QString HelpPagePath();

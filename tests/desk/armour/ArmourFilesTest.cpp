@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <functional>
 #include <random>
@@ -226,6 +227,25 @@ TEST_F(ArmourFilesTest, ProgressRunsToTheWhole)
     ASSERT_GE(seen.size(), 2u);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_EQ(seen.back(), sealed.size());
+}
+
+// The armour's targets are work files: a link in their place is replaced,
+// the document it names left whole.
+TEST_F(ArmourFilesTest, TargetsAreNeverWrittenThroughALink)
+{
+    const QByteArray document = "the user's document";
+    WriteBytes(Path("document.txt"), document);
+    WriteBytes(Path(workfile::kSealOut), RandomBytes(1000, 3));
+    WriteBytes(Path(workfile::kMessageIn), "AAAA");
+    for (const QString& name : {workfile::kEncodeOut0, workfile::kEncodeOut64, workfile::kSealIn})
+        ASSERT_TRUE(QFile::link(Path("document.txt"), Path(name)));
+    Armour();
+    Decode();
+    for (const QString& name : {workfile::kEncodeOut0, workfile::kEncodeOut64, workfile::kSealIn}) {
+        EXPECT_FALSE(QFileInfo(Path(name)).isSymLink()) << name.toStdString();
+        EXPECT_FALSE(ReadBytes(Path(name)).isEmpty()) << name.toStdString();
+    }
+    EXPECT_EQ(ReadBytes(Path("document.txt")), document);
 }
 
 TEST_F(ArmourFilesTest, MissingInputNamesTheFile)

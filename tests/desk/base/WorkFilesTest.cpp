@@ -1,5 +1,6 @@
 #include "base/WorkFiles.h"
 #include "base/DeskError.h"
+#include "base/DurableFiles.h"
 #include "base/ErrorTexts.h"
 #include "base/ScrubFile.h"
 #include "base/WorkFileNames.h"
@@ -12,8 +13,16 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
 #include <functional>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -107,7 +116,7 @@ TEST_F(WorkFilesTest, CommandFileThatCannotBeWrittenIsAnErrorAndNeverHalfWritten
     EXPECT_TRUE(EntriesOf(Path("Folder/xseal.bat")).isEmpty());
 }
 
-TEST_F(WorkFilesTest, CommandFileKeepsItsModeAndALinkStaysALink)
+TEST_F(WorkFilesTest, CommandFileKeepsItsModeAndALinkIsReplacedNotFollowed)
 {
     const QString path = Path(workfile::kSealCommand);
     WriteBytes(path, kOlderCommand);
@@ -115,13 +124,233 @@ TEST_F(WorkFilesTest, CommandFileKeepsItsModeAndALinkStaysALink)
     WriteCommandFile(path, kNewCommand);
     EXPECT_EQ(ModeOf(path), 0640u);
 
-    // The user's link to a command file kept elsewhere.
+    // A link in the command file's place (to a file kept elsewhere): the
+    // command goes into a file of its own there, the link's target stays.
     WriteBytes(Path("elsewhere.bat"), kOlderCommand);
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QFile::link(Path("elsewhere.bat"), path));
     WriteCommandFile(path, kNewCommand);
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(ReadBytes(path), kNewCommand.toUtf8());
+    EXPECT_EQ(ModeOf(path), 0600u);
+    EXPECT_EQ(ReadBytes(Path("elsewhere.bat")), kOlderCommand);
+}
+
+// What may stand in a work file's place: a link to a document of the
+// user's (or to one not there yet), a second name of it, a named pipe, a
+// folder.
+enum class Planted { Link, DanglingLink, HardLink, Pipe, Folder };
+
+const char* NameOf(Planted kind)
+{
+    switch (kind) {
+    case Planted::Link:
+        return "link";
+    case Planted::DanglingLink:
+        return "dangling link";
+    case Planted::HardLink:
+        return "hard link";
+    case Planted::Pipe:
+        return "named pipe";
+    case Planted::Folder:
+        return "folder";
+    }
+    return "";
+}
+
+// A named pipe that no one reads blocks a writer's open for good. The
+// watchdog opens each pipe for reading once its time is up, so a step that
+// waits on one ends (and the test fails) instead of hanging the run.
+class PipeWatchdog {
+public:
+    explicit PipeWatchdog(QStringList pipes)
+        : pipes_(std::move(pipes)), thread_([this] {
+              std::unique_lock lock(mutex_);
+              if (ended_.wait_for(lock, std::chrono::seconds(5), [this] { return done_; })) return;
+              fired_ = true;
+              for (const QString& pipe : pipes_) {
+                  const int fd = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+                  if (fd >= 0) readers_.push_back(fd);
+              }
+          })
+    {
+    }
+    ~PipeWatchdog()
+    {
+        Stop();
+        for (const int fd : readers_)
+            ::close(fd);
+    }
+    // True when a step had to be released from a pipe.
+    bool Stop()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        return fired_;
+    }
+
+private:
+    QStringList pipes_;
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    bool fired_ = false;
+    std::vector<int> readers_;
+    std::thread thread_;
+};
+
+class HostileWorkFiles : public ProgramDirTest {
+protected:
+    const QByteArray kDocument = "the user's document, which no work file step may touch";
+
+    QString Document() const { return Path("User Files/document.txt"); }
+    QString NotYetThere() const { return Path("User Files/not yet there.txt"); }
+
+    // Puts kind in path's place; the user's document beside.
+    void Plant(Planted kind, const QString& path)
+    {
+        QDir().mkpath(Path("User Files"));
+        WriteBytes(Document(), kDocument);
+        QFile::remove(NotYetThere());
+        const QByteArray native = QFile::encodeName(path);
+        switch (kind) {
+        case Planted::Link:
+            ASSERT_TRUE(QFile::link(Document(), path));
+            break;
+        case Planted::DanglingLink:
+            ASSERT_TRUE(QFile::link(NotYetThere(), path));
+            break;
+        case Planted::HardLink:
+            ASSERT_EQ(::link(QFile::encodeName(Document()).constData(), native.constData()), 0);
+            break;
+        case Planted::Pipe:
+            ASSERT_EQ(::mkfifo(native.constData(), 0600), 0);
+            break;
+        case Planted::Folder:
+            ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/inside")));
+            break;
+        }
+    }
+    void Clear(const QString& path)
+    {
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+    }
+    // The user's files are as they were.
+    void ExpectUserFilesWhole()
+    {
+        EXPECT_EQ(ReadBytes(Document()), kDocument);
+        EXPECT_FALSE(QFileInfo::exists(NotYetThere()));
+    }
+};
+
+bool IsPlainFile(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
+// Every step that writes a work file, and the close's scrub, with each kind
+// of entry in the file's place: the user's document stays whole, nothing
+// waits, and the work file ends as a plain file of its own with what was
+// written; a folder is left as it is and reported naming the file.
+TEST_F(HostileWorkFiles, NothingIsWrittenThroughAndNothingWaits)
+{
+    WriteBytes(Path(workfile::kMessage), "the opened message");
+    const struct {
+        const char* what;
+        QString file;
+        std::function<void(const QString&)> write;
+        QByteArray written;
+    } steps[] = {
+        {"whole write", Path(workfile::kMessageOut),
+         [](const QString& to) { WriteWorkFile(to, "secret text"); }, "secret text"},
+        {"lines", Path(workfile::kMessageIn),
+         [](const QString& to) {
+             SaveLines(to, {"secret", "text"});
+         },
+         "secret\r\ntext"},
+        {"copy", Path(workfile::kSealIn),
+         [this](const QString& to) { CopyWorkFile(Path(workfile::kMessage), to); }, "the opened message"},
+        {"command file", Path(workfile::kSealCommand),
+         [](const QString& to) { WriteCommandFile(to, QStringLiteral("sealtool.exe list")); },
+         "sealtool.exe list"},
+        {"scrub", Path(workfile::kListKeys), [](const QString& to) { ScrubFile(to); }, ""},
+    };
+    for (const auto& step : steps) {
+        for (const Planted kind :
+             {Planted::Link, Planted::DanglingLink, Planted::HardLink, Planted::Pipe, Planted::Folder}) {
+            SCOPED_TRACE(std::string(step.what) + ", " + NameOf(kind));
+            Plant(kind, step.file);
+            PipeWatchdog watchdog({step.file});
+            if (kind == Planted::Folder) {
+                ExpectErrorNames([&] { step.write(step.file); }, step.file, EISDIR);
+                EXPECT_TRUE(QFileInfo::exists(step.file + QStringLiteral("/inside")));
+            } else {
+                step.write(step.file);
+                EXPECT_TRUE(IsPlainFile(step.file));
+                EXPECT_EQ(ReadBytes(step.file), step.written);
+                EXPECT_EQ(ModeOf(step.file), 0600u);
+            }
+            EXPECT_FALSE(watchdog.Stop()) << "waited on the pipe";
+            ExpectUserFilesWhole();
+            Clear(step.file);
+        }
+    }
+}
+
+// The close scrubs every work and command file, whatever stands there.
+TEST_F(HostileWorkFiles, TheCloseScrubOfEveryWorkFileEnds)
+{
+    QStringList pipes;
+    for (const QString& name : workfile::kScrubbedAtClose) {
+        const qsizetype i = workfile::kScrubbedAtClose.indexOf(name);
+        const Planted kind =
+            std::array{Planted::Link, Planted::DanglingLink, Planted::HardLink, Planted::Pipe}[i % 4];
+        Plant(kind, Path(name));
+        if (kind == Planted::Pipe) pipes << Path(name);
+    }
+    PipeWatchdog watchdog(pipes);
+    for (const QString& name : workfile::kScrubbedAtClose) {
+        SCOPED_TRACE(name.toStdString());
+        ScrubFile(Path(name));
+        EXPECT_TRUE(IsPlainFile(Path(name)));
+        EXPECT_EQ(ReadBytes(Path(name)), QByteArray());
+    }
+    EXPECT_FALSE(watchdog.Stop()) << "waited on a pipe";
+    ExpectUserFilesWhole();
+}
+
+// Removing what stands in the place is a step of the file layer: when it
+// fails, nothing is written and the failure names the file.
+TEST_F(HostileWorkFiles, AFailedRemovalIsReportedAndWritesNothing)
+{
+    const QString path = Path(workfile::kListKeys);
+    Plant(Planted::Link, path);
+    ScopedFault fault(durable::Step::Remove, workfile::kListKeys, EACCES);
+    ExpectErrorNames([&] { ScrubFile(path); }, path, EACCES);
+    EXPECT_EQ(fault.Hits(), 1);
     EXPECT_TRUE(QFileInfo(path).isSymLink());
-    EXPECT_EQ(ReadBytes(Path("elsewhere.bat")), kNewCommand.toUtf8());
+    ExpectUserFilesWhole();
+}
+
+// A size never waits on a pipe, nor follows a link: neither is a work
+// file.
+TEST_F(HostileWorkFiles, SizesOfAPipeOrALinkAreNone)
+{
+    const QString path = Path(workfile::kListKeys);
+    Plant(Planted::Pipe, path);
+    PipeWatchdog watchdog({path});
+    EXPECT_EQ(WorkFileSize(path), -1);
+    EXPECT_FALSE(watchdog.Stop());
+    Clear(path);
+    // A link is not followed for the size either.
+    Plant(Planted::Link, path);
+    EXPECT_EQ(WorkFileSize(path), -1);
 }
 
 TEST_F(WorkFilesTest, EveryWorkFileStepGoesThroughTheFaultSeam)
@@ -304,6 +533,42 @@ TEST_F(WorkFilesTest, ChosenFilesAreReplacedWholeOrNotAtAll)
     CopyToChosenFile(Path(workfile::kMessage), chosen, [&](qint64 done, qint64) { seen.push_back(done); });
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(seen.back(), bytes.size());
+}
+
+// The replacement's temporary has a short name of its own: every name the
+// folder takes can be replaced, the longest included, new or existing,
+// and a failure leaves no temporary.
+TEST_F(WorkFilesTest, ReplacementWorksForTheLongestNames)
+{
+    using durable::Step;
+    const QString names[] = {
+        QString(240, u'n'),         // 240 bytes
+        QString(85, QChar(0x20AC)), // 85 three-byte letters: 255 bytes, the most
+        QString(84, QChar(0x20AC)) + QStringLiteral("abc"),
+    };
+    ASSERT_TRUE(QDir().mkpath(Path("Long")));
+    WriteBytes(Path(workfile::kMessage), "copied");
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_LE(name.toUtf8().size(), 255);
+        const QString path = Path("Long/") + name;
+        durable::ReplaceFile(path, QByteArray("new file"));
+        EXPECT_EQ(ReadBytes(path), QByteArray("new file"));
+        durable::ReplaceFile(path, QByteArray("replaced"));
+        EXPECT_EQ(ReadBytes(path), QByteArray("replaced"));
+        SaveLinesToChosenFile(path, {"one", "two"});
+        EXPECT_EQ(ReadBytes(path), QByteArray("one\r\ntwo"));
+        CopyToChosenFile(Path(workfile::kMessage), path);
+        EXPECT_EQ(ReadBytes(path), QByteArray("copied"));
+        for (const Step step : {Step::Write, Step::Rename}) {
+            ScopedFault fault(step, name);
+            EXPECT_THROW(durable::ReplaceFile(path, QByteArray("failed")), DeskError);
+            EXPECT_EQ(fault.Hits(), 1);
+            EXPECT_EQ(ReadBytes(path), QByteArray("copied"));
+        }
+        EXPECT_EQ(EntriesOf(Path("Long")), QStringList{name});
+        QFile::remove(path);
+    }
 }
 
 TEST_F(WorkFilesTest, LinesEndAtLfCrLfOrCr)

@@ -5,6 +5,8 @@
 #include "flows/FileModeSteps.h"
 #include "base/DeskError.h"
 #include "base/ErrorTexts.h"
+#include "base/OwnFiles.h"
+#include "base/ProgramFiles.h"
 #include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
 #include "flows/FlowTexts.h"
@@ -88,6 +90,10 @@ protected:
         ASSERT_TRUE(QFile::link(Path(desk::workfile::kSealIn), Path("to-sealin.txt")));
         ASSERT_TRUE(QFile::link(Path(desk::workfile::kMessageOut), Path("to-messageout.txt")));
         ASSERT_TRUE(QFile::link(Dir(), Root() + QStringLiteral("/alias")));
+        // The programs: the console program and its command name, a link
+        // to it; the front end and the help launcher are not there.
+        WriteFile(desk::programfile::kTool, "the console program");
+        ASSERT_TRUE(QFile::link(desk::programfile::kTool, Path(desk::programfile::kToolCommand)));
     }
 };
 
@@ -113,6 +119,12 @@ TEST_F(OwnFileRefusal, OwnFilesAreRefusedThenAnotherFileOrCancel)
         Root() + QStringLiteral("/alias/.UserKeys/../.UserKeys/alice"),
         Path("to-alice"),
         Path("alice hard link"),
+        // The programs, which a save would replace.
+        Path(desk::programfile::kTool),
+        Path(desk::programfile::kToolCommand),
+        Path(desk::programfile::kDesk),
+        Path(desk::programfile::kHelpLauncher),
+        Root() + QStringLiteral("/alias/sealtool.exe"),
     };
     const QString good = Path("letter.asc");
     for (const QString& chosen : refused) {
@@ -144,8 +156,9 @@ TEST_F(OwnFileRefusal, OwnFilesAreRefusedThenAnotherFileOrCancel)
         }
     }
     // Files beside them, or of the same name elsewhere, are the user's.
-    for (const QString& chosen : {good, Path("Message.txt.bak"), Root() + QStringLiteral("/MessageOut.txt"),
-                                  Path("alice"), Path(".UserKeys.txt")})
+    for (const QString& chosen :
+         {good, Path("Message.txt.bak"), Root() + QStringLiteral("/MessageOut.txt"), Path("alice"),
+          Path(".UserKeys.txt"), Path("sealtool.exe.txt"), Root() + QStringLiteral("/sealdesk")})
         EXPECT_FALSE(desk::IsOwnFile(chosen)) << chosen.toStdString();
     EXPECT_EQ(ReadFile(desk::workfile::kMessageOut), QByteArray("kept"));
 }
