@@ -174,6 +174,7 @@ private slots:
     void unwritableDirectoryEndsOnSigterm();
     void unwritableDirectoryClosedByTheButtonAnswer();
     void secondSignalDuringTheScrubbingIsAbsorbed();
+    void linksAndPipesInPlaceOfWorkFilesNeitherWrittenNorWaitedOn();
     void keyBoxWhoseFileIsAFolderIsNotWrittenAtTheClose();
     void sessionEndAtANoticeOfTheUnsealingSealsTheKeysAgain_data();
     void sessionEndAtANoticeOfTheUnsealingSealsTheKeysAgain();
@@ -269,32 +270,55 @@ void CleanEndProcessTest::childClosesByTheButtonAnswer()
 
 void CleanEndProcessTest::secondSignalDuringTheScrubbingIsAbsorbed()
 {
-    // sealout.txt, seventh in the scrubbing order, is a named pipe: opening
-    // it for writing waits for a reader, so the test holds the scrubbing
-    // there for as long as it likes, signals again, then lets it go on.
+    // sealout.txt, seventh in the scrubbing order, is large (sparse: its
+    // passes take a while); once the six before it are scrubbed the test
+    // stops the process there, signals again, then lets it go on.
     Desk desk;
-    QFile::remove(desk.Path("sealout.txt"));
-    const QByteArray fifo = QFile::encodeName(desk.Path("sealout.txt"));
-    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    {
+        QFile big(desk.Path("sealout.txt"));
+        QVERIFY(big.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(big.resize(qint64(512) << 20));
+    }
     desk.Start();
     QVERIFY(desk.WaitUntilStartedUp());
     desk.Signal(SIGTERM);
 
-    // The six files before the pipe are scrubbed: the scrubbing waits at it.
     QTRY_VERIFY_WITH_TIMEOUT(desk.Scrubbed(kScrubbed.mid(0, 6)), 60000);
+    desk.Signal(SIGSTOP);
+    // Caught while the scrubbing is at the large file.
     QVERIFY(!desk.Scrubbed(kScrubbed.mid(7)));
     desk.Signal(SIGINT);
     desk.Signal(SIGTERM);
-    QTest::qWait(500);
+    desk.Signal(SIGCONT);
+    QTest::qWait(200);
     QCOMPARE(desk.Process().state(), QProcess::Running);
 
-    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    QVERIFY(reader >= 0);
-    const int status = desk.Finish();
-    ::close(reader);
-    QCOMPARE(status, 0);
+    QCOMPARE(desk.Finish(), 0);
     QVERIFY(desk.Scrubbed());
     QVERIFY2(!desk.Stderr().contains("sealdesk: "), desk.Stderr().constData());
+}
+
+void CleanEndProcessTest::linksAndPipesInPlaceOfWorkFilesNeitherWrittenNorWaitedOn()
+{
+    // A link to a document of the user's in place of the listing, a named
+    // pipe in place of the sealed input: the close ends, the document stays
+    // whole, and what stood in their place is gone.
+    Desk desk;
+    Write(desk.Path("Documents/letter.txt"), "the user's letter");
+    QFile::remove(desk.Path("ListKeys.txt"));
+    QVERIFY(QFile::link(desk.Path("Documents/letter.txt"), desk.Path("ListKeys.txt")));
+    QFile::remove(desk.Path("SealIn.txt"));
+    QCOMPARE(::mkfifo(QFile::encodeName(desk.Path("SealIn.txt")).constData(), 0600), 0);
+    desk.Start();
+    QVERIFY(desk.WaitUntilStartedUp());
+    desk.Signal(SIGTERM);
+    QCOMPARE(desk.Finish(), 0);
+    QCOMPARE(ReadAll(desk.Path("Documents/letter.txt")), QByteArray("the user's letter"));
+    for (const char* name : {"ListKeys.txt", "SealIn.txt"}) {
+        const QFileInfo left(desk.Path(name));
+        QVERIFY2(!left.isSymLink() && (!left.exists() || left.isFile()), name);
+    }
+    QVERIFY(desk.Scrubbed());
 }
 
 void CleanEndProcessTest::keyBoxWhoseFileIsAFolderIsNotWrittenAtTheClose()
