@@ -36,24 +36,47 @@ int Lstat(const QString& path, struct stat& st)
 
 using detail::InjectedFault;
 
-// Creates a new hidden temporary beside target with the mode given; its
-// descriptor in *fd. The name is short whatever the target's length: the
-// folder takes it wherever it takes the target's. Returns 0 or the errno of
-// the failure.
+// A fresh name for a temporary beside files of folder: short whatever the
+// target's length, so the folder takes it wherever it takes the target's.
+QString PartName(const QString& folder)
+{
+    return folder + QStringLiteral("/.part-") + QString::number(QRandomGenerator::system()->generate64(), 36);
+}
+
+// Creates the temporary for a file of target's folder with the mode given;
+// its descriptor in *fd. Where the filesystem can, the temporary has no
+// name (O_TMPFILE) until it is complete: a kill at any instant before then
+// leaves nothing of what was written (a plain message, say) behind. Else a
+// hidden name, part. Returns 0 or the errno of the failure.
 int CreatePart(const QString& target, mode_t mode, QString& part, int* fd)
 {
     const QString folder = QFileInfo(target).absolutePath();
     if (const int fault = InjectedFault(Step::Create, target)) return fault;
-    for (;;) {
-        part = folder + QStringLiteral("/.part-") +
-               QString::number(QRandomGenerator::system()->generate64(), 36);
-        *fd = fileio::OpenFile(part, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
-        if (*fd >= 0) break;
-        if (errno != EEXIST) return errno;
+    part.clear();
+    *fd = fileio::OpenFile(folder, O_WRONLY | O_TMPFILE);
+    if (*fd < 0) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+        for (;;) {
+            part = PartName(folder);
+            *fd = fileio::OpenFile(part, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+            if (*fd >= 0) break;
+            if (errno != EEXIST) return errno;
+        }
     }
     // The umask may have narrowed the mode given to open; set it exactly.
     if (::fchmod(*fd, mode) != 0) return errno;
     return 0;
+}
+
+// Links the unnamed file open as fd to name (which must not exist).
+int LinkUnnamed(int fd, const QString& name)
+{
+    const QByteArray native = Native(name);
+    if (::linkat(fd, "", AT_FDCWD, native.constData(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno == EEXIST) return errno;
+    const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, native.constData(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    return errno;
 }
 
 } // namespace
@@ -278,10 +301,16 @@ void Replacement::Commit()
     int error = InjectedFault(Step::Flush, target_);
     if (!error && ::fsync(fd_.Get()) != 0) error = errno;
     if (!error) error = InjectedFault(Step::Close, target_);
-    if (!error) error = fd_.Close();
     if (!error) error = InjectedFault(Step::Rename, target_);
-    if (!error && ::rename(Native(part_).constData(), Native(target_).constData()) != 0) error = errno;
+    // A new file takes its name in one step; an old one is replaced by a
+    // rename from the name the complete temporary gets now.
+    const bool unnamed = part_.isEmpty();
+    if (!error && unnamed) error = NameTheTemporary();
+    if (!error) error = fd_.Close();
+    if (!error && !part_.isEmpty() && ::rename(Native(part_).constData(), Native(target_).constData()) != 0)
+        error = errno;
     if (error) Fail(error);
+    part_.clear();
     // In place: what is left to fail is only the folder's flush.
     committed_ = true;
     const QString dir = QFileInfo(target_).absolutePath();
@@ -291,6 +320,23 @@ void Replacement::Commit()
         if (!dirFd.IsOpen() || ::fsync(dirFd.Get()) != 0) error = errno;
     }
     if (error) throw FileError("write", path_, error);
+}
+
+int Replacement::NameTheTemporary()
+{
+    struct stat st;
+    if (Lstat(target_, st) == ENOENT) {
+        const int error = LinkUnnamed(fd_.Get(), target_);
+        if (error != EEXIST) return error;
+    }
+    for (;;) {
+        part_ = PartName(QFileInfo(target_).absolutePath());
+        const int error = LinkUnnamed(fd_.Get(), part_);
+        if (error != EEXIST) {
+            if (error) part_.clear();
+            return error;
+        }
+    }
 }
 
 void ReplaceFile(const QString& path, const void* data, std::size_t size, Links links)

@@ -140,9 +140,13 @@ public:
 private:
     QString path_;   // as given; errors name it
     QString target_; // the file replaced
-    QString part_;   // the temporary
+    QString part_;   // the temporary's name; empty while it has none
     UniqueFd fd_;
     bool committed_ = false;
+
+    // Gives the unnamed temporary the target's name (a new file) or a
+    // temporary name beside it. Returns 0 or the errno of the failure.
+    int NameTheTemporary();
 };
 
 namespace detail {
