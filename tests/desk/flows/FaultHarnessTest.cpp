@@ -10,14 +10,21 @@
 //     output file is untouched or complete; no temporary is left behind;
 //  2. the tool ran nothing but this operation's own commands (the command
 //     files start with another operation's names, which must never run);
-//  3. a fault is reported, naming a file in the program directory, unless
-//     the outcome is exactly that of the run without a fault;
+//  3. a fault nobody was told of had no effect: the outcome and every file
+//     are exactly as the run without a fault left them (a swallowed failure
+//     that leaves a file not updated fails here); a fault that was told of
+//     names a file of the program directory: the failed step's, or each
+//     file it left not updated;
 //  4. the status panel is hidden and file mode is off, and the next
 //     operation works.
 // The same rows run with real faults that reach the tool's writes too: a
 // child process with a small file size limit (RLIMIT_FSIZE, SIGXFSZ
 // ignored) runs the operation, every file it or the tool writes past the
-// limit failing with EFBIG.
+// limit failing with EFBIG. And each file the front end writes gets a real
+// write error of its own: the limit drops to one byte just before that
+// file's first write, so the kernel, not the seam, fails it. A size limit
+// can fail only writes: failures of fsync, close, rename and the folder's
+// flush come from the seam's rows alone.
 #include "archive/KeyArchive.h"
 #include "archive/KeyDirectorySeal.h"
 #include "base/DeskError.h"
