@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <sys/wait.h>
 
 namespace {
 
@@ -15,10 +16,15 @@ using desk::SecretBytes;
 
 // How a process ends that touched a guard page.
 #if defined(__SANITIZE_ADDRESS__)
-const auto kFaulted = ::testing::ExitedWithCode(1);
+// The sanitizer reports it and ends the process (exit 1, or SIGABRT with
+// abort_on_error); what it reports tells a guard page from a heap block.
+bool Faulted(int status)
+{
+    return (WIFEXITED(status) && WEXITSTATUS(status) != 0) || WIFSIGNALED(status);
+}
 const char* const kFaultReport = "SEGV on unknown address";
 #else
-const auto kFaulted = ::testing::KilledBySignal(SIGSEGV);
+const auto Faulted = ::testing::KilledBySignal(SIGSEGV);
 const char* const kFaultReport = "";
 #endif
 
@@ -51,7 +57,7 @@ TEST(SecretBytesDeathTest, TheBytePastTheEndIsAGuardPage)
                 bytes[size] = 1;
                 std::_Exit(0);
             },
-            kFaulted, kFaultReport);
+            Faulted, kFaultReport);
     }
 }
 

@@ -99,31 +99,6 @@ SecretBytes Password()
     return SecretBytes::FromUtf8(kPassword.constData(), static_cast<std::size_t>(kPassword.size()));
 }
 
-// Files and links of a folder tree copied as they are (modes kept), without
-// the code under test.
-void CopyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        const QString target = to + path.mid(from.size());
-        if (info.isSymLink()) {
-            ASSERT_EQ(::symlink(QFile::encodeName(info.symLinkTarget()).constData(),
-                                QFile::encodeName(target).constData()),
-                      0)
-                << target.toStdString();
-        } else if (info.isDir()) {
-            ASSERT_TRUE(QDir().mkpath(target));
-            ::chmod(QFile::encodeName(target).constData(), flowstest::ModeOf(path));
-        } else {
-            flowstest::WriteBytes(target, flowstest::ReadBytes(path));
-            ::chmod(QFile::encodeName(target).constData(), flowstest::ModeOf(path));
-        }
-    }
-}
-
 // The files a fault must never lose, by their names in the program
 // directory: the key directory's files, the settings, the user's files.
 using Files = QMap<QString, QByteArray>;
@@ -605,7 +580,7 @@ protected:
     std::unique_ptr<ProgramDirSandbox> Fresh()
     {
         auto dir = std::make_unique<ProgramDirSandbox>();
-        CopyTree(start_.Dir(), dir->Dir());
+        flowstest::CopyTree(start_.Dir(), dir->Dir());
         dir->Use();
         Context c = ContextOf(*dir);
         if (GetParam().prepare) GetParam().prepare(c);
@@ -798,12 +773,7 @@ Outcome RunWithFileSizeLimit(const std::function<Outcome()>& run, rlim_t limit,
                              const std::function<std::function<QString()>()>& inChild = {},
                              QString* aimedAt = nullptr)
 {
-    int fds[2];
-    if (::pipe(fds) != 0) return {};
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
+    const QByteArray bytes = flowstest::InChild([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         const struct rlimit rl = {limit, RLIM_INFINITY};
         ::setrlimit(RLIMIT_FSIZE, &rl);
@@ -817,22 +787,12 @@ Outcome RunWithFileSizeLimit(const std::function<Outcome()>& run, rlim_t limit,
                                     QString::number(outcome.statusVisible),
                                     QString::number(outcome.fileMode),
                                     aimed ? aimed() : QString()};
-        const QByteArray bytes = fields.join(u'\x1e').toUtf8();
-        [[maybe_unused]] const ssize_t written = ::write(fds[1], bytes.constData(), bytes.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    QByteArray bytes;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        bytes.append(buffer, n);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+        return fields.join(u'\x1e').toUtf8();
+    });
     Outcome outcome;
     const QStringList fields = QString::fromUtf8(bytes).split(u'\x1e');
     if (fields.size() != 7) {
-        ADD_FAILURE() << "the child ended without an outcome, status " << status;
+        ADD_FAILURE() << "the child ended without an outcome";
         return outcome;
     }
     auto list = [](const QString& text) { return text.isEmpty() ? QStringList() : text.split(u'\x1f'); };

@@ -113,32 +113,6 @@ TEST_F(NewIdentityFlowTest, ANameThatIsAKindShowsItsKeyAlone)
     }
 }
 
-// Runs fn in a child process and returns what it wrote to the pipe it is
-// handed (the child's own ui and files are those of the fork).
-QByteArray InChild(const std::function<QByteArray()>& fn)
-{
-    int fds[2];
-    if (::pipe(fds) != 0) return "no pipe";
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        const QByteArray bytes = fn();
-        [[maybe_unused]] const ssize_t written = ::write(fds[1], bytes.constData(), bytes.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    QByteArray bytes;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        bytes.append(buffer, n);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-    return bytes;
-}
-
 TEST_F(NewIdentityFlowTest, AnIdentityTheToolCouldNotWriteIsReported)
 {
     // The tool's message is not read: whatever it says, the listing decides.
@@ -161,7 +135,7 @@ TEST_F(NewIdentityFlowTest, AnIdentityTheToolCouldNotWriteIsReported)
             ASSERT_TRUE(QFile::setPermissions(Path(QStringLiteral("sealtool.exe")),
                                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         }
-        const QByteArray outcome = InChild([&] {
+        const QByteArray outcome = flowstest::InChild([&] {
             if (c.fullDisk) {
                 // Room for the command file and the listing's heading, not
                 // for a key file (some 300 bytes); the tool's writes fail

@@ -103,28 +103,6 @@ public:
     }
 };
 
-// Files, folders and links of a tree copied as they are (modes kept).
-void CopyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        const QString target = to + path.mid(from.size());
-        if (info.isSymLink()) {
-            ASSERT_EQ(::symlink(QFile::encodeName(info.symLinkTarget()).constData(),
-                                QFile::encodeName(target).constData()),
-                      0);
-        } else if (info.isDir()) {
-            ASSERT_TRUE(QDir().mkpath(target));
-        } else {
-            flowstest::WriteBytes(target, flowstest::ReadBytes(path));
-        }
-        if (!info.isSymLink()) ::chmod(QFile::encodeName(target).constData(), flowstest::ModeOf(path));
-    }
-}
-
 // The driver in a process group of its own, its standard output on a pipe.
 class Driver {
 public:
@@ -268,7 +246,7 @@ protected:
     std::unique_ptr<ProgramDirSandbox> Fresh()
     {
         auto dir = std::make_unique<ProgramDirSandbox>();
-        CopyTree(start_.Dir(), dir->Dir());
+        flowstest::CopyTree(start_.Dir(), dir->Dir());
         const QString root = dir->Root() + u'/';
         EXPECT_TRUE(QDir().mkpath(root + kSources) && QDir().mkpath(root + kOutputs));
         flowstest::WriteBytes(root + kLetter, PlainMessage().toUtf8());

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <sys/types.h>
 
 namespace flowstest {
@@ -42,6 +43,15 @@ private:
 
 // The names in a folder, hidden ones included, sorted.
 QStringList EntriesOf(const QString& dir);
+
+// Files, folders and links of a tree copied as they are (modes kept),
+// without the code under test.
+void CopyTree(const QString& from, const QString& to);
+
+// Runs fn in a child process (a fork: the child's objects and files are
+// those of the test) and returns the bytes fn returned there; the child's
+// status must be a plain exit 0.
+QByteArray InChild(const std::function<QByteArray()>& fn);
 
 // Sets the umask for the life of the object and restores it after.
 class ScopedUmask {
