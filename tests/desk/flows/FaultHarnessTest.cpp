@@ -522,6 +522,9 @@ struct Outcome {
     bool fileMode = false;
     QStringList calls;
     Files files; // after the next start, for the key directory's cases
+    // The key directory's files as the run left them, before that start:
+    // names and sizes (the archive's bytes are drawn at random).
+    QMap<QString, qsizetype> leftAsRun;
 
     bool Failed() const { return !error.isEmpty() || !errors.isEmpty(); }
     QString Summary() const { return shown.join(u'|') + QStringLiteral(" => ") + result; }
@@ -612,6 +615,9 @@ protected:
     void Settle(ProgramDirSandbox& dir, Outcome& outcome)
     {
         outcome.calls = dir.ToolCalls();
+        const Files left = ProtectedFiles(dir);
+        for (auto it = left.cbegin(); it != left.cend(); ++it)
+            outcome.leftAsRun.insert(it.key(), it.value().size());
         if (GetParam().kind == Kind::KeyDirectory) {
             KeyArchive archive;
             if (QFileInfo::exists(archive.AscPath())) {
@@ -674,6 +680,10 @@ protected:
         } else {
             EXPECT_EQ(run.Summary(), clean.Summary()) << "a fault neither reported nor without effect";
             EXPECT_EQ(notUpdated, QStringList()) << "a fault nobody was told of left these files not updated";
+            // Before the next start too: a sealing that failed unseen leaves
+            // plain keys and no archive, which that start would hide.
+            EXPECT_EQ(run.leftAsRun, clean.leftAsRun)
+                << "a fault nobody was told of left other files or sizes";
         }
         // 4. the window as a flow leaves it.
         if (GetParam().kind == Kind::Flow) {
