@@ -3,9 +3,7 @@
 // image in data/. A mismatch leaves the grab beside the test binary
 // (<name>.actual.png) to look at, or to take as the new reference when a
 // change of look is meant.
-#include "DeskTestSupport.h"
-
-#include "msgbox/MessageBox.h"
+#include "MessageBoxFixture.h"
 #include "widgets/Looks.h"
 
 #include <QApplication>
@@ -15,10 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <functional>
-
-using desk::MessageBox;
-using desktest::ModalAnswerer;
 
 namespace {
 
@@ -55,26 +49,8 @@ QString DiffersFromReference(const QImage& image, const QString& name)
 
 } // namespace
 
-class MessageBoxPixelTest : public QObject {
+class MessageBoxPixelTest : public MessageBoxFixture {
     Q_OBJECT
-
-    QWidget* main_ = nullptr;
-    MessageBox* box_ = nullptr;
-
-    template <class T> T* Part(const char* name) const
-    {
-        return desktest::Child<T>(*box_, QString::fromLatin1(name));
-    }
-
-    // A showing in which whileOpen runs, closed with Esc afterwards.
-    void ShowModal(int kind, const QString& text, const std::function<void()>& whileOpen)
-    {
-        ModalAnswerer answerer;
-        answerer.whileShown = whileOpen;
-        answerer.answers = {ModalAnswerer::Press::Escape};
-        QString answer;
-        box_->CentralMessagesRtn(answer, kind, text);
-    }
 
 private slots:
     void initTestCase()
@@ -87,20 +63,8 @@ private slots:
         QApplication::setCursorFlashTime(0);
     }
 
-    void init()
-    {
-        main_ = new QWidget;
-        main_->setGeometry(40, 30, 700, 500);
-        box_ = new MessageBox(main_);
-    }
-
-    void cleanup()
-    {
-        delete box_;
-        delete main_;
-        box_ = nullptr;
-        main_ = nullptr;
-    }
+    void init() { MakeBox(); }
+    void cleanup() { DropBox(); }
 
     void showings_data()
     {
@@ -137,8 +101,8 @@ private slots:
         if (ownColours) box_->MsgBoxParams(QColor(Qt::black), QColor(Qt::yellow));
         QImage image;
         ShowModal(kind, text, [&] {
-            if (!typed.isEmpty()) QTest::keyClicks(Part<QLineEdit>("MsgBxMaskEdit1"), typed);
-            if (revealed) Part<QCheckBox>("Show1")->setChecked(true);
+            if (!typed.isEmpty()) QTest::keyClicks(Field(), typed);
+            if (revealed) Show1()->setChecked(true);
             image = box_->grab().toImage();
         });
         const QString why = DiffersFromReference(image, QString::fromLatin1(QTest::currentDataTag()));
