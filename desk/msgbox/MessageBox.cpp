@@ -3,6 +3,8 @@
 #include "base/CaptionTexts.h"
 #include "msgbox/MessageBoxLayout.h"
 #include "msgbox/MessageBoxTexts.h"
+#include "widgets/Controls.h"
+#include "widgets/Drawing.h"
 #include "widgets/Looks.h"
 
 #include <QApplication>
@@ -14,9 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
@@ -30,73 +29,7 @@ namespace {
 
 using namespace desk::msgbox;
 
-const QColor kFace(0xE7, 0xDF, 0xAD);
-const QColor kNavy(0x00, 0x00, 0x80);
-const QColor kWhite(0xFF, 0xFF, 0xFF);
-
-// Field font sizes: 14 pt masked, 8 pt revealed, at 96 dpi.
-constexpr int kMaskedPx = 19;
-constexpr int kRevealedPx = 11;
-
-QFont BoxFont(int pixelSize, bool bold = false)
-{
-    return SansFont(pixelSize, bold);
-}
-
-QPixmap WarningIcon()
-{
-    QPixmap pm(30, 31);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath triangle;
-    triangle.moveTo(15, 1.5);
-    triangle.lineTo(28.5, 28.5);
-    triangle.lineTo(1.5, 28.5);
-    triangle.closeSubpath();
-    p.setPen(QPen(QColor(0x40, 0x30, 0x00), 1.5));
-    p.setBrush(QColor(0xFF, 0xD8, 0x00));
-    p.drawPath(triangle);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
-    p.drawRoundedRect(QRectF(13.5, 9.5, 3, 12), 1.2, 1.2);
-    p.drawEllipse(QRectF(13.3, 23, 3.4, 3.4));
-    return pm;
-}
-
-void Fill(QWidget* w, const QColor& background)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, background);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
-// A button's caption is its accessible name too, also when it changes.
-void SetCaption(QPushButton* button, const QString& caption)
-{
-    button->setText(caption);
-    button->setAccessibleName(caption);
-}
-
-QPushButton* MakeButton(const QString& name, const QString& caption, QWidget* parent, QRect geometry)
-{
-    auto* b = new QPushButton(parent);
-    SetCaption(b, caption);
-    b->setObjectName(name);
-    b->setGeometry(geometry);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    b->setFont(BoxFont(9));
-    b->setStyleSheet(
-        QStringLiteral("QPushButton { color: #000040; border: 1px solid #000080; border-radius: 4px;"
-                       " background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-                       " stop:0 #DDD799, stop:0.5 #D3C98C, stop:1 #B29E63); }"
-                       "QPushButton:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-                       " stop:0 #B29E63, stop:0.5 #D3C98C, stop:1 #DDD799); }"));
-    return b;
-}
+const QColor kFieldColor(Qt::white);
 
 } // namespace
 
@@ -106,86 +39,73 @@ MessageBox::MessageBox(QWidget* center)
     setObjectName(QStringLiteral("MsgBxDlg1"));
     setWindowTitle(kMessageBoxTitle);
     setModal(true);
-    Fill(this, kFace);
-    resize(348, 261);
+    SetBackground(this, kFormColor);
+    resize(kBox.madeBox);
 
-    centralMsgBxLabelPanel1_ = new QFrame(this);
-    centralMsgBxLabelPanel1_->setObjectName(QStringLiteral("CentralMsgBxLabelPanel1"));
-    Fill(centralMsgBxLabelPanel1_, kNavy);
-    centralMsgBxLabelPanel1_->setGeometry(0, 0, 348, 261);
+    centralMsgBxLabelPanel1_ =
+        MakeFrame(this, QStringLiteral("CentralMsgBxLabelPanel1"), QRect({}, kBox.madeBox));
+    SetBackground(centralMsgBxLabelPanel1_, kNavy);
 
-    centralMsgBxLabelPanel2_ = new QFrame(centralMsgBxLabelPanel1_);
-    centralMsgBxLabelPanel2_->setObjectName(QStringLiteral("CentralMsgBxLabelPanel2"));
-    Fill(centralMsgBxLabelPanel2_, kFace);
-    {
-        QPalette pal = centralMsgBxLabelPanel2_->palette();
-        pal.setColor(QPalette::WindowText, kNavy);
-        centralMsgBxLabelPanel2_->setPalette(pal);
-    }
-    centralMsgBxLabelPanel2_->setGeometry(QRect(kInnerPos, QSize(340, 253)));
-    centralMsgBxLabelPanel2_->installEventFilter(this);
+    QFrame* face = MakeFrame(centralMsgBxLabelPanel1_, QStringLiteral("CentralMsgBxLabelPanel2"),
+                             QRect(kBox.innerPos, kBox.madeInner));
+    centralMsgBxLabelPanel2_ = face;
+    SetBackground(face, kFormColor);
+    face->installEventFilter(this);
 
-    image3_ = new QLabel(centralMsgBxLabelPanel2_);
+    image3_ = new QLabel(face);
     image3_->setObjectName(QStringLiteral("Image3"));
     image3_->setPixmap(WarningIcon());
     image3_->setAttribute(Qt::WA_TranslucentBackground);
-    image3_->setGeometry(11, 9, 30, 31);
+    image3_->setGeometry(kBox.icon);
 
-    centralMsgBxLabelLabelWarning_ = new QLabel(kMessageBoxTitle, centralMsgBxLabelPanel2_);
-    centralMsgBxLabelLabelWarning_->setObjectName(QStringLiteral("CentralMsgBxLabelLabelWarning"));
+    centralMsgBxLabelLabelWarning_ =
+        MakeLabel(face, QStringLiteral("CentralMsgBxLabelLabelWarning"), kMessageBoxTitle, kBox.title.x(),
+                  kBox.title.y(), SansFont(kBox.titlePx, true), kNavy);
     centralMsgBxLabelLabelWarning_->setTextFormat(Qt::PlainText);
-    centralMsgBxLabelLabelWarning_->setFont(BoxFont(24, true));
-    centralMsgBxLabelLabelWarning_->move(46, 8);
-    centralMsgBxLabelLabelWarning_->resize(centralMsgBxLabelLabelWarning_->sizeHint());
 
-    centralMsgBxLabel_ = new QLabel(centralMsgBxLabelPanel2_);
-    centralMsgBxLabel_->setObjectName(QStringLiteral("CentralMsgBxLabel"));
-    centralMsgBxLabel_->setTextFormat(Qt::PlainText); // messages carry names and paths, never markup
-    centralMsgBxLabel_->setFont(BoxFont(11));
+    // Messages carry names and paths, never markup.
+    centralMsgBxLabel_ = MakeLabel(face, QStringLiteral("CentralMsgBxLabel"), QString(), kBox.labelPos.x(),
+                                   kBox.labelPos.y(), SansFont(kBox.textPx), kNavy);
+    centralMsgBxLabel_->setTextFormat(Qt::PlainText);
     centralMsgBxLabel_->setWordWrap(true);
     centralMsgBxLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    centralMsgBxLabel_->setGeometry(QRect(kLabelPos, QSize(kLabelWidth, 17)));
+    centralMsgBxLabel_->setGeometry(QRect(kBox.labelPos, QSize(kBox.labelWidth, kBox.madeLabelHeight)));
 
-    msgBxMaskEdit1_ = new QLineEdit(centralMsgBxLabelPanel2_);
+    msgBxMaskEdit1_ = new QLineEdit(face);
     msgBxMaskEdit1_->setObjectName(QStringLiteral("MsgBxMaskEdit1"));
     msgBxMaskEdit1_->setAccessibleName(kPasswordFieldName);
-    msgBxMaskEdit1_->setGeometry(QRect(QPoint(kEditLeft, 76), kEditSize));
+    msgBxMaskEdit1_->setGeometry(QRect(QPoint(kBox.editLeft, kBox.madeEditTop), kBox.editSize));
     msgBxMaskEdit1_->setContextMenuPolicy(Qt::NoContextMenu);
     msgBxMaskEdit1_->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }")); // "*"
     msgBxMaskEdit1_->installEventFilter(this);
-    SetEditColours(kWhite, kNavy);
+    SetEditColours(kFieldColor, kNavy);
     // Masked from creation on, so a secret is never on screen before the
     // user asks for it.
     Show1Click(false);
 
-    show1_ = new QCheckBox(centralMsgBxLabelPanel2_);
+    show1_ = new QCheckBox(face);
     show1_->setObjectName(QStringLiteral("Show1"));
     show1_->setAccessibleName(kShowPasswordCaption);
     show1_->setFocusPolicy(Qt::NoFocus);
-    show1_->setGeometry(kShowLeft, 189, 16, 17);
+    show1_->setGeometry(QRect(QPoint(kBox.showLeft, kBox.madeShowTop), kBox.showSize));
     connect(show1_, &QCheckBox::toggled, this, &MessageBox::Show1Click);
 
-    showPanel1_ = new QLabel(kShowPasswordCaption, centralMsgBxLabelPanel2_);
-    showPanel1_->setObjectName(QStringLiteral("ShowPanel1"));
-    showPanel1_->setFont(BoxFont(11));
+    showPanel1_ = MakeLabel(face, QStringLiteral("ShowPanel1"), kShowPasswordCaption, kBox.showCaptionLeft,
+                            kBox.madeShowTop, SansFont(kBox.textPx), kNavy);
     showPanel1_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    showPanel1_->setGeometry(kShowCaptionLeft, 189, showPanel1_->sizeHint().width() + 4, 17);
+    showPanel1_->resize(showPanel1_->sizeHint().width() + kBox.showCaptionPad, kBox.showSize.height());
     showPanel1_->installEventFilter(this);
 
-    okPanel_ = new QFrame(centralMsgBxLabelPanel2_);
-    okPanel_->setObjectName(QStringLiteral("OkPanel"));
-    okPanel_->resize(kOkPanelSize);
-    centralMsgBxButtonOK2_ =
-        MakeButton(QStringLiteral("CentralMsgBxButtonOK2"), kOkCaption, okPanel_, QRect(0, 1, 71, 24));
+    okPanel_ = MakeFrame(face, QStringLiteral("OkPanel"), QRect({}, kBox.okPanel));
+    centralMsgBxButtonOK2_ = MakeButton(okPanel_, QStringLiteral("CentralMsgBxButtonOK2"), kOkCaption,
+                                        kBox.loneButton, kMessageBoxButtonCut);
     connect(centralMsgBxButtonOK2_, &QPushButton::clicked, this, &MessageBox::CentralMsgBxButtonOKClick);
 
-    okCancelPanel_ = new QFrame(centralMsgBxLabelPanel2_);
-    okCancelPanel_->setObjectName(QStringLiteral("OkCancelPanel"));
-    okCancelPanel_->resize(kPairPanelSize);
-    centralMsgBxButtonOK_ =
-        MakeButton(QStringLiteral("CentralMsgBxButtonOK"), kOkCaption, okCancelPanel_, QRect(0, 1, 71, 24));
-    centralMsgBxButtonCancel_ = MakeButton(QStringLiteral("CentralMsgBxButtonCancel"), kCancelCaption,
-                                           okCancelPanel_, QRect(73, 1, 71, 24));
+    okCancelPanel_ = MakeFrame(face, QStringLiteral("OkCancelPanel"), QRect({}, kBox.pairPanel));
+    centralMsgBxButtonOK_ = MakeButton(okCancelPanel_, QStringLiteral("CentralMsgBxButtonOK"), kOkCaption,
+                                       kBox.firstButton, kMessageBoxButtonCut);
+    centralMsgBxButtonCancel_ = MakeButton(okCancelPanel_, QStringLiteral("CentralMsgBxButtonCancel"),
+                                           kCancelCaption, kBox.rightButton, kMessageBoxButtonCut);
     connect(centralMsgBxButtonOK_, &QPushButton::clicked, this, &MessageBox::CentralMsgBxButtonOKClick);
     connect(centralMsgBxButtonCancel_, &QPushButton::clicked, this,
             &MessageBox::CentralMsgBxButtonCancelClick);
@@ -195,9 +115,9 @@ MessageBox::~MessageBox() = default;
 
 bool MessageBox::ButtonParams(const QString& okCaption, const QString& cancelCaption)
 {
-    SetCaption(centralMsgBxButtonOK2_, okCaption);
-    SetCaption(centralMsgBxButtonOK_, okCaption);
-    SetCaption(centralMsgBxButtonCancel_, cancelCaption.isEmpty() ? kCancelCaption : cancelCaption);
+    SetButtonCaption(centralMsgBxButtonOK2_, okCaption);
+    SetButtonCaption(centralMsgBxButtonOK_, okCaption);
+    SetButtonCaption(centralMsgBxButtonCancel_, cancelCaption.isEmpty() ? kCancelCaption : cancelCaption);
     return true;
 }
 
@@ -229,10 +149,10 @@ int MessageBox::MsgBxResult()
 
 bool MessageBox::ResetBxBtn()
 {
-    SetCaption(centralMsgBxButtonOK2_, kOkCaption);
-    SetCaption(centralMsgBxButtonOK_, kOkCaption);
-    SetCaption(centralMsgBxButtonCancel_, kCancelCaption);
-    SetEditColours(kWhite, kNavy);
+    SetButtonCaption(centralMsgBxButtonOK2_, kOkCaption);
+    SetButtonCaption(centralMsgBxButtonOK_, kOkCaption);
+    SetButtonCaption(centralMsgBxButtonCancel_, kCancelCaption);
+    SetEditColours(kFieldColor, kNavy);
     centralMsgBxButtonOK2_->update();
     centralMsgBxButtonOK_->update();
     centralMsgBxButtonCancel_->update();
@@ -290,16 +210,14 @@ void MessageBox::CentralMsgBxButtonCancelClick()
 void MessageBox::Show1Click(bool revealed)
 {
     msgBxMaskEdit1_->setEchoMode(revealed ? QLineEdit::Normal : QLineEdit::Password);
-    msgBxMaskEdit1_->setFont(BoxFont(revealed ? kRevealedPx : kMaskedPx));
+    msgBxMaskEdit1_->setFont(SansFont(revealed ? kBox.revealedPx : kBox.maskedPx));
     msgBxMaskEdit1_->end(false);
 }
 
 void MessageBox::SetEditColours(const QColor& base, const QColor& text)
 {
-    QPalette pal = msgBxMaskEdit1_->palette();
-    pal.setColor(QPalette::Base, base);
-    pal.setColor(QPalette::Text, text);
-    msgBxMaskEdit1_->setPalette(pal);
+    SetFieldBackground(msgBxMaskEdit1_, base);
+    SetTextColor(msgBxMaskEdit1_, text);
 }
 
 void MessageBox::FormShow()
@@ -319,11 +237,11 @@ void MessageBox::FormShow()
     if (message.oneLine) {
         const QRect r = fm.boundingRect(QRect(0, 0, INT_MAX / 4, INT_MAX / 4),
                                         int(align) | Qt::TextExpandTabs, message.text);
-        labelSize = QSize(std::max(kLabelWidth, r.width()), r.height());
+        labelSize = QSize(std::max(kBox.labelWidth, r.width()), r.height());
     } else {
-        const QRect r = fm.boundingRect(QRect(0, 0, kLabelWidth, INT_MAX / 4),
+        const QRect r = fm.boundingRect(QRect(0, 0, kBox.labelWidth, INT_MAX / 4),
                                         int(align) | Qt::TextExpandTabs | Qt::TextWordWrap, message.text);
-        labelSize = QSize(kLabelWidth, r.height());
+        labelSize = QSize(kBox.labelWidth, r.height());
     }
     labelSize.setHeight(std::max(labelSize.height(), fm.height()));
 
@@ -334,8 +252,8 @@ void MessageBox::FormShow()
     showPanel1_->setVisible(g.password);
     if (g.password) {
         msgBxMaskEdit1_->setGeometry(g.edit);
-        show1_->move(kShowLeft, g.showTop);
-        showPanel1_->move(kShowCaptionLeft, g.showTop);
+        show1_->move(kBox.showLeft, g.showTop);
+        showPanel1_->move(kBox.showCaptionLeft, g.showTop);
     }
     centralMsgBxLabelPanel1_->setGeometry(g.outer);
     centralMsgBxLabelPanel2_->setGeometry(g.inner);
@@ -354,7 +272,7 @@ void MessageBox::FormShow()
 
     // Pointer onto the middle of the button row.
     const QPoint rowCentre = pos() + g.inner.topLeft() + g.pairPanel +
-                             QPoint(kPairPanelSize.width() / 2, kPairPanelSize.height() / 2);
+                             QPoint(kBox.pairPanel.width() / 2, kBox.pairPanel.height() / 2);
     QCursor::setPos(rowCentre);
     update();
 }

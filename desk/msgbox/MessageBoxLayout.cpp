@@ -54,35 +54,32 @@ BoxGeometry LayoutBox(int kind, bool oneLine, QSize labelSize)
     BoxGeometry g;
     g.password = kind == kPasswordKind;
     g.loneButton = kind != kQuestionKind && kind != kPasswordKind;
-    const int w = labelSize.width();
-    const int h = labelSize.height();
-    g.label = QRect(kLabelPos, labelSize);
+    g.label = QRect(kBox.labelPos, labelSize);
 
-    int outerWidth = 310;
-    int innerWidth = 303;
+    int outerWidth = kBox.wrappedOuterWidth;
+    int innerWidth = kBox.wrappedInnerWidth;
     int innerHeight = 0;
     if (g.password) {
-        g.edit = QRect(QPoint(kEditLeft, kLabelPos.y() + h + 7), kEditSize);
-        innerHeight = h + 109;
-        g.box.setWidth(309);
+        g.edit = QRect(QPoint(kBox.editLeft, kBox.labelPos.y() + labelSize.height() + kBox.editBelowMessage),
+                       kBox.editSize);
+        innerHeight = labelSize.height() + kBox.belowPrompt;
     } else {
         if (oneLine) {
-            outerWidth = w + 25;
-            innerWidth = w + 18;
+            outerWidth = labelSize.width() + kBox.oneLineOuterExtra;
+            innerWidth = labelSize.width() + kBox.oneLineInnerExtra;
         }
-        innerHeight = h + 80;
-        g.box.setWidth(outerWidth - 1);
+        innerHeight = labelSize.height() + kBox.belowMessage;
     }
-    const int rowTop = innerHeight - 27;
-    const int outerHeight = innerHeight + 7;
-    g.box.setHeight(outerHeight - 1);
+    const int rowTop = innerHeight - kBox.rowAboveFoot;
+    const int outerHeight = innerHeight + kBox.frameBelowInner;
+    g.box = QSize(outerWidth - kBox.windowShort, outerHeight - kBox.windowShort);
     g.outer = QRect(0, 0, outerWidth, outerHeight);
-    g.inner = QRect(kInnerPos, QSize(innerWidth, innerHeight));
-    g.showTop = rowTop + 2;
+    g.inner = QRect(kBox.innerPos, QSize(innerWidth, innerHeight));
+    g.showTop = rowTop + kBox.showBelowRow;
 
     // Button rows centred in the inner face.
-    g.okPanel = QPoint(std::abs(innerWidth / 2 - kOkPanelSize.width() / 2), rowTop);
-    g.pairPanel = QPoint(innerWidth / 2 - kPairPanelSize.width() / 2, rowTop);
+    g.okPanel = QPoint(std::abs(innerWidth / 2 - kBox.okPanel.width() / 2), rowTop);
+    g.pairPanel = QPoint(innerWidth / 2 - kBox.pairPanel.width() / 2, rowTop);
     return g;
 }
 

@@ -3,6 +3,7 @@
 #include "widgets/Looks.h"
 #include "widgets/MousePanel.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,23 +17,41 @@ QString NameFromLabel(const QString& label)
     return name.trimmed();
 }
 
-QWidget* MakePanel(QWidget* parent, const QString& name, const QRect& geometry)
+namespace {
+
+template <typename Widget> Widget* Placed(Widget* widget, const QString& name, const QRect& geometry)
 {
-    auto* panel = new QWidget(parent);
-    panel->setObjectName(name);
-    panel->setGeometry(geometry);
-    return panel;
+    widget->setObjectName(name);
+    widget->setGeometry(geometry);
+    return widget;
 }
 
-QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, const QRect& geometry)
+} // namespace
+
+QWidget* MakePanel(QWidget* parent, const QString& name, const QRect& geometry)
 {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setGeometry(geometry);
-    StyleGradientButton(button);
+    return Placed(new QWidget(parent), name, geometry);
+}
+
+QFrame* MakeFrame(QWidget* parent, const QString& name, const QRect& geometry)
+{
+    return Placed(new QFrame(parent), name, geometry);
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, const QRect& geometry,
+                        const ButtonCut& cut)
+{
+    auto* button = Placed(new QPushButton(parent), name, geometry);
+    SetButtonCaption(button, caption);
+    StyleGradientButton(button, kCaptionColor, 9, false, false, cut);
     button->setAutoDefault(false);
-    button->setAccessibleName(caption);
     return button;
+}
+
+void SetButtonCaption(QPushButton* button, const QString& caption)
+{
+    button->setText(caption);
+    button->setAccessibleName(caption);
 }
 
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, const QFont& font,

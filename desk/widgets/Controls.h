@@ -6,12 +6,14 @@
 #pragma once
 
 #include "widgets/Drawing.h"
+#include "widgets/Looks.h"
 
 #include <QColor>
 #include <QFont>
 #include <QRect>
 #include <QString>
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -27,13 +29,20 @@ QString NameFromLabel(const QString& label);
 
 // A plain panel that groups controls.
 QWidget* MakePanel(QWidget* parent, const QString& name, const QRect& geometry);
+// A frame without a line that groups controls (the message box's faces
+// and button rows).
+QFrame* MakeFrame(QWidget* parent, const QString& name, const QRect& geometry);
 
-// A push button in the gradient look (StyleGradientButton's defaults). It
-// takes no focus and is never a dialog's default button, so Enter in a
-// field clicks nothing, as in the design. Its caption is its accessible
-// name; a button without a caption, or with a symbol for one, is given a
-// name by the caller.
-QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, const QRect& geometry);
+// A push button in the gradient look (StyleGradientButton's defaults, in
+// the given cut). It takes no focus and is never a dialog's default button,
+// so Enter in a field clicks nothing, as in the design. Its caption is its
+// accessible name; a button without a caption, or with a symbol for one, is
+// given a name by the caller.
+QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, const QRect& geometry,
+                        const ButtonCut& cut = kWindowButtonCut);
+
+// A new caption for a button, its accessible name too.
+void SetButtonCaption(QPushButton* button, const QString& caption);
 
 // A label sized to its text, its top-left at x, y.
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, const QFont& font,

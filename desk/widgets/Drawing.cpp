@@ -3,6 +3,7 @@
 #include "widgets/Looks.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygonF>
 
 namespace desk {
@@ -41,6 +42,27 @@ QPixmap ArrowIcon(ArrowDirection direction, const QColor& color)
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(color, 1));
     painter.drawRect(outward ? QRectF(0.5, 0.5, 3, 15) : QRectF(12.5, 0.5, 3, 15));
+    return pixmap;
+}
+
+QPixmap WarningIcon()
+{
+    QPixmap pixmap(30, 31);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath triangle;
+    triangle.moveTo(15, 1.5);
+    triangle.lineTo(28.5, 28.5);
+    triangle.lineTo(1.5, 28.5);
+    triangle.closeSubpath();
+    painter.setPen(QPen(kWarningEdgeColor, 1.5));
+    painter.setBrush(kWarningFaceColor);
+    painter.drawPath(triangle);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawRoundedRect(QRectF(13.5, 9.5, 3, 12), 1.2, 1.2);
+    painter.drawEllipse(QRectF(13.3, 23, 3.4, 3.4));
     return pixmap;
 }
 

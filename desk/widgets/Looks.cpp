@@ -61,17 +61,22 @@ void SetTextColor(QWidget* widget, const QColor& color)
     widget->setPalette(palette);
 }
 
-void StyleGradientButton(QPushButton* button, const QColor& textColor, int fontPixels, bool bold, bool italic)
+void StyleGradientButton(QPushButton* button, const QColor& textColor, int fontPixels, bool bold, bool italic,
+                         const ButtonCut& cut)
 {
-    const QString face = QStringLiteral(
-        "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #DDD799, stop:0.5 #D3C98C, stop:1 #BCAE73)");
-    const QString pressed = QStringLiteral(
-        "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #BCAE73, stop:0.5 #D3C98C, stop:1 #DDD799)");
-    button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #000080; border-radius: 2px;"
+    const QString face =
+        QStringLiteral("qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #DDD799, stop:0.5 #D3C98C, stop:1 %1)")
+            .arg(cut.foot.name().toUpper());
+    const QString pressed =
+        QStringLiteral("qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:0.5 #D3C98C, stop:1 #DDD799)")
+            .arg(cut.foot.name().toUpper());
+    const QString lit =
+        cut.litUnderPointer ? QStringLiteral("QPushButton:hover { border-color: #3060D0; }") : QString();
+    button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #000080; border-radius: %4px;"
                                          " background: %1; color: %3; padding: 0px; }"
-                                         "QPushButton:hover { border-color: #3060D0; }"
+                                         "%5"
                                          "QPushButton:pressed, QPushButton:checked { background: %2; }")
-                              .arg(face, pressed, textColor.name()));
+                              .arg(face, pressed, textColor.name(), QString::number(cut.cornerRadius), lit));
     button->setFont(SansFont(fontPixels, bold, italic));
     button->setFocusPolicy(Qt::NoFocus);
 }

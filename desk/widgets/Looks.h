@@ -13,12 +13,14 @@ class QWidget;
 
 namespace desk {
 
-// Window background of every form.
+// Window background of every form, the message box's face among them.
 inline const QColor kFormColor{0xE7, 0xDF, 0xAD};
 // Default text colour of labels and captions.
 inline const QColor kCaptionColor{0x00, 0x00, 0x40};
+// The navy of the message box's frame and texts, and of entry fields.
+inline const QColor kNavy{0x00, 0x00, 0x80};
 // Text colour of entry fields and the work area.
-inline const QColor kFieldTextColor{0x00, 0x00, 0x80};
+inline const QColor kFieldTextColor = kNavy;
 // Face of the toolbar's Send and Retrieve panels.
 inline const QColor kToolPanelColor{0xE7, 0xDB, 0xAD};
 // Captions in red: the GEN button, the Send panel, the new identity
@@ -29,11 +31,25 @@ inline const QColor kDarkerRed{0x40, 0x00, 0x00};
 inline const QColor kStatusYellow{0xFF, 0xFF, 0x00};
 // The File button's caption while file mode is on and off.
 inline const QColor kFileModeOnColor{0xFF, 0x00, 0x00};
-inline const QColor kFileModeOffColor{0x00, 0x00, 0x80};
+inline const QColor kFileModeOffColor = kNavy;
 // The woven texture behind the key boxes: its ground and its two threads.
 inline const QColor kStripGroundColor{0xF1, 0xEC, 0xCB};
 inline const QColor kStripWeftColor{0xE9, 0xE2, 0xBA};
 inline const QColor kStripWarpColor{0xF6, 0xF2, 0xDA};
+// The message box's warning sign: its edge and its face.
+inline const QColor kWarningEdgeColor{0x40, 0x30, 0x00};
+inline const QColor kWarningFaceColor{0xFF, 0xD8, 0x00};
+
+// The cut of a gradient button: the windows' buttons have corners of 2 px,
+// a pale foot and a border lit under the pointer; the message box's are
+// rounder, their foot darker, their border never lit.
+struct ButtonCut {
+    int cornerRadius = 2;
+    QColor foot{0xBC, 0xAE, 0x73};
+    bool litUnderPointer = true;
+};
+inline const ButtonCut kWindowButtonCut{};
+inline const ButtonCut kMessageBoxButtonCut{4, QColor(0xB2, 0x9E, 0x63), false};
 
 // The proportional face of the product (metric stand-in for the Windows
 // face), falling back to the system's sans font; size in pixels.
@@ -50,9 +66,10 @@ void SetFieldBackground(QWidget* widget, const QColor& color);
 void SetTextColor(QWidget* widget, const QColor& color);
 
 // Gives a push button the product's gradient look: navy border, gradient
-// #DDD799 -> #D3C98C -> #BCAE73, caption in the given colour and font.
+// #DDD799 -> #D3C98C -> the cut's foot (reversed while pressed), caption in
+// the given colour and font.
 void StyleGradientButton(QPushButton* button, const QColor& textColor = kCaptionColor, int fontPixels = 9,
-                         bool bold = false, bool italic = false);
+                         bool bold = false, bool italic = false, const ButtonCut& cut = kWindowButtonCut);
 
 // The File button's look: its caption red and bold while the button is down
 // (file mode on), navy and plain while it is up, in every state of the

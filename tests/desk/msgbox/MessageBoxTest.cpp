@@ -1,10 +1,8 @@
 // The message box driven as a user would, through its named controls in
 // its real modal showing: answered by the tests' modal answerer, or by steps
 // run inside the showing.
-#include "DeskTestSupport.h"
+#include "MessageBoxFixture.h"
 #include "msgbox/MessageBoxTexts.h"
-
-#include "msgbox/MessageBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,78 +19,12 @@
 #include <QWindow>
 #include <functional>
 
-using desk::MessageBox;
-using desktest::ModalAnswerer;
-using Press = desktest::ModalAnswerer::Press;
-
-class MessageBoxTest : public QObject {
+class MessageBoxTest : public MessageBoxFixture {
     Q_OBJECT
 
-    QWidget* main_ = nullptr;
-    MessageBox* box_ = nullptr;
-
-    template <class T> T* Part(const char* name) const
-    {
-        T* w = box_->findChild<T*>(QString::fromLatin1(name));
-        if (!w) qFatal("control %s missing", name);
-        return w;
-    }
-    QLabel* Label() const { return Part<QLabel>("CentralMsgBxLabel"); }
-    QFrame* Inner() const { return Part<QFrame>("CentralMsgBxLabelPanel2"); }
-    QLineEdit* Field() const { return Part<QLineEdit>("MsgBxMaskEdit1"); }
-    QPushButton* Lone() const { return Part<QPushButton>("CentralMsgBxButtonOK2"); }
-    QPushButton* First() const { return Part<QPushButton>("CentralMsgBxButtonOK"); }
-    QPushButton* Right() const { return Part<QPushButton>("CentralMsgBxButtonCancel"); }
-    QCheckBox* Show1() const { return Part<QCheckBox>("Show1"); }
-    QLabel* ShowCaption() const { return Part<QLabel>("ShowPanel1"); }
-
-    // A showing answered with press, typed into a password prompt's field
-    // first; the layout stays for inspection.
-    QString ShowAnswered(int kind, const QString& text, Press press = Press::First,
-                         const QString& typed = QString())
-    {
-        ModalAnswerer answerer;
-        answerer.answers = {press};
-        answerer.typed = {typed};
-        QString answer = QStringLiteral("stale");
-        box_->CentralMessagesRtn(answer, kind, text);
-        return answer;
-    }
-
-    // A showing in which whileOpen runs. If whileOpen leaves the box open (a
-    // failed step), Esc closes it so the run never hangs.
-    QString ShowModal(int kind, const QString& text, const std::function<void()>& whileOpen)
-    {
-        bool ran = false;
-        ModalAnswerer answerer;
-        answerer.whileShown = [&] {
-            ran = true;
-            whileOpen();
-        };
-        answerer.answers = {Press::Escape};
-        QString answer;
-        box_->CentralMessagesRtn(answer, kind, text);
-        if (!ran) qWarning("the showing did not run its event loop");
-        return answer;
-    }
-
-    QStringList Captions() const { return {Lone()->text(), First()->text(), Right()->text()}; }
-
 private slots:
-    void init()
-    {
-        main_ = new QWidget;
-        main_->setGeometry(40, 30, 700, 500);
-        box_ = new MessageBox(main_);
-    }
-
-    void cleanup()
-    {
-        delete box_;
-        delete main_;
-        box_ = nullptr;
-        main_ = nullptr;
-    }
+    void init() { MakeBox(); }
+    void cleanup() { DropBox(); }
 
     void shownText_data()
     {
