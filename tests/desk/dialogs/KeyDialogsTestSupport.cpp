@@ -1,6 +1,6 @@
 #include "KeyDialogsTestSupport.h"
 
-#include "keys/ListingLookups.h"
+#include "keys/KeyListing.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
@@ -48,8 +48,9 @@ QStringList Listing(const ProgramDirFixture& fixture)
 
 int RowOf(const QStringList& lines, const QString& name)
 {
-    for (int i = 1; i < lines.size(); ++i)
-        if (desk::NameOfLine(lines.at(i)) == name) return i;
+    const desk::KeyListing listing(lines);
+    for (int i = 1; i < listing.Size(); ++i)
+        if (listing.At(i).name == name) return i;
     return -1;
 }
 

@@ -132,9 +132,9 @@ void ProgramDirSandbox::AddPeer(const QString& name, const QString& publicKey)
 QString ProgramDirSandbox::PublicKey(const QString& name)
 {
     Use();
-    const QStringList snapshot = desk::TakeKeyListSnapshot();
-    for (int i = 1; i < snapshot.size(); ++i)
-        if (desk::NameOfLine(snapshot[i]) == name) return desk::PublicKeyOfLine(snapshot, i);
+    const desk::KeyListing snapshot = desk::TakeKeyListSnapshot();
+    for (const desk::KeyRow& row : snapshot.KeyRows())
+        if (row.name == name) return row.publicKey;
     Check(false, QStringLiteral("no key ") + name + QStringLiteral(" in ") + dir_);
     return QString();
 }
