@@ -1,5 +1,6 @@
 #include "KeyDialogsTestSupport.h"
 
+#include "base/ProgramFiles.h"
 #include "keys/KeyListing.h"
 
 #include <QFile>
@@ -19,7 +20,7 @@ void RunTool(const ProgramDirFixture& fixture, const QStringList& arguments)
 {
     QProcess tool;
     tool.setWorkingDirectory(fixture.Path(QString()));
-    tool.start(fixture.Path(QStringLiteral("sealtool")), arguments);
+    tool.start(fixture.Path(desk::programfile::kTool), arguments);
     QVERIFY(tool.waitForFinished(-1));
     QCOMPARE(tool.exitCode(), 0);
 }
@@ -39,7 +40,7 @@ QStringList Listing(const ProgramDirFixture& fixture)
 {
     QProcess tool;
     tool.setWorkingDirectory(fixture.Path(QString()));
-    tool.start(fixture.Path(QStringLiteral("sealtool")), {QStringLiteral("list")});
+    tool.start(fixture.Path(desk::programfile::kTool), {QStringLiteral("list")});
     if (!tool.waitForFinished(-1)) return {};
     QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
