@@ -72,6 +72,17 @@ KeyRow RowOf(const QString& line, const Columns& columns)
     return row;
 }
 
+// Some row whose field equals value, both with A to Z folded; false for an
+// empty value.
+bool ListsFolded(const QList<KeyRow>& rows, QString KeyRow::*field, const QString& value)
+{
+    if (value.isEmpty()) return false;
+    const QString folded = FoldAsciiCase(value);
+    for (const KeyRow& row : rows)
+        if (FoldAsciiCase(row.*field) == folded) return true;
+    return false;
+}
+
 } // namespace
 
 bool KeyRow::IsIdentity() const
@@ -124,20 +135,12 @@ bool KeyListing::ListsName(const QString& name) const
 
 bool KeyListing::ListsNameFolded(const QString& name) const
 {
-    if (name.isEmpty()) return false;
-    const QString folded = FoldAsciiCase(name);
-    for (const KeyRow& row : rows_)
-        if (FoldAsciiCase(row.name) == folded) return true;
-    return false;
+    return ListsFolded(rows_, &KeyRow::name, name);
 }
 
 bool KeyListing::ListsKeyFolded(const QString& key) const
 {
-    if (key.isEmpty()) return false;
-    const QString folded = FoldAsciiCase(key);
-    for (const KeyRow& row : rows_)
-        if (FoldAsciiCase(row.publicKey) == folded) return true;
-    return false;
+    return ListsFolded(rows_, &KeyRow::publicKey, key);
 }
 
 QString FoldAsciiCase(const QString& text)
