@@ -1,11 +1,11 @@
-// The listing lookups and the key list's commands on any listing text: the
+// The listing's rows and the key list's commands on any listing text: the
 // input is cut into lines as ListKeys.txt is read, each line held in a heap
 // block of exactly its length so that a read past its end is caught. The
 // first bytes pick the lines clicked before each command; the question of
 // Delete Key is always answered "Cancel", so nothing is ever deleted.
 #include "base/FlowUi.h"
 #include "flows/KeyListCommands.h"
-#include "keys/ListingLookups.h"
+#include "keys/KeyListing.h"
 
 #include <QString>
 #include <QStringList>
@@ -85,36 +85,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     const int count = static_cast<int>(lines.size());
+    const desk::KeyListing listing(lines);
+    Check(listing.Size() == count && listing.Lines() == lines);
     for (int i = -1; i <= count; ++i) {
         const QString line = i >= 0 && i < count ? lines.at(i) : QString();
-        const QString name = desk::NameOfLine(line);
-        Check(!name.contains(u' '));
-        const QString kind = desk::KindOfLine(lines, i);
+        const desk::KeyRow& row = listing.At(i);
+        Check(row.line == line);
+        const QString& name = row.name;
+        Check(!name.contains(u' ') && line.startsWith(name));
+        const QString& kind = row.kind;
         Check(kind.size() <= 8 && !kind.endsWith(u' '));
-        Check(!desk::IsIdentityLine(lines, i) || kind == QStringLiteral("identity"));
-        Check(!desk::IsPeerLine(lines, i) || kind == QStringLiteral("peer"));
-        const QString key = desk::PublicKeyOfLine(lines, i);
+        Check(!row.IsIdentity() || kind == QStringLiteral("identity"));
+        Check(!row.IsPeer() || kind == QStringLiteral("peer"));
+        const QString& key = row.publicKey;
         Check(key.isEmpty() || key.size() == 64);
-        const QString whole = desk::WholeNameOfLine(lines, i);
+        const QString& whole = row.wholeName;
         Check(whole.isEmpty() || whole == name);
-        Check(name.isEmpty() || desk::ListsNameFolded(lines, desk::FoldAsciiCase(name)));
-        Check(key.isEmpty() || desk::ListsKeyFolded(lines, key));
+        Check(name.isEmpty() || listing.ListsName(name));
+        Check(name.isEmpty() || listing.ListsNameFolded(desk::FoldAsciiCase(name)));
+        Check(key.isEmpty() || listing.ListsKeyFolded(key));
     }
 
     CancellingUi ui;
     desk::KeyListCommands commands(ui);
-    commands.SetLines(lines);
+    commands.SetListing(listing);
     for (int round = 0; round < 3; ++round) {
         const int line = static_cast<int>(clicks[round]) - 2;
         commands.ClickLine(line);
         const auto copied = commands.CopyName();
-        Check(!copied || *copied == desk::NameOfLine(line >= 0 && line < count ? lines.at(line) : QString()));
+        Check(!copied || *copied == listing.At(line).name);
         commands.ClickLine(line);
         commands.CopyPublicKey();
         commands.ClickLine(static_cast<int>(clicks[3]) - 2);
         Check(!commands.DeleteKey());
         Check(commands.SelectedLine() == desk::KeyListCommands::kNoLine);
-        Check(commands.Lines().size() == count);
+        Check(commands.Listing().Size() == count);
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "Files.h"
 #include "Hex.h"
 #include "KeyStore.h"
+#include "ListingFormat.h"
 #include "NoncePool.h"
 #include "Pem.h"
 #include "Usage.h"
@@ -131,7 +132,7 @@ Status List(const Io& io, const FlagSet& flags)
     // Every key file is read before anything is written.
     std::vector<Row> rows;
     rows.reserve(names.size());
-    size_t width = 4; // "NAME"
+    size_t width = listing::kMinNameWidth;
     for (const std::string& name : names) {
         Entity entity;
         if (Status st = LoadEntity(KeyFilePath(name), entity); !st) return st;
@@ -143,7 +144,8 @@ Status List(const Io& io, const FlagSet& flags)
         width = std::max(width, DisplayWidth(name));
     }
 
-    static const std::string kNoKey(2 * kKeySize, ' ');
+    static const std::string kNoKey(listing::kKeyWidth, ' ');
+    static_assert(2 * kKeySize == listing::kKeyWidth);
     std::string out;
     if (flags.Switch("only-key")) {
         for (const Row& row : rows) {
@@ -151,18 +153,20 @@ Status List(const Io& io, const FlagSet& flags)
             out += '\n';
         }
     } else {
-        out.reserve((rows.size() + 1) * (width + 77));
-        AppendPadded(out, "NAME", width);
-        out += "  ";
-        AppendPadded(out, "KIND", 8);
-        out += "  ";
-        AppendPadded(out, "PUBLIC KEY", 2 * kKeySize);
+        constexpr size_t kRowTail =
+            2 * listing::kFieldGapWidth + listing::kKindWidth + listing::kKeyWidth + 1;
+        out.reserve((rows.size() + 1) * (width + kRowTail));
+        AppendPadded(out, listing::kNameHeading, width);
+        out += listing::kFieldGap;
+        AppendPadded(out, listing::kKindHeading, listing::kKindWidth);
+        out += listing::kFieldGap;
+        AppendPadded(out, listing::kKeyHeading, listing::kKeyWidth);
         out += '\n';
         for (const Row& row : rows) {
             AppendPadded(out, row.name, width);
-            out += "  ";
-            AppendPadded(out, row.kind, 8);
-            out += "  ";
+            out += listing::kFieldGap;
+            AppendPadded(out, row.kind, listing::kKindWidth);
+            out += listing::kFieldGap;
             out += row.hasKey ? HexEncode(row.publicKey, kKeySize) : kNoKey;
             out += '\n';
         }

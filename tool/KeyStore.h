@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "ListingFormat.h"
 #include "Secret.h"
 #include "Status.h"
 
@@ -26,7 +27,11 @@ struct Entity {
     SecretKey secretKey;
 
     bool IsIdentity() const { return hasPublic && hasSecret; }
-    const char* Kind() const { return !hasPublic ? "none" : hasSecret ? "identity" : "peer"; }
+    // The kind the listing shows.
+    const char* Kind() const
+    {
+        return !hasPublic ? listing::kNoKeyKind : hasSecret ? listing::kIdentityKind : listing::kPeerKind;
+    }
     void Wipe()
     {
         secretKey.Wipe();

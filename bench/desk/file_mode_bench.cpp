@@ -314,10 +314,9 @@ int main(int argc, char** argv)
     Spawn({cb + "sealtool", "new-identity", "-name", "bob"}, cb);
     auto publicKey = [](const QString& dir, const QString& name) {
         desk::SetProgramDir(dir);
-        const QStringList snapshot = desk::TakeKeyListSnapshot();
-        for (int i = 1; i < snapshot.size(); ++i)
-            if (desk::NameOfLine(snapshot[i]) == name)
-                return desk::PublicKeyOfLine(snapshot, i).toStdString();
+        const desk::KeyListing snapshot = desk::TakeKeyListSnapshot();
+        for (const desk::KeyRow& row : snapshot.KeyRows())
+            if (row.name == name) return row.publicKey.toStdString();
         Must(false, "no key");
         return std::string();
     };

@@ -88,7 +88,7 @@ int Measure(int argc, char** argv)
     });
     const double snapshot = bench::MedianMs(kRuns, [&] {
         QFile::remove(listKeys);
-        bench::Check(desk::TakeKeyListSnapshot().size() == 3, "the snapshot holds not both identities");
+        bench::Check(desk::TakeKeyListSnapshot().Size() == 3, "the snapshot holds not both identities");
     });
     desk::WriteCommandFile(dir + kReceiveCommand, receive);
     const double shellOpen = bench::MedianMs(kRuns, [&] {

@@ -96,11 +96,12 @@ void KeyListDialog::SetUi(FlowUi& ui)
     commands_ = std::make_unique<KeyListCommands>(ui);
 }
 
-void KeyListDialog::ShowListing(const std::function<QStringList()>& takeListing)
+void KeyListDialog::ShowListing(const std::function<KeyListing()>& takeListing)
 {
     memo1_->clear();
-    const QStringList lines = takeListing();
-    if (commands_) commands_->SetLines(lines);
+    const KeyListing listing = takeListing();
+    const QStringList lines = listing.Lines();
+    if (commands_) commands_->SetListing(listing);
     // The list ends with the listing's last line end: an empty line stands
     // below the last row.
     memo1_->setPlainText(lines.isEmpty() ? QString() : lines.join(u'\n') + u'\n');

@@ -5,8 +5,9 @@
 // is dropped on every activation and after each copy.
 #pragma once
 
+#include "keys/KeyListing.h"
+
 #include <QDialog>
-#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -37,7 +38,7 @@ public:
     // Empties the list, fills it with what takeListing returns and shows
     // the dialog modally. When takeListing throws, the list stays empty, the
     // dialog is not shown and the exception passes on.
-    void ShowListing(const std::function<QStringList()>& takeListing);
+    void ShowListing(const std::function<KeyListing()>& takeListing);
 
 protected:
     bool event(QEvent* e) override;

@@ -16,11 +16,10 @@ namespace {
 constexpr qsizetype kKeyChars = 64;
 
 // A row of exactly that name whose key is that key.
-bool ListsPeer(const QStringList& lines, const QString& name, const QString& key)
+bool ListsPeer(const KeyListing& listing, const QString& name, const QString& key)
 {
-    for (int i = 1; i < lines.size(); ++i)
-        if (NameOfLine(lines.at(i)) == name && FoldAsciiCase(PublicKeyOfLine(lines, i)) == FoldAsciiCase(key))
-            return true;
+    for (const KeyRow& row : listing.KeyRows())
+        if (row.name == name && FoldAsciiCase(row.publicKey) == FoldAsciiCase(key)) return true;
     return false;
 }
 
@@ -51,12 +50,12 @@ void AddPeerFlow::Import(AddPeerFields& fields)
     // already is refused by the tool), the key trimmed as the tool stores
     // it: a listed key pasted with a blank is the same key. The heading is
     // included.
-    const QStringList lines = TakeKeyListSnapshot();
-    if (ListsNameFolded(lines, fields.name)) {
+    const KeyListing listing = TakeKeyListSnapshot();
+    if (listing.ListsNameFolded(fields.name)) {
         Refuse(kPeerNameExistsNotice.arg(fields.name));
         return;
     }
-    if (ListsKeyFolded(lines, key)) {
+    if (listing.ListsKeyFolded(key)) {
         Refuse(kPeerKeyExistsNotice.arg(fields.key));
         return;
     }

@@ -45,14 +45,13 @@ QString MessageText()
 
 } // namespace
 
-DecryptTables DecryptTablesOf(const QStringList& snapshot)
+DecryptTables DecryptTablesOf(const KeyListing& snapshot)
 {
     DecryptTables tables;
-    for (int i = 1; i < snapshot.size(); ++i) {
-        const QString name = NameOfLine(snapshot.at(i));
-        if (!IsKeyName(name)) continue;
-        if (IsIdentityLine(snapshot, i)) tables.identities << name;
-        if (IsPeerLine(snapshot, i)) tables.peers << name;
+    for (const KeyRow& row : snapshot.KeyRows()) {
+        if (!IsKeyName(row.name)) continue;
+        if (row.IsIdentity()) tables.identities << row.name;
+        if (row.IsPeer()) tables.peers << row.name;
     }
     return tables;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "flows/WrittenWorkFiles.h"
+#include "keys/KeyListing.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,13 +19,13 @@ class FlowUi;
 class StatusPanel;
 
 // Identity and peer names of one key list snapshot, in listing order: rows
-// whose KIND field is "identity" / "peer" (ListingLookups.h), names that
-// pass the key-name rule.
+// whose KIND field is "identity" / "peer" (KeyListing.h), names that pass
+// the key-name rule.
 struct DecryptTables {
     QStringList identities;
     QStringList peers;
 };
-DecryptTables DecryptTablesOf(const QStringList& snapshot);
+DecryptTables DecryptTablesOf(const KeyListing& snapshot);
 
 class DecryptFlow {
 public:

@@ -18,8 +18,6 @@
 #include "keys/KeyLine.h"
 #include "keys/KeyListSnapshot.h"
 
-#include <QSet>
-
 namespace desk {
 
 namespace {
@@ -30,9 +28,9 @@ QString ConfirmQuestion(bool fileMode, const QString& identity, const QString& p
 }
 
 // A name the check refuses: given, but no key name or not in the listing.
-bool IsUnknownName(const QString& name, const QSet<QString>& names)
+bool IsUnknownName(const QString& name, const KeyListing& listing)
 {
-    return !name.isEmpty() && (!IsKeyName(name) || !names.contains(name));
+    return !name.isEmpty() && (!IsKeyName(name) || !listing.ListsName(name));
 }
 
 QStringList ArmourLinesOfFile()
@@ -99,9 +97,7 @@ bool EncryptFlow::TakeMessage(bool fileMode, const QString& text, StatusPanel& s
 std::optional<KeyLineNames> EncryptFlow::ListedNames(const QString& keyLine)
 {
     const KeyLineNames names = SplitKeyLine(keyLine);
-    QSet<QString> listed;
-    for (const QString& line : TakeKeyListSnapshot())
-        listed.insert(NameOfLine(line));
+    const KeyListing listed = TakeKeyListSnapshot();
     if (IsUnknownName(names.identity, listed) || IsUnknownName(names.peer, listed)) {
         ui_.Notice(kNoKeyFoundNotice);
         return std::nullopt;

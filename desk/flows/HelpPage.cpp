@@ -2,6 +2,7 @@
 
 #include "base/FlowUi.h"
 #include "base/ProgramDir.h"
+#include "base/ProgramFiles.h"
 #include "base/Runner.h"
 #include "flows/FlowTexts.h"
 
@@ -20,7 +21,7 @@ QString HelpNotOpenedText(const QString& pagePath)
 void OpenHelpPage(FlowUi& ui)
 {
     const QString page = HelpPagePath();
-    if (RunHidden(kHelpLauncher, page) != 0) ui.Notice(HelpNotOpenedText(page));
+    if (RunHidden(programfile::kHelpLauncher, page) != 0) ui.Notice(HelpNotOpenedText(page));
 }
 
 } // namespace desk

@@ -4,17 +4,14 @@
 // path is shown, so the user can open it by hand.
 #pragma once
 
-#include "base/ProgramFiles.h"
-
 #include <QString>
 
 namespace desk {
 
 class FlowUi;
 
-// In the program directory: the page and the launcher that opens it.
+// In the program directory: the page (opened by programfile::kHelpLauncher).
 inline const QString kHelpPageFile = QStringLiteral("Help/Help.html");
-inline const QString kHelpLauncher = programfile::kHelpLauncher;
 
 // ProgramDir() + "Help/Help.html".
 QString HelpPagePath();

@@ -6,19 +6,14 @@
 #include "flows/FlowTexts.h"
 #include "keys/CommandLines.h"
 #include "keys/DeleteKeyFile.h"
-#include "keys/ListingLookups.h"
+#include "keys/KeyListing.h"
 
 namespace desk {
 
-void KeyListCommands::SetLines(QStringList lines)
+void KeyListCommands::SetListing(KeyListing listing)
 {
-    lines_ = std::move(lines);
+    listing_ = std::move(listing);
     selected_ = kNoLine;
-}
-
-QString KeyListCommands::SelectedText() const
-{
-    return selected_ >= 0 && selected_ < lines_.size() ? lines_.at(selected_) : QString();
 }
 
 void KeyListCommands::RefuseSelection()
@@ -39,7 +34,7 @@ bool KeyListCommands::LineSelected()
 std::optional<QString> KeyListCommands::CopyName()
 {
     if (!LineSelected()) return std::nullopt;
-    const QString name = NameOfLine(SelectedText());
+    const QString name = listing_.At(selected_).name;
     selected_ = kNoLine;
     return name;
 }
@@ -47,7 +42,7 @@ std::optional<QString> KeyListCommands::CopyName()
 std::optional<QString> KeyListCommands::CopyPublicKey()
 {
     if (!LineSelected()) return std::nullopt;
-    const QString key = PublicKeyOfLine(lines_, selected_);
+    const QString key = listing_.At(selected_).publicKey;
     selected_ = kNoLine;
     return key;
 }
@@ -58,7 +53,7 @@ std::optional<int> KeyListCommands::DeleteKey()
     const int line = selected_;
     // Only a whole key name reaches the key directory: an empty line, a name
     // outside the rule or the first word of a longer name are no selection.
-    const QString name = WholeNameOfLine(lines_, line);
+    const QString name = listing_.At(line).wholeName;
     if (!IsKeyName(name)) {
         RefuseSelection();
         return std::nullopt;
@@ -70,10 +65,10 @@ std::optional<int> KeyListCommands::DeleteKey()
         DeleteKeyFile(name);
     } catch (const DeskError&) {
         // A key file that went all the same leaves no line behind.
-        if (!durable::Exists(KeyFilePath(name))) lines_.removeAt(line);
+        if (!durable::Exists(KeyFilePath(name))) listing_.RemoveAt(line);
         throw;
     }
-    lines_.removeAt(line);
+    listing_.RemoveAt(line);
     return line;
 }
 

@@ -1,11 +1,12 @@
 // What the key list dialog does, without its widgets: the selected line,
-// Copy Name, Copy Public Key and Delete Key over the lines of the listing.
+// Copy Name, Copy Public Key and Delete Key over the rows of the listing.
 // The dialog shows the lines, reports clicks and activations, puts copied
 // text on the clipboard and removes a deleted line from its list.
 #pragma once
 
+#include "keys/KeyListing.h"
+
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -17,10 +18,10 @@ class KeyListCommands {
 public:
     explicit KeyListCommands(FlowUi& ui) : ui_(ui) {}
 
-    // The listing's lines, line 0 its heading. A line number past them (the
+    // The listing, line 0 its heading. A line number past its rows (the
     // empty line the list shows below the last row) reads as an empty line.
-    void SetLines(QStringList lines);
-    const QStringList& Lines() const { return lines_; }
+    void SetListing(KeyListing listing);
+    const KeyListing& Listing() const { return listing_; }
 
     // The dialog became the active window: no line selected.
     void Activate() { selected_ = kNoLine; }
@@ -49,11 +50,10 @@ private:
     // Shows "Click on a line first!" unless a line below the heading is
     // selected.
     bool LineSelected();
-    QString SelectedText() const;
     void RefuseSelection();
 
     FlowUi& ui_;
-    QStringList lines_;
+    KeyListing listing_;
     int selected_ = kNoLine;
 };
 

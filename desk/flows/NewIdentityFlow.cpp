@@ -19,7 +19,7 @@ void NewIdentityFlow::Generate(NewIdentityFields& fields)
     const auto commandLine = CreateCommandLine(name);
     if (!commandLine) return;
 
-    if (ListsNameFolded(TakeKeyListSnapshot(), name)) {
+    if (TakeKeyListSnapshot().ListsNameFolded(name)) {
         ui_.SetButtons(kOkCaption);
         ui_.Notice(kIdentityExistsNotice.arg(name));
         // The dialog is active again once the box has closed.
@@ -35,10 +35,9 @@ void NewIdentityFlow::Generate(NewIdentityFields& fields)
 
     // The row of that name whose kind is identity: a peer of that name
     // (the tool refused the name) shows no key.
-    const QStringList lines = TakeKeyListSnapshot();
-    for (int i = 1; i < lines.size(); ++i)
-        if (NameOfLine(lines.at(i)) == name && IsIdentityLine(lines, i))
-            fields.publicKey = PublicKeyOfLine(lines, i);
+    const KeyListing listing = TakeKeyListSnapshot();
+    for (const KeyRow& row : listing.KeyRows())
+        if (row.name == name && row.IsIdentity()) fields.publicKey = row.publicKey;
     // No such row: the tool failed (a full disk, a key directory it cannot
     // write). Its own message is not read; the user is told the outcome.
     if (fields.publicKey.isEmpty()) {

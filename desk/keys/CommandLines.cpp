@@ -1,5 +1,6 @@
 #include "keys/CommandLines.h"
 
+#include "base/ProgramFiles.h"
 #include "base/WorkFileNames.h"
 
 namespace desk {
@@ -19,6 +20,9 @@ bool IsHexDigit(char16_t c)
 constexpr qsizetype kPublicKeyHexDigits = 64;
 
 constexpr char16_t kFirstPrintable = 33;
+
+// The tool as the command lines call it, found in the program directory.
+const QString& kTool = programfile::kToolCommand;
 
 // " <in >out": the redirections of a seal or open run.
 QString Redirected(const QString& in, const QString& out)

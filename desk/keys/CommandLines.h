@@ -4,15 +4,10 @@
 // from a value that fails, so no value can change what the shell runs.
 #pragma once
 
-#include "base/ProgramFiles.h"
-
 #include <QString>
 #include <optional>
 
 namespace desk {
-
-// The tool as the command lines call it, found in the program directory.
-inline const QString kTool = programfile::kToolCommand;
 
 // A typed value as it is checked: characters with codes below 33 (blanks,
 // tabs, line ends, other controls) removed at both ends.

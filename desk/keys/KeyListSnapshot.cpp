@@ -9,7 +9,7 @@
 
 namespace desk {
 
-QStringList TakeKeyListSnapshot()
+KeyListing TakeKeyListSnapshot()
 {
     // A listing that failed (a full disk cut ListKeys.txt short, a key file
     // could not be read) is no listing: its lines would tell of keys that
@@ -17,7 +17,7 @@ QStringList TakeKeyListSnapshot()
     const QString listing = ProgramPath(workfile::kListKeys);
     if (const int status = RunKeyList(); status != 0)
         throw DeskError(kListingFailedText.arg(listing).arg(status));
-    return ReadLines(listing);
+    return KeyListing(ReadLines(listing));
 }
 
 } // namespace desk

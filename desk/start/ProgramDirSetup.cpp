@@ -2,10 +2,9 @@
 
 #include "base/DeskError.h"
 #include "base/DurableFiles.h"
+#include "base/ProgramFiles.h"
 #include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
-#include "flows/HelpPage.h"
-#include "keys/CommandLines.h"
 #include "start/StartTexts.h"
 
 #include <QDir>
@@ -24,10 +23,8 @@ namespace desk {
 
 namespace {
 
-// The console program's own file, which sealtool.exe names in every copy.
-const QString kToolFile = QStringLiteral("sealtool");
-// The per-user folder's name under the data home.
-const QString kUserFolderName = QStringLiteral("sealdesk");
+// The per-user folder's name under the data home: the front end's.
+const QString& kUserFolderName = programfile::kDesk;
 // Under HOME when XDG_DATA_HOME gives none.
 const QString kDefaultDataHome = QStringLiteral(".local/share");
 // A link is made under this suffix and renamed into place, so a failed or
@@ -173,7 +170,9 @@ QString ShippedDataFromPrograms()
 
 QStringList LinkedPrograms()
 {
-    return {kTool, kToolFile, kHelpLauncher};
+    // The command lines' name, the console program's own file it names in
+    // every copy, the help page's launcher.
+    return {programfile::kToolCommand, programfile::kTool, programfile::kHelpLauncher};
 }
 
 ProgramLayout DetectProgramLayout(const QString& programFiles)

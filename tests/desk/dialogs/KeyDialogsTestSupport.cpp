@@ -1,6 +1,7 @@
 #include "KeyDialogsTestSupport.h"
 
-#include "keys/ListingLookups.h"
+#include "base/ProgramFiles.h"
+#include "keys/KeyListing.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
@@ -19,7 +20,7 @@ void RunTool(const ProgramDirFixture& fixture, const QStringList& arguments)
 {
     QProcess tool;
     tool.setWorkingDirectory(fixture.Path(QString()));
-    tool.start(fixture.Path(QStringLiteral("sealtool")), arguments);
+    tool.start(fixture.Path(desk::programfile::kTool), arguments);
     QVERIFY(tool.waitForFinished(-1));
     QCOMPARE(tool.exitCode(), 0);
 }
@@ -39,7 +40,7 @@ QStringList Listing(const ProgramDirFixture& fixture)
 {
     QProcess tool;
     tool.setWorkingDirectory(fixture.Path(QString()));
-    tool.start(fixture.Path(QStringLiteral("sealtool")), {QStringLiteral("list")});
+    tool.start(fixture.Path(desk::programfile::kTool), {QStringLiteral("list")});
     if (!tool.waitForFinished(-1)) return {};
     QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
@@ -48,8 +49,9 @@ QStringList Listing(const ProgramDirFixture& fixture)
 
 int RowOf(const QStringList& lines, const QString& name)
 {
-    for (int i = 1; i < lines.size(); ++i)
-        if (desk::NameOfLine(lines.at(i)) == name) return i;
+    const desk::KeyListing listing(lines);
+    for (int i = 1; i < listing.Size(); ++i)
+        if (listing.At(i).name == name) return i;
     return -1;
 }
 

@@ -5,7 +5,7 @@
 #include "KeyDialogsTestSupport.h"
 #include "dialogs/DialogTexts.h"
 
-#include "keys/ListingLookups.h"
+#include "keys/KeyListing.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -180,7 +180,7 @@ private slots:
         fixture.Start();
         ModalAnswerer answerer;
         answerer.answers = {ModalAnswerer::Press::First};
-        const QString name = desk::NameOfLine(Listing(fixture).at(3));
+        const QString name = desk::KeyListing(Listing(fixture)).At(3).name;
         const QString file = fixture.Path(QStringLiteral(".UserKeys/") + name);
         QVERIFY(QFile::exists(file));
         WithKeyList(fixture, answerer, [&](QDialog& dialog) {

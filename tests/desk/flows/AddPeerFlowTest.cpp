@@ -37,8 +37,8 @@ protected:
         KeyStoreTest::SetUp();
         CreateIdentity(QStringLiteral("alice"));
         AddPeer(QStringLiteral("bob"), bobKey_.toUpper());
-        const QStringList lines = Listing();
-        aliceKey_ = PublicKeyOfLine(lines, RowOf(lines, QStringLiteral("alice")));
+        const KeyListing lines = Listing();
+        aliceKey_ = lines.At(RowOf(lines, QStringLiteral("alice"))).publicKey;
         ASSERT_EQ(aliceKey_.size(), 64);
     }
 
@@ -105,11 +105,11 @@ TEST_F(AddPeerFlowTest, AConfirmedImportEmptiesTheFields)
     EXPECT_EQ(fields.key, QString());
     EXPECT_EQ(ui_.log, QStringList({kOkButton, QStringLiteral("notice:") + kKeyAddedNotice}));
     EXPECT_EQ(CommandFile(), QStringLiteral("sealtool.exe add-peer -name carol -key ") + newKey_);
-    const QStringList lines = Listing();
+    const KeyListing lines = Listing();
     const int carol = RowOf(lines, QStringLiteral("carol"));
     ASSERT_GT(carol, 0);
-    EXPECT_TRUE(IsPeerLine(lines, carol));
-    EXPECT_EQ(PublicKeyOfLine(lines, carol), newKey_.toLower());
+    EXPECT_TRUE(lines.At(carol).IsPeer());
+    EXPECT_EQ(lines.At(carol).publicKey, newKey_.toLower());
 }
 
 TEST_F(AddPeerFlowTest, AListedKeyPastedWithBlanksIsRefused)
@@ -146,8 +146,8 @@ TEST_F(AddPeerFlowTest, AnImportTheToolRefusedIsReportedAndKeepsTheFields)
     const AddPeerFields kept = Import(QStringLiteral(" bob"), newKey_);
     EXPECT_EQ(ui_.Shown(), QStringList{kKeyNotAddedNotice});
     EXPECT_EQ(kept.name, QStringLiteral(" bob"));
-    const QStringList lines = Listing();
-    EXPECT_EQ(PublicKeyOfLine(lines, RowOf(lines, QStringLiteral("bob"))), bobKey_);
+    const KeyListing lines = Listing();
+    EXPECT_EQ(lines.At(RowOf(lines, QStringLiteral("bob"))).publicKey, bobKey_);
 }
 
 TEST_F(AddPeerFlowTest, ACommandFileThatCannotBeWrittenIsAnErrorAndNotRun)

@@ -100,7 +100,7 @@ TEST_F(CommandFileFailureTest, EachFlowStopsBeforeAnythingRuns)
     // Neither the names of the new nor those of the older commands were
     // created or added.
     a_.Use();
-    for (const QString& line : TakeKeyListSnapshot())
+    for (const QString& line : TakeKeyListSnapshot().Lines())
         for (const char* name : {"dave", "erin", "mallory"})
             EXPECT_FALSE(line.startsWith(QString::fromLatin1(name) + u' ')) << line.toStdString();
     // The encrypted message was not left in its work file, nor the armour

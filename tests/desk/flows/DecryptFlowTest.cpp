@@ -289,12 +289,16 @@ TEST(DecryptTables, NamesOfIdentityAndPeerLinesInOrder)
 {
     // The KIND field alone tells: "both" is an identity whose key column
     // happens to read "peer".
-    const QStringList snapshot = {
-        QStringLiteral("NAME   KIND      PUBLIC KEY"), QStringLiteral("zed    peer      k"),
-        QStringLiteral("amy    identity  k"),          QStringLiteral("both   identity  peer"),
-        QStringLiteral("x;y    peer      k"),          QStringLiteral("peer"),
-        QStringLiteral("bob    peer      k"),          QStringLiteral("Idle   Identity  k"),
-    };
+    const KeyListing snapshot({
+        QStringLiteral("NAME   KIND      PUBLIC KEY"),
+        QStringLiteral("zed    peer      k"),
+        QStringLiteral("amy    identity  k"),
+        QStringLiteral("both   identity  peer"),
+        QStringLiteral("x;y    peer      k"),
+        QStringLiteral("peer"),
+        QStringLiteral("bob    peer      k"),
+        QStringLiteral("Idle   Identity  k"),
+    });
     const DecryptTables tables = DecryptTablesOf(snapshot);
     EXPECT_EQ(tables.identities, QStringList({QStringLiteral("amy"), QStringLiteral("both")}));
     EXPECT_EQ(tables.peers, QStringList({QStringLiteral("zed"), QStringLiteral("bob")}));

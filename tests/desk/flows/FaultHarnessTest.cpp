@@ -294,12 +294,12 @@ QString AddPeer(HarnessUi& ui, const QString& name, const QString& key)
 QString DeleteKey(HarnessUi& ui, const QString& name)
 {
     KeyListCommands commands(ui);
-    commands.SetLines(TakeKeyListSnapshot());
-    const QStringList& lines = commands.Lines();
-    for (int i = 1; i < lines.size(); ++i)
-        if (lines.at(i).startsWith(name + u' ')) commands.ClickLine(i);
+    commands.SetListing(TakeKeyListSnapshot());
+    const KeyListing& lines = commands.Listing();
+    for (int i = 1; i < lines.Size(); ++i)
+        if (lines.At(i).line.startsWith(name + u' ')) commands.ClickLine(i);
     const std::optional<int> removed = commands.DeleteKey();
-    return QStringLiteral("removed %1, lines %2").arg(removed.value_or(-1)).arg(commands.Lines().size());
+    return QStringLiteral("removed %1, lines %2").arg(removed.value_or(-1)).arg(commands.Listing().Size());
 }
 
 // The close as the window runs it, with the real steps: the settings, the

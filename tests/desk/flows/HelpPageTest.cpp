@@ -4,6 +4,7 @@
 // started at all is an error.
 #include "flows/HelpPage.h"
 #include "base/DeskError.h"
+#include "base/ProgramFiles.h"
 
 #include "FlowsTestSupport.h"
 #include "ScriptedFlowUi.h"
@@ -19,8 +20,9 @@ class HelpPageTest : public ProgramDirTest {
 protected:
     void WriteLauncher(const QByteArray& body)
     {
-        WriteBytes(Path("Quiet.exe"), "#!/bin/sh\nprintf '%s' \"$1\" >launched.txt\n" + body);
-        QFile::setPermissions(Path("Quiet.exe"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString launcher = Path(desk::programfile::kHelpLauncher);
+        WriteBytes(launcher, "#!/bin/sh\nprintf '%s' \"$1\" >launched.txt\n" + body);
+        QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 };
 

@@ -33,13 +33,15 @@ protected:
 
     void LoadListing()
     {
-        lines_ = Listing();
-        commands_.SetLines(lines_);
+        listing_ = Listing();
+        lines_ = listing_.Lines();
+        commands_.SetListing(listing_);
         commands_.Activate();
     }
 
     const QString aliceKey_ = HexKey(1);
-    QStringList lines_;
+    KeyListing listing_;
+    QStringList lines_; // the listing's lines
     KeyListCommands commands_{ui_};
 };
 
@@ -59,14 +61,14 @@ TEST_F(KeyListCommandsTest, EveryCommandNeedsALineBelowTheHeading)
         EXPECT_EQ(ui_.log, QStringList(3, QStringLiteral("notice:") + kClickFirst));
         EXPECT_EQ(commands_.SelectedLine(), KeyListCommands::kNoLine);
     }
-    EXPECT_EQ(Listing(), lines_);
+    EXPECT_EQ(Listing().Lines(), lines_);
 }
 
 TEST_F(KeyListCommandsTest, CopiesNameAndKeyOfAPeerRowOnce)
 {
     // Names of at most five letters: the key column is the 18th.
     EXPECT_EQ(lines_.at(0).indexOf(QStringLiteral("PUBLIC KEY")) + 1, 18);
-    const int alice = RowOf(lines_, QStringLiteral("alice"));
+    const int alice = RowOf(listing_, QStringLiteral("alice"));
     ASSERT_GT(alice, 0);
     EXPECT_EQ(lines_.at(alice).indexOf(aliceKey_.toLower()) + 1, 18);
 
@@ -90,7 +92,7 @@ TEST_F(KeyListCommandsTest, CopiesNameAndKeyOfAPeerRowOnce)
 
 TEST_F(KeyListCommandsTest, DeletingTheThirdOfFiveRowsRemovesItsFileAndLine)
 {
-    const QString name = NameOfLine(lines_.at(3));
+    const QString name = listing_.At(3).name;
     ASSERT_TRUE(KeyFileExists(name));
     ui_.answers = {FlowUi::Answer::First};
     commands_.ClickLine(3);
@@ -99,7 +101,7 @@ TEST_F(KeyListCommandsTest, DeletingTheThirdOfFiveRowsRemovesItsFileAndLine)
     EXPECT_FALSE(KeyFileExists(name));
     QStringList expected = lines_;
     expected.removeAt(3);
-    EXPECT_EQ(commands_.Lines(), expected);
+    EXPECT_EQ(commands_.Listing().Lines(), expected);
     EXPECT_EQ(RowOf(Listing(), name), -1);
 
     // No line is selected afterwards.
@@ -111,7 +113,7 @@ TEST_F(KeyListCommandsTest, DeletingTheThirdOfFiveRowsRemovesItsFileAndLine)
 
 TEST_F(KeyListCommandsTest, CancelKeepsFileAndList)
 {
-    const int carol = RowOf(lines_, QStringLiteral("carol"));
+    const int carol = RowOf(listing_, QStringLiteral("carol"));
     const QByteArray before = ReadBytes(Path(".UserKeys/carol"));
     ui_.answers = {FlowUi::Answer::Other};
     commands_.ClickLine(carol);
@@ -119,7 +121,7 @@ TEST_F(KeyListCommandsTest, CancelKeepsFileAndList)
     EXPECT_EQ(ui_.Shown(), QStringList{kDeleteKeyQuestion.arg(QStringLiteral("carol"))});
     EXPECT_EQ(ReadBytes(Path(".UserKeys/carol")), before);
     EXPECT_EQ(ModeOf(Path(".UserKeys/carol")), 0400u);
-    EXPECT_EQ(commands_.Lines(), lines_);
+    EXPECT_EQ(commands_.Listing().Lines(), lines_);
     EXPECT_EQ(commands_.SelectedLine(), KeyListCommands::kNoLine);
 }
 
@@ -139,19 +141,19 @@ TEST_F(KeyListCommandsTest, LinesWithoutAWholeKeyNameAreNoSelection)
         if (lines_.at(i).startsWith(QStringLiteral("my key "))) myKey = i;
     ASSERT_GT(myKey, 0);
     for (const int line :
-         {RowOf(lines_, QStringLiteral("UserPeer1.txt")), myKey, static_cast<int>(lines_.size())}) {
+         {RowOf(listing_, QStringLiteral("UserPeer1.txt")), myKey, static_cast<int>(lines_.size())}) {
         ui_.log.clear();
         commands_.ClickLine(line);
         EXPECT_EQ(commands_.DeleteKey(), std::nullopt) << line;
         EXPECT_EQ(ui_.log, QStringList{QStringLiteral("notice:") + kClickFirst}) << line;
     }
     EXPECT_EQ(StoreEntries(), entries);
-    EXPECT_EQ(commands_.Lines(), lines_);
+    EXPECT_EQ(commands_.Listing().Lines(), lines_);
 }
 
 TEST_F(KeyListCommandsTest, AFailedDeletionNamesTheFileAndKeepsTheLineWhileTheFileStays)
 {
-    const int eve = RowOf(lines_, QStringLiteral("eve"));
+    const int eve = RowOf(listing_, QStringLiteral("eve"));
     struct Row {
         const char* what;
         bool fileStays;
@@ -163,7 +165,7 @@ TEST_F(KeyListCommandsTest, AFailedDeletionNamesTheFileAndKeepsTheLineWhileTheFi
         if (row.fileStays) {
             ASSERT_TRUE(QDir().mkdir(Path(".UserKeys/eve")));
         }
-        commands_.SetLines(lines_);
+        commands_.SetListing(listing_);
         ui_.answers = {FlowUi::Answer::First};
         commands_.ClickLine(eve);
         try {
@@ -174,7 +176,7 @@ TEST_F(KeyListCommandsTest, AFailedDeletionNamesTheFileAndKeepsTheLineWhileTheFi
         }
         QStringList expected = lines_;
         if (!row.fileStays) expected.removeAt(eve);
-        EXPECT_EQ(commands_.Lines(), expected);
+        EXPECT_EQ(commands_.Listing().Lines(), expected);
         EXPECT_EQ(commands_.SelectedLine(), KeyListCommands::kNoLine);
         if (row.fileStays) {
             ASSERT_TRUE(QDir().rmdir(Path(".UserKeys/eve")));

@@ -55,12 +55,12 @@ TEST_F(NewIdentityFlowTest, CreatesTheTrimmedNameAndShowsItsListedKey)
         const NewIdentityFields fields = Generate(QString::fromLatin1(c.typed));
         EXPECT_EQ(fields.name, name);
         EXPECT_EQ(CommandFile(), QStringLiteral("sealtool.exe new-identity -name ") + name);
-        const QStringList lines = Listing();
+        const KeyListing lines = Listing();
         const int row = RowOf(lines, name);
         ASSERT_GT(row, 0) << name.toStdString();
-        EXPECT_TRUE(IsIdentityLine(lines, row));
+        EXPECT_TRUE(lines.At(row).IsIdentity());
         // Exactly the row's 64 digits.
-        EXPECT_EQ(fields.publicKey, PublicKeyOfLine(lines, row));
+        EXPECT_EQ(fields.publicKey, lines.At(row).publicKey);
         EXPECT_TRUE(IsPublicKeyHex(fields.publicKey)) << fields.publicKey.toStdString();
     }
     EXPECT_EQ(ui_.log, QStringList());
@@ -104,11 +104,11 @@ TEST_F(NewIdentityFlowTest, ANameThatIsAKindShowsItsKeyAlone)
     for (const char* name : {"identity", "peer", "none", "identityx", "mypeer"}) {
         SCOPED_TRACE(name);
         const NewIdentityFields fields = Generate(QString::fromLatin1(name));
-        const QStringList lines = Listing();
+        const KeyListing lines = Listing();
         const int row = RowOf(lines, QString::fromLatin1(name));
         ASSERT_GT(row, 0);
-        EXPECT_TRUE(IsIdentityLine(lines, row));
-        EXPECT_EQ(fields.publicKey, PublicKeyOfLine(lines, row));
+        EXPECT_TRUE(lines.At(row).IsIdentity());
+        EXPECT_EQ(fields.publicKey, lines.At(row).publicKey);
         EXPECT_TRUE(IsPublicKeyHex(fields.publicKey)) << fields.publicKey.toStdString();
     }
 }

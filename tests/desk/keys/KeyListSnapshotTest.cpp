@@ -23,37 +23,37 @@ const QString kKeyB = QStringLiteral("0123456789abcdef").repeated(4);
 
 TEST(KeyListLookups, ReadTheListingLayout)
 {
-    const QStringList snapshot = {
+    const KeyListing snapshot({
         kHeading,
         QStringLiteral("alice  identity  ") + kKeyA,
         QStringLiteral("bob    peer      ") + kKeyB,
         QStringLiteral("junk   none      ") + QString(64, u' '),
         QStringLiteral("short  peer      abc"),
         QStringLiteral("nospace"),
-    };
-    EXPECT_EQ(NameOfLine(snapshot[0]), QStringLiteral("NAME"));
-    EXPECT_EQ(NameOfLine(snapshot[1]), QStringLiteral("alice"));
-    EXPECT_EQ(NameOfLine(snapshot[2]), QStringLiteral("bob"));
-    EXPECT_EQ(NameOfLine(snapshot[5]), QString());
-    EXPECT_EQ(NameOfLine(QString()), QString());
+    });
+    EXPECT_EQ(snapshot.At(0).name, QStringLiteral("NAME"));
+    EXPECT_EQ(snapshot.At(1).name, QStringLiteral("alice"));
+    EXPECT_EQ(snapshot.At(2).name, QStringLiteral("bob"));
+    EXPECT_EQ(snapshot.At(5).name, QString());
+    EXPECT_EQ(KeyListing({QString()}).At(0).name, QString());
 
-    EXPECT_TRUE(IsIdentityLine(snapshot, 1));
-    EXPECT_FALSE(IsPeerLine(snapshot, 1));
-    EXPECT_TRUE(IsPeerLine(snapshot, 2));
-    EXPECT_FALSE(IsIdentityLine(snapshot, 2));
-    EXPECT_FALSE(IsIdentityLine(snapshot, 0));
-    EXPECT_FALSE(IsPeerLine(snapshot, 0));
-    EXPECT_FALSE(IsPeerLine({kHeading, QStringLiteral("x      Peer      ") + kKeyB}, 1));
+    EXPECT_TRUE(snapshot.At(1).IsIdentity());
+    EXPECT_FALSE(snapshot.At(1).IsPeer());
+    EXPECT_TRUE(snapshot.At(2).IsPeer());
+    EXPECT_FALSE(snapshot.At(2).IsIdentity());
+    EXPECT_FALSE(snapshot.At(0).IsIdentity());
+    EXPECT_FALSE(snapshot.At(0).IsPeer());
+    EXPECT_FALSE(KeyListing({kHeading, QStringLiteral("x      Peer      ") + kKeyB}).At(1).IsPeer());
 
-    EXPECT_EQ(PublicKeyOfLine(snapshot, 1), kKeyA);
-    EXPECT_EQ(PublicKeyOfLine(snapshot, 2), kKeyB);
+    EXPECT_EQ(snapshot.At(1).publicKey, kKeyA);
+    EXPECT_EQ(snapshot.At(2).publicKey, kKeyB);
     // A short line, an index outside the snapshot, a heading without the
     // column: no key rather than a piece of one.
-    EXPECT_EQ(PublicKeyOfLine(snapshot, 4), QString());
-    EXPECT_EQ(PublicKeyOfLine(snapshot, 6), QString());
-    EXPECT_EQ(PublicKeyOfLine(snapshot, -1), QString());
-    EXPECT_EQ(PublicKeyOfLine({QStringLiteral("NAME KIND"), snapshot[1]}, 1), QString());
-    EXPECT_EQ(PublicKeyOfLine({}, 0), QString());
+    EXPECT_EQ(snapshot.At(4).publicKey, QString());
+    EXPECT_EQ(snapshot.At(6).publicKey, QString());
+    EXPECT_EQ(snapshot.At(-1).publicKey, QString());
+    EXPECT_EQ(KeyListing({QStringLiteral("NAME KIND"), snapshot.At(1).line}).At(1).publicKey, QString());
+    EXPECT_EQ(KeyListing().At(0).publicKey, QString());
 }
 
 class KeyListSnapshotTest : public ProgramDirTest {
@@ -65,11 +65,11 @@ protected:
     }
 
     // name -> row of the snapshot
-    static std::map<QString, int> ByName(const QStringList& snapshot)
+    static std::map<QString, int> ByName(const KeyListing& snapshot)
     {
         std::map<QString, int> rows;
-        for (int i = 1; i < snapshot.size(); ++i)
-            rows[NameOfLine(snapshot[i])] = i;
+        for (int i = 1; i < snapshot.Size(); ++i)
+            rows[snapshot.At(i).name] = i;
         return rows;
     }
 };
@@ -79,32 +79,32 @@ TEST_F(KeyListSnapshotTest, LookupsOnARealListing)
     CreateIdentity(QStringLiteral("alice"));
     CreateIdentity(QStringLiteral("carol_the_second"));
     CreateIdentity(QStringLiteral("x"));
-    QStringList snapshot = TakeKeyListSnapshot();
-    ASSERT_EQ(snapshot.size(), 4);
-    const QString carolKey = PublicKeyOfLine(snapshot, ByName(snapshot)[QStringLiteral("carol_the_second")]);
+    KeyListing snapshot = TakeKeyListSnapshot();
+    ASSERT_EQ(snapshot.Size(), 4);
+    const QString carolKey = snapshot.At(ByName(snapshot)[QStringLiteral("carol_the_second")]).publicKey;
     ASSERT_TRUE(IsPublicKeyHex(carolKey)) << carolKey.toStdString();
     AddPeer(QStringLiteral("bob"), carolKey.toUpper());
 
     snapshot = TakeKeyListSnapshot();
-    ASSERT_EQ(snapshot.size(), 5);
-    EXPECT_EQ(NameOfLine(snapshot[0]), QStringLiteral("NAME"));
+    ASSERT_EQ(snapshot.Size(), 5);
+    EXPECT_EQ(snapshot.At(0).name, QStringLiteral("NAME"));
     const auto rows = ByName(snapshot);
     EXPECT_EQ(rows.size(), 4u);
     for (const char* identity : {"alice", "carol_the_second", "x"}) {
         ASSERT_EQ(rows.count(identity), 1u) << identity;
-        EXPECT_TRUE(IsIdentityLine(snapshot, rows.at(identity))) << identity;
-        EXPECT_FALSE(IsPeerLine(snapshot, rows.at(identity))) << identity;
+        EXPECT_TRUE(snapshot.At(rows.at(identity)).IsIdentity()) << identity;
+        EXPECT_FALSE(snapshot.At(rows.at(identity)).IsPeer()) << identity;
     }
     ASSERT_EQ(rows.count("bob"), 1u);
-    EXPECT_TRUE(IsPeerLine(snapshot, rows.at("bob")));
-    EXPECT_FALSE(IsIdentityLine(snapshot, rows.at("bob")));
+    EXPECT_TRUE(snapshot.At(rows.at("bob")).IsPeer());
+    EXPECT_FALSE(snapshot.At(rows.at("bob")).IsIdentity());
 
     // Every row holds a key, and the peer holds the key it was given
     // (listed in lower case).
-    for (qsizetype i = 1; i < snapshot.size(); ++i) {
-        const QString key = PublicKeyOfLine(snapshot, static_cast<int>(i));
-        EXPECT_TRUE(IsPublicKeyHex(key) && key == key.toLower()) << snapshot[i].toStdString();
-        if (NameOfLine(snapshot[i]) == QStringLiteral("bob")) {
+    for (int i = 1; i < snapshot.Size(); ++i) {
+        const QString key = snapshot.At(i).publicKey;
+        EXPECT_TRUE(IsPublicKeyHex(key) && key == key.toLower()) << snapshot.At(i).line.toStdString();
+        if (snapshot.At(i).name == QStringLiteral("bob")) {
             EXPECT_EQ(key, carolKey);
         }
     }
@@ -114,10 +114,10 @@ TEST_F(KeyListSnapshotTest, SealAndOpenThroughTheCommandFiles)
 {
     CreateIdentity(QStringLiteral("alice"));
     CreateIdentity(QStringLiteral("carol"));
-    const QStringList snapshot = TakeKeyListSnapshot();
+    const KeyListing snapshot = TakeKeyListSnapshot();
     // bob is a peer holding alice's own public key, so alice can open what
     // she sealed to bob.
-    AddPeer(QStringLiteral("bob"), PublicKeyOfLine(snapshot, ByName(snapshot)[QStringLiteral("alice")]));
+    AddPeer(QStringLiteral("bob"), snapshot.At(ByName(snapshot)[QStringLiteral("alice")]).publicKey);
 
     const QByteArray message("Meet at noon.\r\nBring the \xff key.\n");
     WriteWorkFile(Path(workfile::kMessageOut), message);
@@ -142,11 +142,11 @@ TEST_F(KeyListSnapshotTest, SealAndOpenThroughTheCommandFiles)
 TEST_F(KeyListSnapshotTest, EmptyStoreGivesTheHeadingAlone)
 {
     ASSERT_TRUE(QDir().mkpath(Path(".UserKeys")));
-    const QStringList snapshot = TakeKeyListSnapshot();
-    ASSERT_EQ(snapshot.size(), 1);
-    EXPECT_EQ(NameOfLine(snapshot[0]), QStringLiteral("NAME"));
-    EXPECT_FALSE(IsIdentityLine(snapshot, 0));
-    EXPECT_FALSE(IsPeerLine(snapshot, 0));
+    const KeyListing snapshot = TakeKeyListSnapshot();
+    ASSERT_EQ(snapshot.Size(), 1);
+    EXPECT_EQ(snapshot.At(0).name, QStringLiteral("NAME"));
+    EXPECT_FALSE(snapshot.At(0).IsIdentity());
+    EXPECT_FALSE(snapshot.At(0).IsPeer());
 }
 
 TEST_F(KeyListSnapshotTest, NoListingEndsWithAnErrorNamingListKeys)
@@ -186,7 +186,7 @@ TEST_F(KeyListSnapshotTest, AListingThatFailedIsAnError)
         }
         ASSERT_TRUE(QDir(row.folder).removeRecursively());
     }
-    EXPECT_EQ(TakeKeyListSnapshot().size(), 2);
+    EXPECT_EQ(TakeKeyListSnapshot().Size(), 2);
 }
 
 } // namespace

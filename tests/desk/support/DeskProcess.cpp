@@ -2,6 +2,8 @@
 
 #include "ProcessTestSupport.h"
 
+#include "base/ProgramFiles.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
@@ -14,7 +16,7 @@ namespace desktest {
 
 DeskProcess::DeskProcess()
 {
-    if (!QFile::copy(QStringLiteral(SEALDESK_PATH), Path(QStringLiteral("sealdesk"))))
+    if (!QFile::copy(QStringLiteral(SEALDESK_PATH), Path(desk::programfile::kDesk)))
         throw std::runtime_error("cannot copy sealdesk into the sandbox");
     Write(QStringLiteral("Message.txt"), QByteArray());
 }
@@ -39,7 +41,7 @@ void DeskProcess::StartWith(const QProcessEnvironment& env, const QStringList& a
     process_.setWorkingDirectory(elsewhere_.path());
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.setStandardOutputFile(QProcess::nullDevice());
-    process_.start(program.isEmpty() ? Path(QStringLiteral("sealdesk")) : program, arguments);
+    process_.start(program.isEmpty() ? Path(desk::programfile::kDesk) : program, arguments);
     // Until the program runs, the forked child is a copy of this test,
     // whose signal handlers would answer WaitUntilCatching.
     if (!process_.waitForStarted(60000)) qWarning("the program did not start");

@@ -22,15 +22,15 @@ void KeyStoreTest::SetUp()
     InstallTool();
 }
 
-QStringList KeyStoreTest::Listing()
+desk::KeyListing KeyStoreTest::Listing()
 {
     return desk::TakeKeyListSnapshot();
 }
 
-int KeyStoreTest::RowOf(const QStringList& lines, const QString& name)
+int KeyStoreTest::RowOf(const desk::KeyListing& listing, const QString& name)
 {
-    for (int i = 1; i < lines.size(); ++i)
-        if (desk::NameOfLine(lines.at(i)) == name) return i;
+    for (int i = 1; i < listing.Size(); ++i)
+        if (listing.At(i).name == name) return i;
     return -1;
 }
 

@@ -5,6 +5,7 @@
 
 #include "FlowsTestSupport.h"
 #include "ScriptedFlowUi.h"
+#include "keys/KeyListing.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,9 +20,9 @@ protected:
     void SetUp() override;
 
     // The current listing, taken the way the dialogs take it.
-    QStringList Listing();
+    desk::KeyListing Listing();
     // Line number of the row of that name (exact), -1 when not listed.
-    static int RowOf(const QStringList& lines, const QString& name);
+    static int RowOf(const desk::KeyListing& listing, const QString& name);
     bool KeyFileExists(const QString& name) const;
     // Names of the files in .UserKeys, sorted.
     QStringList StoreEntries() const;

@@ -2,6 +2,7 @@
 
 #include "base/Pauses.h"
 #include "base/ProgramDir.h"
+#include "base/ProgramFiles.h"
 #include "base/Runner.h"
 #include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
@@ -102,11 +103,10 @@ QByteArray ProgramDirSandbox::ReadFile(const QString& relative) const
 
 void ProgramDirSandbox::InstallTool() const
 {
-    Check(QFile::link(QStringLiteral(SEALTOOL_PATH), Path(QStringLiteral("sealtool"))),
-          QStringLiteral("cannot link sealtool"));
-    Check(QFile::link(QStringLiteral("sealtool"), Path(QStringLiteral("sealtool.exe"))),
-          QStringLiteral("cannot link sealtool.exe"));
-    WriteFile(desk::workfile::kListCommand, "sealtool.exe list >" + desk::workfile::kListKeys.toUtf8());
+    using namespace desk::programfile;
+    Check(QFile::link(QStringLiteral(SEALTOOL_PATH), Path(kTool)), QStringLiteral("cannot link ") + kTool);
+    Check(QFile::link(kTool, Path(kToolCommand)), QStringLiteral("cannot link ") + kToolCommand);
+    WriteFile(desk::workfile::kListCommand, (kToolCommand + " list >" + desk::workfile::kListKeys).toUtf8());
 }
 
 void ProgramDirSandbox::CreateIdentity(const QString& name)
@@ -132,9 +132,9 @@ void ProgramDirSandbox::AddPeer(const QString& name, const QString& publicKey)
 QString ProgramDirSandbox::PublicKey(const QString& name)
 {
     Use();
-    const QStringList snapshot = desk::TakeKeyListSnapshot();
-    for (int i = 1; i < snapshot.size(); ++i)
-        if (desk::NameOfLine(snapshot[i]) == name) return desk::PublicKeyOfLine(snapshot, i);
+    const desk::KeyListing snapshot = desk::TakeKeyListSnapshot();
+    for (const desk::KeyRow& row : snapshot.KeyRows())
+        if (row.name == name) return row.publicKey;
     Check(false, QStringLiteral("no key ") + name + QStringLiteral(" in ") + dir_);
     return QString();
 }
@@ -146,10 +146,12 @@ void ProgramDirSandbox::TakePublicKey(ProgramDirSandbox& from, const QString& na
 
 void ProgramDirSandbox::RecordToolCalls()
 {
-    const QString tool = Path(QStringLiteral("sealtool.exe"));
-    Check(QFile::remove(tool), QStringLiteral("no sealtool.exe to replace in ") + dir_);
-    WriteFile(QStringLiteral("sealtool.exe"),
-              "#!/bin/sh\nprintf '%s\\n' \"$*\" >>calls.log\nexec sealtool \"$@\"\n");
+    using namespace desk::programfile;
+    const QString tool = Path(kToolCommand);
+    Check(QFile::remove(tool),
+          QStringLiteral("no ") + kToolCommand + QStringLiteral(" to replace in ") + dir_);
+    WriteFile(kToolCommand,
+              "#!/bin/sh\nprintf '%s\\n' \"$*\" >>calls.log\nexec " + kTool.toUtf8() + " \"$@\"\n");
     Check(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner),
           QStringLiteral("cannot make ") + tool + QStringLiteral(" executable"));
 }
