@@ -57,8 +57,13 @@ private slots:
     {
         // The references are drawn in the product's face; elsewhere the
         // fallback face draws other pixels.
-        if (QFontInfo(desk::SansFont(11)).family() != QStringLiteral("DejaVu Sans"))
+        if (QFontInfo(desk::SansFont(11)).family() != QStringLiteral("DejaVu Sans")) {
+            // Other faces draw other pixels; CI installs this one, so there
+            // a missing face is a failure, not a skip.
+            if (!qEnvironmentVariableIsEmpty("CI"))
+                QFAIL("the product's face (DejaVu Sans) is not installed");
             QSKIP("the product's face is not installed");
+        }
         // A steady caret in the focused field, not a blinking one.
         QApplication::setCursorFlashTime(0);
     }
