@@ -28,8 +28,7 @@ bool ListsPeer(const QStringList& lines, const QString& name, const QString& key
 
 void AddPeerFlow::Refuse(const QString& text)
 {
-    ui_.SetButtons(kCancelCaption, kCancelCaption);
-    ui_.Notice(text);
+    ui_.Notice(text, {kCancelCaption, kCancelCaption});
 }
 
 void AddPeerFlow::Import(AddPeerFields& fields)
@@ -67,7 +66,6 @@ void AddPeerFlow::Import(AddPeerFields& fields)
     WriteCommandFile(commandFile, *commandLine);
     RunHidden(commandFile);
 
-    ui_.SetButtons(kOkCaption);
     if (!ListsPeer(TakeKeyListSnapshot(), name, key)) {
         ui_.Notice(kKeyNotAddedNotice);
         return;

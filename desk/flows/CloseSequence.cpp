@@ -58,8 +58,7 @@ private:
 
 bool CloseWithoutKeyBoxes(FlowUi& ui)
 {
-    ui.SetButtons(kCloseCaption, kCancelCaption);
-    return ui.Ask(kCloseWithoutKeyBoxesQuestion) == FlowUi::Answer::First;
+    return ui.Ask(kCloseWithoutKeyBoxesQuestion, {kCloseCaption, kCancelCaption}) == FlowUi::Answer::First;
 }
 
 } // namespace

@@ -69,7 +69,7 @@ void MainWindow::SetLinks(Links links)
 
 WindowFlowUi::WindowParts MainWindow::FlowUiParts()
 {
-    return {*this, *workArea_, *messagePanal1_, *file1_};
+    return {*this, *workArea_, *messagePanal1_, *exitMessage1_, *file1_};
 }
 
 FlowUi& MainWindow::Ui()

@@ -44,8 +44,8 @@ desk::CloseSteps RecordingSteps(ScriptedFlowUi& ui, const QSet<QString>& failing
     };
 }
 
-const QString kAsk = QStringLiteral("ask:") + desk::kCloseWithoutKeyBoxesQuestion;
-const QString kButtons = QStringLiteral("buttons:") + desk::kCloseCaption + u'|' + desk::kCancelCaption;
+const QString kAsk = ScriptedFlowUi::Showing(QStringLiteral("ask"), desk::kCloseWithoutKeyBoxesQuestion,
+                                             {desk::kCloseCaption, desk::kCancelCaption});
 const QStringList kAllSteps = {"step:settings", "step:keyboxes", "step:keydir",
                                "step:panel",    "step:scrub",    "step:settings"};
 
@@ -92,14 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
                            kUser,
                            {"keyboxes"},
                            {ScriptedFlowUi::Answer::Other},
-                           {"step:settings", "step:keyboxes", "error:Unable to keyboxes", kButtons, kAsk},
+                           {"step:settings", "step:keyboxes", "error:Unable to keyboxes", kAsk},
                            false},
                       Case{"UserKeyBoxesFailCloseAnyway",
                            kUser,
                            {"keyboxes"},
                            {ScriptedFlowUi::Answer::First},
-                           {"step:settings", "step:keyboxes", "error:Unable to keyboxes", kButtons, kAsk,
-                            "step:keydir", "step:panel", "step:scrub", "step:settings"},
+                           {"step:settings", "step:keyboxes", "error:Unable to keyboxes", kAsk, "step:keydir",
+                            "step:panel", "step:scrub", "step:settings"},
                            true},
                       Case{"UserKeyDirectoryFail",
                            kUser,

@@ -83,16 +83,16 @@ SecretBytes Password()
 // The user at the next start and close: goes on, types the password.
 class UserUi : public desktest::ScriptedFlowUi {
 public:
-    Answer Ask(const QString& text) override
+    Answer Ask(const QString& text, const Buttons& buttons) override
     {
         answers.push_back(Answer::First);
-        return ScriptedFlowUi::Ask(text);
+        return ScriptedFlowUi::Ask(text, buttons);
     }
-    Answer AskPassword(const QString& text, SecretBytes& typed) override
+    Answer AskPassword(const QString& text, SecretBytes& typed, const Buttons& buttons) override
     {
         passwords.push_back(kPassword);
         answers.push_back(Answer::First);
-        return ScriptedFlowUi::AskPassword(text, typed);
+        return ScriptedFlowUi::AskPassword(text, typed, buttons);
     }
     QStringList Errors() const
     {
