@@ -327,6 +327,30 @@ QString DeleteKey(HarnessUi& ui, const QString& name)
     return QStringLiteral("removed %1, lines %2").arg(removed.value_or(-1)).arg(commands.Lines().size());
 }
 
+// The window's stored values and key boxes, written as the window writes
+// them: the settings file with "Encrypt Keys" checked, and every key box.
+class HarnessStores : public StoredSettings, public KeyBoxStore {
+public:
+    void SaveSettings() override
+    {
+        SettingsStore store;
+        store.Write(QStringLiteral("TForm1/Memo1.Color"), QColor(0x10, 0x20, 0x30));
+        store.Write(QStringLiteral("TForm1/EncryptKeys1.Checked"), encryptKeys_);
+        store.Commit();
+    }
+    bool EncryptKeys() const override { return encryptKeys_; }
+    void UncheckEncryptKeys() override { encryptKeys_ = false; }
+    void WriteKeyBoxes() override
+    {
+        for (int i = 0; i < kKeyBoxCount; ++i)
+            WriteKeyBoxFile(KeyBoxFilePath(i),
+                            {QStringLiteral("alice / bob"), QStringLiteral("box %1").arg(i + 1)});
+    }
+
+private:
+    bool encryptKeys_ = true;
+};
+
 // The close as the window runs it, with the real steps: the settings, the
 // key boxes, the key directory sealed ("Encrypt Keys" checked), the work
 // files scrubbed. A close the user started; key boxes that cannot be
@@ -335,26 +359,8 @@ QString Close(HarnessUi& ui)
 {
     ui.answerOf.insert(kCloseWithoutKeyBoxesQuestion, Answer::Other);
     KeyDirectorySteps keyDirectory(ui);
-    const bool closes =
-        RunClose(ui, CloseStart::ByUser,
-                 CloseSteps{
-                     .saveSettings =
-                         [] {
-                             SettingsStore store;
-                             store.Write(QStringLiteral("TForm1/Memo1.Color"), QColor(0x10, 0x20, 0x30));
-                             store.Write(QStringLiteral("TForm1/EncryptKeys1.Checked"), true);
-                             store.Commit();
-                         },
-                     .storeKeyBoxes =
-                         [] {
-                             for (int i = 0; i < kKeyBoxCount; ++i)
-                                 WriteKeyBoxFile(KeyBoxFilePath(i), {QStringLiteral("alice / bob"),
-                                                                     QStringLiteral("box %1").arg(i + 1)});
-                         },
-                     .keyDirectory = [&] { keyDirectory.AtClose(true); },
-                     .showExitMessage = [] {},
-                     .scrubWorkFiles = [] { ScrubWorkFilesAtClose(); },
-                 });
+    HarnessStores stores;
+    const bool closes = CloseSequence(ui, stores, stores, keyDirectory).Run(CloseStart::ByUser);
     if (closes) {
         // Closed only when it may: everything stored, sealed and scrubbed.
         for (const QString& name : workfile::kScrubbedAtClose)

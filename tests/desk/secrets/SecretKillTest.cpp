@@ -103,6 +103,17 @@ public:
     }
 };
 
+// The close's stores when only the sealing matters: "Encrypt Keys"
+// checked, no settings or key boxes to write; a prompt that would leave the
+// keys plain fails the close.
+class SealingOnlyStores : public StoredSettings, public KeyBoxStore {
+public:
+    void SaveSettings() override {}
+    bool EncryptKeys() const override { return true; }
+    void UncheckEncryptKeys() override { throw DeskError(QStringLiteral("the keys were not sealed")); }
+    void WriteKeyBoxes() override {}
+};
+
 // Files, folders and links of a tree copied as they are (modes kept).
 void CopyTree(const QString& from, const QString& to)
 {
@@ -298,17 +309,8 @@ protected:
             if (start != KeyDirectorySteps::StartUp::Continue) {
                 problems << QStringLiteral("the next start ended at once");
             } else {
-                const bool closed = RunClose(
-                    ui, CloseStart::ByUser,
-                    CloseSteps{.saveSettings = [] {},
-                               .storeKeyBoxes = [] {},
-                               .keyDirectory =
-                                   [&] {
-                                       if (steps->AtClose(true) != KeyDirectorySteps::Close::Done)
-                                           throw DeskError(QStringLiteral("the keys were not sealed"));
-                                   },
-                               .showExitMessage = [] {},
-                               .scrubWorkFiles = [] { ScrubWorkFilesAtClose(); }});
+                SealingOnlyStores stores;
+                const bool closed = CloseSequence(ui, stores, stores, *steps).Run(CloseStart::ByUser);
                 if (!closed) problems << QStringLiteral("the close did not end");
             }
         } catch (const DeskError& error) {
