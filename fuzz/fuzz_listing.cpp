@@ -19,10 +19,9 @@ namespace {
 
 class CancellingUi : public desk::FlowUi {
 public:
-    void SetButtons(const QString&, const QString&) override {}
-    Answer Notice(const QString&) override { return Answer::First; }
-    Answer Ask(const QString&) override { return Answer::Other; }
-    Answer AskPassword(const QString&, desk::SecretBytes&) override { return Answer::Other; }
+    Answer Notice(const QString&, const Buttons&) override { return Answer::First; }
+    Answer Ask(const QString&, const Buttons&) override { return Answer::Other; }
+    Answer AskPassword(const QString&, desk::SecretBytes&, const Buttons&) override { return Answer::Other; }
     void MaskPasswordField() override {}
     void ReportError(const QString&) override {}
     QString ChooseFileToOpen() override { return {}; }
@@ -30,6 +29,8 @@ public:
     void ShowStatus(const QString&) override {}
     void ShowProgress(const QString&, int) override {}
     void HideStatus() override {}
+    void ShowExitMessage() override {}
+    void HideExitMessage() override {}
     void ProcessPendingEvents() override {}
     QString WorkAreaText() const override { return {}; }
     void SetWorkAreaText(const QString&) override {}

@@ -87,20 +87,19 @@ public:
     bool fileMode = true;
     QStringList shown;
 
-    void SetButtons(const QString&, const QString&) override {}
-    Answer Notice(const QString& text) override
+    Answer Notice(const QString& text, const Buttons&) override
     {
         Trace("notice", text);
         shown << text;
         return Answer::First;
     }
-    Answer Ask(const QString& text) override
+    Answer Ask(const QString& text, const Buttons&) override
     {
         Trace("ask", text);
         shown << text;
         return Answer::First;
     }
-    Answer AskPassword(const QString&, desk::SecretBytes&) override { return Answer::Other; }
+    Answer AskPassword(const QString&, desk::SecretBytes&, const Buttons&) override { return Answer::Other; }
     void MaskPasswordField() override {}
     void ReportError(const QString& text) override { shown << text; }
     QString ChooseFileToOpen() override { return Next(); }
@@ -111,6 +110,8 @@ public:
         Trace("progress", caption + QString::number(percent));
     }
     void HideStatus() override { Trace("hide"); }
+    void ShowExitMessage() override {}
+    void HideExitMessage() override {}
     void ProcessPendingEvents() override {}
     QString WorkAreaText() const override { return QString(); }
     void SetWorkAreaText(const QString&) override {}

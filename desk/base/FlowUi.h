@@ -4,11 +4,21 @@
 // runs on the user-interface thread and returns when done.
 #pragma once
 
+#include "base/CaptionTexts.h"
+
 #include <QString>
 
 namespace desk {
 
 class SecretBytes;
+
+// Captions of one showing of the message box: the first button (the lone
+// button of a notice) and the right one. The usual captions are "OK" and
+// "Cancel"; a one-button box reading "Cancel" gives "Cancel" for both.
+struct MessageButtons {
+    QString first = kOkCaption;
+    QString second = kCancelCaption;
+};
 
 class FlowUi {
 public:
@@ -18,17 +28,18 @@ public:
 
     virtual ~FlowUi() = default;
 
-    // ---- message box: captions, then one showing; the result is the answer.
-    // Captions of the next showings, kept until a button is clicked; without
-    // captions set the box shows "OK" (and "Cancel").
-    virtual void SetButtons(const QString& first, const QString& second = QString()) = 0;
-    // A notice with one button. Texts beginning "C*" are centred.
-    virtual Answer Notice(const QString& text) = 0;
+    using Buttons = MessageButtons;
+
+    // ---- message box: one call a showing, with its text and captions; the
+    // result is the answer. Texts beginning "C*" are centred.
+    // A notice with one button.
+    virtual Answer Notice(const QString& text, const Buttons& buttons = Buttons()) = 0;
     // A question with two buttons.
-    virtual Answer Ask(const QString& text) = 0;
+    virtual Answer Ask(const QString& text, const Buttons& buttons = Buttons()) = 0;
     // A password prompt; typed receives what the field held (the field is
     // emptied).
-    virtual Answer AskPassword(const QString& text, SecretBytes& typed) = 0;
+    virtual Answer AskPassword(const QString& text, SecretBytes& typed,
+                               const Buttons& buttons = Buttons()) = 0;
     // Masks the password field for the next prompt (its "Show" box checked,
     // then unchecked).
     virtual void MaskPasswordField() = 0;
@@ -46,6 +57,10 @@ public:
     // The caption with the share done (0 to 100) of a long step.
     virtual void ShowProgress(const QString& caption, int percent) = 0;
     virtual void HideStatus() = 0;
+    // The close's own panel (ExitMessage1), painted before the scrubbing
+    // blocks the window, and hidden again when the close is refused.
+    virtual void ShowExitMessage() = 0;
+    virtual void HideExitMessage() = 0;
     // Lets the window process its pending events, user input excepted.
     virtual void ProcessPendingEvents() = 0;
 

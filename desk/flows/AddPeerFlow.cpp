@@ -27,8 +27,7 @@ bool ListsPeer(const KeyListing& listing, const QString& name, const QString& ke
 
 void AddPeerFlow::Refuse(const QString& text)
 {
-    ui_.SetButtons(kCancelCaption, kCancelCaption);
-    ui_.Notice(text);
+    ui_.Notice(text, {kCancelCaption, kCancelCaption});
 }
 
 void AddPeerFlow::Import(AddPeerFields& fields)
@@ -66,7 +65,6 @@ void AddPeerFlow::Import(AddPeerFields& fields)
     WriteCommandFile(commandFile, *commandLine);
     RunHidden(commandFile);
 
-    ui_.SetButtons(kOkCaption);
     if (!ListsPeer(TakeKeyListSnapshot(), name, key)) {
         ui_.Notice(kKeyNotAddedNotice);
         return;

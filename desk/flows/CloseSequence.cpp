@@ -6,10 +6,12 @@
 #include "base/ScrubFile.h"
 #include "base/WorkFileNames.h"
 #include "flows/FlowTexts.h"
+#include "flows/KeyDirectorySteps.h"
 
 #include <QStringList>
 
 #include <exception>
+#include <utility>
 
 namespace desk {
 
@@ -58,8 +60,7 @@ private:
 
 bool CloseWithoutKeyBoxes(FlowUi& ui)
 {
-    ui.SetButtons(kCloseCaption, kCancelCaption);
-    return ui.Ask(kCloseWithoutKeyBoxesQuestion) == FlowUi::Answer::First;
+    return ui.Ask(kCloseWithoutKeyBoxesQuestion, {kCloseCaption, kCancelCaption}) == FlowUi::Answer::First;
 }
 
 } // namespace
@@ -105,6 +106,32 @@ bool RunClose(FlowUi& ui, CloseStart start, const CloseSteps& steps)
     reports.Add(FailureOf(steps.saveSettings));
     reports.Flush();
     return true;
+}
+
+CloseSequence::CloseSequence(FlowUi& ui, StoredSettings& settings, KeyBoxStore& keyBoxes,
+                             KeyDirectorySteps& keyDirectory, std::function<void()> scrub)
+    : ui_(ui), settings_(settings), keyBoxes_(keyBoxes), keyDirectory_(keyDirectory), scrub_(std::move(scrub))
+{
+}
+
+bool CloseSequence::Run(CloseStart start)
+{
+    const bool done = RunClose(ui_, start,
+                               CloseSteps{
+                                   .saveSettings = [this] { settings_.SaveSettings(); },
+                                   .storeKeyBoxes = [this] { keyBoxes_.WriteKeyBoxes(); },
+                                   .keyDirectory = [this] { KeyDirectoryStep(); },
+                                   .showExitMessage = [this] { ui_.ShowExitMessage(); },
+                                   .scrubWorkFiles = scrub_,
+                               });
+    if (!done) ui_.HideExitMessage();
+    return done;
+}
+
+void CloseSequence::KeyDirectoryStep()
+{
+    if (keyDirectory_.AtClose(settings_.EncryptKeys()) == KeyDirectorySteps::Close::Uncheck)
+        settings_.UncheckEncryptKeys();
 }
 
 void ScrubWorkFilesAtClose()

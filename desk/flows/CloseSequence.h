@@ -14,6 +14,7 @@
 namespace desk {
 
 class FlowUi;
+class KeyDirectorySteps;
 
 enum class CloseStart { ByUser, BySessionEnd };
 
@@ -68,6 +69,7 @@ enum class EndOutcome {
 // What an end of the given kind does in the given stage.
 EndOutcome OutcomeOfEnd(RunStage stage, EndKind kind);
 
+// The steps of a close, in the order RunClose takes them.
 struct CloseSteps {
     std::function<void()> saveSettings;
     std::function<void()> storeKeyBoxes;
@@ -88,5 +90,48 @@ bool RunClose(FlowUi& ui, CloseStart start, const CloseSteps& steps);
 // others to be scrubbed; then DeskError names each that failed (their
 // errors one a line).
 void ScrubWorkFilesAtClose();
+
+// The stored values of the main window as the close writes them: the
+// settings file, and its "Encrypt Keys" item, which decides on the key
+// directory's sealing and which a cancelled password prompt unchecks (the
+// settings written last keep that).
+class StoredSettings {
+public:
+    virtual ~StoredSettings() = default;
+    // Writes the stored values to the settings file. Throws DeskError.
+    virtual void SaveSettings() = 0;
+    virtual bool EncryptKeys() const = 0;
+    virtual void UncheckEncryptKeys() = 0;
+};
+
+// The key boxes, written to their files. Throws DeskError.
+class KeyBoxStore {
+public:
+    virtual ~KeyBoxStore() = default;
+    virtual void WriteKeyBoxes() = 0;
+};
+
+// The close of the main window with what it stores: made once by start-up
+// and handed to the window, which runs it from its close query.
+class CloseSequence {
+public:
+    // scrub: the work files' scrubbing (ScrubWorkFilesAtClose but in tests).
+    CloseSequence(FlowUi& ui, StoredSettings& settings, KeyBoxStore& keyBoxes,
+                  KeyDirectorySteps& keyDirectory, std::function<void()> scrub = ScrubWorkFilesAtClose);
+
+    // The steps of RunClose; the exit panel goes again when the close is
+    // refused. True when the window may close; every failure was reported.
+    bool Run(CloseStart start);
+
+private:
+    // Sealing while "Encrypt Keys" is checked; a cancelled prompt unchecks it.
+    void KeyDirectoryStep();
+
+    FlowUi& ui_;
+    StoredSettings& settings_;
+    KeyBoxStore& keyBoxes_;
+    KeyDirectorySteps& keyDirectory_;
+    std::function<void()> scrub_;
+};
 
 } // namespace desk

@@ -125,8 +125,9 @@ void EncryptFlow::WriteSealFiles(bool fileMode, const QString& text, const KeyLi
 
 bool EncryptFlow::ConfirmSeal(bool fileMode, const KeyLineNames& names)
 {
-    ui_.SetButtons(kYesCaption, kCancelCaption);
-    if (ui_.Ask(ConfirmQuestion(fileMode, names.identity, names.peer)) == FlowUi::Answer::First) return true;
+    if (ui_.Ask(ConfirmQuestion(fileMode, names.identity, names.peer), {kYesCaption, kCancelCaption}) ==
+        FlowUi::Answer::First)
+        return true;
     ui_.Notice(kMessageCanceledNotice);
     ui_.SwitchFileModeOff();
     ui_.FocusWorkArea();

@@ -60,8 +60,8 @@ QString ChooseOutputFile(FlowUi& ui)
 
 OutputChoice AskFileOrWindow(FlowUi& ui, StatusPanel& status, const QString& question)
 {
-    ui.SetButtons(kFileCaption, kWindowCaption);
-    if (ui.Ask(question) != FlowUi::Answer::First) return {OutputChoice::To::Window, QString()};
+    if (ui.Ask(question, {kFileCaption, kWindowCaption}) != FlowUi::Answer::First)
+        return {OutputChoice::To::Window, QString()};
     const QString chosen = ChooseOutputFile(ui);
     if (!chosen.isEmpty()) return {OutputChoice::To::File, chosen};
     status.Hide();

@@ -24,7 +24,6 @@ KeyDirectorySteps::StartUp KeyDirectorySteps::AtStartUp(bool encryptKeys,
         return StartUp::UncheckSaveAndEndAtOnce;
     }
     while (encryptKeys) {
-        ui_.SetButtons(kOkCaption, kCancelCaption);
         const FlowUi::Answer answer = ui_.AskPassword(kStartPasswordPrompt, password_);
         if (answer != FlowUi::Answer::First) {
             password_.Clear();
@@ -42,8 +41,8 @@ KeyDirectorySteps::StartUp KeyDirectorySteps::AtStartUp(bool encryptKeys,
         }
         if (unsealed.decrypted == Decrypted::WrongPassword) {
             password_.Clear();
-            ui_.SetButtons(kRetryCaption, kCancelCaption);
-            if (ui_.Ask(kInvalidPasswordQuestion) == FlowUi::Answer::First) continue;
+            if (ui_.Ask(kInvalidPasswordQuestion, {kRetryCaption, kCancelCaption}) == FlowUi::Answer::First)
+                continue;
             return StartUp::EndAtOnce;
         }
         // The reports below wait on the user; an end of the run that comes
@@ -67,7 +66,6 @@ KeyDirectorySteps::Close KeyDirectorySteps::AtClose(bool encryptKeys)
             return Close::Done;
         }
         ui_.MaskPasswordField();
-        ui_.SetButtons(kOkCaption, kCancelCaption);
         if (ui_.AskPassword(kClosePasswordPrompt, password_) != FlowUi::Answer::First) {
             password_.Clear();
             ui_.Notice(kNotEncryptedNotice);

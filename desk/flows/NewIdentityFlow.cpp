@@ -20,7 +20,6 @@ void NewIdentityFlow::Generate(NewIdentityFields& fields)
     if (!commandLine) return;
 
     if (TakeKeyListSnapshot().ListsNameFolded(name)) {
-        ui_.SetButtons(kOkCaption);
         ui_.Notice(kIdentityExistsNotice.arg(name));
         // The dialog is active again once the box has closed.
         fields = NewIdentityFields();
@@ -41,7 +40,6 @@ void NewIdentityFlow::Generate(NewIdentityFields& fields)
     // No such row: the tool failed (a full disk, a key directory it cannot
     // write). Its own message is not read; the user is told the outcome.
     if (fields.publicKey.isEmpty()) {
-        ui_.SetButtons(kOkCaption);
         ui_.Notice(kIdentityNotCreatedNotice.arg(name));
     }
 }

@@ -4,6 +4,7 @@
 #include "dialogs/KeyListDialog.h"
 #include "dialogs/NewIdentityDialog.h"
 #include "dialogs/ParamsDialog.h"
+#include "flows/CloseSequence.h"
 #include "flows/KeyDirectorySteps.h"
 #include "msgbox/MessageBox.h"
 #include "platform/SingleInstance.h"
@@ -45,10 +46,12 @@ DeskWindows::DeskWindows(std::function<void()> endAtOnce)
     input_ = XTestInput::ForApplication();
     transferWindow_ = std::make_unique<WindowTransfer>(*main_);
     transfer_ = std::make_unique<TransferGesture>(*ui_, *transferWindow_, *input_);
+    close_ = std::make_unique<CloseSequence>(*ui_, *main_, main_->KeyBoxes(), *keyDirectory_);
 
     main_->SetLinks(MainWindow::Links{
         .ui = *ui_,
         .keyDirectory = *keyDirectory_,
+        .close = *close_,
         .transfer = *transfer_,
         .keyList = *keyList_,
         .newIdentity = *newIdentity_,

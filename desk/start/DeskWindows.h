@@ -14,6 +14,7 @@
 namespace desk {
 
 class AddPeerDialog;
+class CloseSequence;
 class KeyDirectorySteps;
 class KeyListDialog;
 class MainWindow;
@@ -58,13 +59,14 @@ private:
     std::unique_ptr<MessageBox> messageBox_;
 
     // The flows' seam, the key directory's steps (with the run's archive
-    // password), and Send and Retrieve: simulated input, the main window's
-    // side, the gesture.
+    // password), Send and Retrieve (simulated input, the main window's side,
+    // the gesture), and the close with what it stores.
     std::unique_ptr<WindowFlowUi> ui_;
     std::unique_ptr<KeyDirectorySteps> keyDirectory_;
     std::unique_ptr<SimulatedInput> input_;
     std::unique_ptr<WindowTransfer> transferWindow_;
     std::unique_ptr<TransferGesture> transfer_;
+    std::unique_ptr<CloseSequence> close_;
 };
 
 } // namespace desk

@@ -6,6 +6,7 @@
 // held the caret at the last press.
 #pragma once
 
+#include "flows/CloseSequence.h"
 #include "settings/KeyBoxFiles.h"
 
 #include <QWidget>
@@ -26,7 +27,8 @@ struct KeyBoxPress {
     int line = -1;
 };
 
-class KeyStrip : public QWidget {
+// The close stores the key boxes through KeyBoxStore.
+class KeyStrip : public QWidget, public KeyBoxStore {
     Q_OBJECT
 public:
     static constexpr int kGroupBoxWidth = 185;
@@ -58,7 +60,7 @@ public:
     // start-up failed, so the files may not be there as they should.
     void HoldKeyBoxesUnloaded();
     // Writes each loaded box to its file. Throws DeskError.
-    void WriteKeyBoxes();
+    void WriteKeyBoxes() override;
 
     const KeyBoxPress& LastKeyBoxPress() const { return lastPress_; }
 

@@ -28,11 +28,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 
+#include <stdexcept>
 #include <utility>
 
 namespace desk {
@@ -64,17 +64,29 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::SetLinks(Links links)
 {
+    if (links_) throw std::logic_error("MainWindow::SetLinks called twice");
     links_.emplace(std::move(links));
+}
+
+const MainWindow::Links& MainWindow::Linked() const
+{
+    if (!links_) throw std::logic_error("MainWindow used before SetLinks");
+    return *links_;
 }
 
 WindowFlowUi::WindowParts MainWindow::FlowUiParts()
 {
-    return {*this, *workArea_, *messagePanal1_, *file1_};
+    return {*this, *workArea_, *messagePanal1_, *exitMessage1_, *file1_};
+}
+
+KeyBoxStore& MainWindow::KeyBoxes()
+{
+    return *panel4_;
 }
 
 FlowUi& MainWindow::Ui()
 {
-    return links_->ui;
+    return Linked().ui;
 }
 
 // ---- settings --------------------------------------------------------------
@@ -104,6 +116,16 @@ void MainWindow::SaveSettings()
     SettingsStore store;
     CurrentSettings().Save(store);
     store.Commit();
+}
+
+bool MainWindow::EncryptKeys() const
+{
+    return encryptKeys1_->isChecked();
+}
+
+void MainWindow::UncheckEncryptKeys()
+{
+    encryptKeys1_->setChecked(false);
 }
 
 void MainWindow::RestoreSettings()
@@ -175,7 +197,7 @@ void MainWindow::FormActivate()
 void MainWindow::StartUpKeyDirectorySteps()
 {
     const auto keysRestored = [this] { stage_ = RunStage::KeysRestored; };
-    switch (links_->keyDirectory.AtStartUp(encryptKeys1_->isChecked(), keysRestored)) {
+    switch (Linked().keyDirectory.AtStartUp(encryptKeys1_->isChecked(), keysRestored)) {
     case KeyDirectorySteps::StartUp::Continue:
         return;
     case KeyDirectorySteps::StartUp::UncheckSaveAndEndAtOnce:
@@ -185,7 +207,7 @@ void MainWindow::StartUpKeyDirectorySteps()
     case KeyDirectorySteps::StartUp::EndAtOnce:
         break;
     }
-    links_->endAtOnce();
+    Linked().endAtOnce();
 }
 
 // ---- close -------------------------------------------------------------------
@@ -194,7 +216,7 @@ void MainWindow::EndSession()
 {
     switch (OutcomeOfEnd(stage_, EndKind::SessionEnd)) {
     case EndOutcome::EndAtOnce:
-        links_->endAtOnce();
+        Linked().endAtOnce();
         return;
     case EndOutcome::AfterThisClose:
         stage_ = RunStage::ClosingByUserEndWaiting;
@@ -240,41 +262,10 @@ bool MainWindow::FormCloseQuery(CloseStart start)
 {
     // Nobody may be there to answer at a session's end: reports close by
     // themselves.
-    links_->ui.SetUnattended(start == CloseStart::BySessionEnd);
-    const bool done = RunClose(links_->ui, start,
-                               CloseSteps{
-                                   .saveSettings = [this] { SaveSettings(); },
-                                   .storeKeyBoxes = [this] { panel4_->WriteKeyBoxes(); },
-                                   .keyDirectory = [this] { CloseKeyDirectoryStep(); },
-                                   .showExitMessage = [this] { ShowExitMessage(); },
-                                   .scrubWorkFiles = [this] { ScrubWorkFiles(); },
-                               });
-    links_->ui.SetUnattended(false);
-    if (!done) exitMessage1_->hide();
+    Linked().ui.SetUnattended(start == CloseStart::BySessionEnd);
+    const bool done = Linked().close.Run(start);
+    Linked().ui.SetUnattended(false);
     return done;
-}
-
-void MainWindow::CloseKeyDirectoryStep()
-{
-    // A cancelled prompt unchecks the item; the settings written at the end
-    // of the close keep that.
-    if (links_->keyDirectory.AtClose(encryptKeys1_->isChecked()) == KeyDirectorySteps::Close::Uncheck)
-        encryptKeys1_->setChecked(false);
-}
-
-void MainWindow::ShowExitMessage()
-{
-    exitMessage1_->show();
-    exitMessage1_->raise();
-    exitMessage1_->repaint();
-    // One pass so the panel is drawn; user input waits until the close is
-    // over, so no second close can start inside this one.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-void MainWindow::ScrubWorkFiles()
-{
-    ScrubWorkFilesAtClose();
 }
 
 // ---- handlers ----------------------------------------------------------------
@@ -323,22 +314,22 @@ void MainWindow::DecryptButtonClick()
 
 void MainWindow::ListKeys1Click()
 {
-    RunGuarded(this, [this] { links_->keyList.ShowListing(TakeKeyListSnapshot); });
+    RunGuarded(this, [this] { Linked().keyList.ShowListing(TakeKeyListSnapshot); });
 }
 
 void MainWindow::AddButton1Click()
 {
-    links_->addPeer.exec();
+    Linked().addPeer.exec();
 }
 
 void MainWindow::GenButton1Click()
 {
-    links_->newIdentity.exec();
+    Linked().newIdentity.exec();
 }
 
 void MainWindow::ParamsButton1Click()
 {
-    links_->params.exec();
+    Linked().params.exec();
 }
 
 void MainWindow::HelpButton1Click()
@@ -353,7 +344,7 @@ void MainWindow::CloseButton1Click()
 
 void MainWindow::EncryptKeys1Click()
 {
-    links_->keyDirectory.ForgetPassword();
+    Linked().keyDirectory.ForgetPassword();
 }
 
 void MainWindow::MemoUserPeer1Click(const QString& keyLine)
@@ -375,22 +366,22 @@ void MainWindow::WindowToFile1Click()
 
 void MainWindow::SendPanel1MouseDown(Qt::MouseButton button)
 {
-    links_->transfer.Press(TransferPanel::Send, button);
+    Linked().transfer.Press(TransferPanel::Send, button);
 }
 
 void MainWindow::SendPanel1MouseUp(Qt::MouseButton button, const QPoint& at)
 {
-    RunGuarded(this, [&] { links_->transfer.Release(TransferPanel::Send, button, at); });
+    RunGuarded(this, [&] { Linked().transfer.Release(TransferPanel::Send, button, at); });
 }
 
 void MainWindow::RetrievePanel1MouseDown(Qt::MouseButton button)
 {
-    links_->transfer.Press(TransferPanel::Retrieve, button);
+    Linked().transfer.Press(TransferPanel::Retrieve, button);
 }
 
 void MainWindow::RetrievePanel1MouseUp(Qt::MouseButton button, const QPoint& at)
 {
-    RunGuarded(this, [&] { links_->transfer.Release(TransferPanel::Retrieve, button, at); });
+    RunGuarded(this, [&] { Linked().transfer.Release(TransferPanel::Retrieve, button, at); });
 }
 
 } // namespace desk

@@ -3,7 +3,8 @@
 // key boxes at its first activation, and at its close stores settings and
 // key boxes and scrubs the work files. What it works with besides its own
 // controls (the other windows, the flows' seam, the key directory steps,
-// the Send and Retrieve gesture) start-up makes and hands to it.
+// the close sequence, the Send and Retrieve gesture) start-up makes and
+// hands to it once. Its stored values are the close's StoredSettings.
 #pragma once
 
 #include "flows/CloseSequence.h"
@@ -36,7 +37,7 @@ class ParamsDialog;
 class TransferGesture;
 class WorkArea;
 
-class MainWindow : public QWidget {
+class MainWindow : public QWidget, public StoredSettings {
     Q_OBJECT
 public:
     static constexpr int kClientWidth = 947;
@@ -44,11 +45,14 @@ public:
 
     // What the main window works with besides its own controls. Start-up
     // makes them once every window exists (the flows' seam needs the message
-    // box, which is created last) and gives them before the first showing;
-    // they outlive the window's use of them.
+    // box, which is created last) and gives them once, before the first
+    // showing; they outlive the window's use of them.
     struct Links {
         WindowFlowUi& ui;
         KeyDirectorySteps& keyDirectory;
+        // Made with the window's stored values, its key boxes and the key
+        // directory steps; run by the close query.
+        CloseSequence& close;
         TransferGesture& transfer;
         KeyListDialog& keyList;
         NewIdentityDialog& newIdentity;
@@ -65,9 +69,12 @@ public:
     explicit MainWindow(const std::function<void()>& checkSingleInstance, QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // Once; a second call throws std::logic_error.
     void SetLinks(Links links);
     // The controls the flows' seam works through.
     WindowFlowUi::WindowParts FlowUiParts();
+    // The key boxes, which the close stores.
+    KeyBoxStore& KeyBoxes();
 
     // What the flows ask of the window (message box, file choosers, status
     // panel, work area, file mode, "Encase result"). Usable once linked.
@@ -77,7 +84,10 @@ public:
     MainSettings CurrentSettings() const;
     void ApplySettings(const MainSettings& settings);
     // Writes the stored values to the settings file. Throws DeskError.
-    void SaveSettings();
+    void SaveSettings() override;
+    // The "Encrypt Keys" item.
+    bool EncryptKeys() const override;
+    void UncheckEncryptKeys() override;
 
     // Changes made from the parameters dialog.
     void SetGroupBoxCaption(int index, const QString& caption);
@@ -127,12 +137,8 @@ private:
 
     // True when the window may close; every failure has been reported.
     bool FormCloseQuery(CloseStart start);
-    // Key directory step at the close (sealing), run after the key boxes are
-    // written and before the work files are scrubbed.
-    void CloseKeyDirectoryStep();
-    void ShowExitMessage();
-    // Scrubs every file it can; throws DeskError naming those it could not.
-    void ScrubWorkFiles();
+    // What SetLinks gave; throws std::logic_error before it was called.
+    const Links& Linked() const;
 
     // Handlers, bound to their controls.
     void ClearWorkArea1Click();

@@ -36,38 +36,36 @@ QString ChooseFile(QWidget& parent, const char* name, QFileDialog::AcceptMode mo
 
 WindowFlowUi::WindowFlowUi(const WindowParts& parts, MessageBox& messageBox, const ParamsDialog& params)
     : window_(parts.window), workArea_(parts.workArea), statusPanel_(parts.statusPanel),
-      fileButton_(parts.fileButton), messageBox_(messageBox), params_(params)
+      exitPanel_(parts.exitPanel), fileButton_(parts.fileButton), messageBox_(messageBox), params_(params)
 {
 }
 
-FlowUi::Answer WindowFlowUi::Show(int kind, const QString& text, QString& answer)
+FlowUi::Answer WindowFlowUi::Show(int kind, const QString& text, const Buttons& buttons, QString& answer)
 {
+    // Every showing states its captions: those of an earlier showing closed
+    // without a click (Esc) do not carry over.
+    messageBox_.ButtonParams(buttons.first, buttons.second);
     messageBox_.CentralMessagesRtn(answer, kind, text);
     // 1: the first button or Enter.
     return messageBox_.MsgBxResult() == 1 ? Answer::First : Answer::Other;
 }
 
-void WindowFlowUi::SetButtons(const QString& first, const QString& second)
-{
-    messageBox_.ButtonParams(first, second);
-}
-
-FlowUi::Answer WindowFlowUi::Notice(const QString& text)
+FlowUi::Answer WindowFlowUi::Notice(const QString& text, const Buttons& buttons)
 {
     QString answer;
-    return Show(MessageBox::kNotice, text, answer);
+    return Show(MessageBox::kNotice, text, buttons, answer);
 }
 
-FlowUi::Answer WindowFlowUi::Ask(const QString& text)
+FlowUi::Answer WindowFlowUi::Ask(const QString& text, const Buttons& buttons)
 {
     QString answer;
-    return Show(MessageBox::kQuestion, text, answer);
+    return Show(MessageBox::kQuestion, text, buttons, answer);
 }
 
-FlowUi::Answer WindowFlowUi::AskPassword(const QString& text, SecretBytes& typed)
+FlowUi::Answer WindowFlowUi::AskPassword(const QString& text, SecretBytes& typed, const Buttons& buttons)
 {
     QString answer;
-    const Answer code = Show(MessageBox::kPassword, text, answer);
+    const Answer code = Show(MessageBox::kPassword, text, buttons, answer);
     typed = SecretBytes::Take(answer);
     return code;
 }
@@ -98,11 +96,17 @@ QString WindowFlowUi::ChooseFileToSave()
 void WindowFlowUi::ShowStatus(const QString& caption)
 {
     statusPanel_.setText(caption);
-    statusPanel_.show();
-    statusPanel_.raise();
-    statusPanel_.repaint();
-    // Painted now: the step that follows blocks the window.
-    ProcessPendingEvents();
+    Paint(statusPanel_);
+}
+
+void WindowFlowUi::Paint(QLabel& panel)
+{
+    panel.show();
+    panel.raise();
+    panel.repaint();
+    // Painted now: the step that follows blocks the window. No user input:
+    // a click must not start a second operation inside this one.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void WindowFlowUi::ShowProgress(const QString& caption, int percent)
@@ -113,6 +117,16 @@ void WindowFlowUi::ShowProgress(const QString& caption, int percent)
 void WindowFlowUi::HideStatus()
 {
     statusPanel_.hide();
+}
+
+void WindowFlowUi::ShowExitMessage()
+{
+    Paint(exitPanel_);
+}
+
+void WindowFlowUi::HideExitMessage()
+{
+    exitPanel_.hide();
 }
 
 void WindowFlowUi::ProcessPendingEvents()

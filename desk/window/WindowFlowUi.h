@@ -25,6 +25,8 @@ public:
         QWidget& window;
         WorkArea& workArea;
         QLabel& statusPanel;
+        // ExitMessage1, shown while the close scrubs.
+        QLabel& exitPanel;
         // The checkable File1, whose down state is file mode; its handler
         // runs on every change of that state.
         QPushButton& fileButton;
@@ -38,10 +40,9 @@ public:
     void SetUnattended(bool unattended) { unattended_ = unattended; }
     static constexpr int kUnattendedReportMs = 10000;
 
-    void SetButtons(const QString& first, const QString& second = QString()) override;
-    Answer Notice(const QString& text) override;
-    Answer Ask(const QString& text) override;
-    Answer AskPassword(const QString& text, SecretBytes& typed) override;
+    Answer Notice(const QString& text, const Buttons& buttons) override;
+    Answer Ask(const QString& text, const Buttons& buttons) override;
+    Answer AskPassword(const QString& text, SecretBytes& typed, const Buttons& buttons) override;
     void MaskPasswordField() override;
     void ReportError(const QString& text) override;
 
@@ -51,6 +52,8 @@ public:
     void ShowStatus(const QString& caption) override;
     void ShowProgress(const QString& caption, int percent) override;
     void HideStatus() override;
+    void ShowExitMessage() override;
+    void HideExitMessage() override;
     void ProcessPendingEvents() override;
 
     QString WorkAreaText() const override;
@@ -64,12 +67,15 @@ public:
     bool EncaseResult() const override;
 
 private:
-    // One showing of the message box; its answer.
-    Answer Show(int kind, const QString& text, QString& answer);
+    // One showing of the message box through its own three steps (captions,
+    // showing, result); its answer.
+    Answer Show(int kind, const QString& text, const Buttons& buttons, QString& answer);
+    static void Paint(QLabel& panel);
 
     QWidget& window_;
     WorkArea& workArea_;
     QLabel& statusPanel_;
+    QLabel& exitPanel_;
     QPushButton& fileButton_;
     MessageBox& messageBox_;
     const ParamsDialog& params_;

@@ -16,8 +16,12 @@ namespace {
 using namespace desk;
 using namespace flowstest;
 
-const QString kRefusedButtons = QStringLiteral("buttons:") + kCancelCaption + u'|' + kCancelCaption;
-const QString kOkButton = QStringLiteral("buttons:") + kOkCaption + u'|';
+// A refusal: a one-button box reading "Cancel".
+QString Refused(const QString& text)
+{
+    return desktest::ScriptedFlowUi::Showing(QStringLiteral("notice"), text,
+                                             {kCancelCaption, kCancelCaption});
+}
 
 QString NameListed(const QString& name)
 {
@@ -88,9 +92,7 @@ TEST_F(AddPeerFlowTest, RefusalsComeInTheirOrderAndKeepTheFields)
         const AddPeerFields fields = Import(c.name, c.key);
         EXPECT_EQ(fields.name, c.name);
         EXPECT_EQ(fields.key, c.key);
-        const QStringList expected =
-            c.shown.isEmpty() ? QStringList()
-                              : QStringList({kRefusedButtons, QStringLiteral("notice:") + c.shown});
+        const QStringList expected = c.shown.isEmpty() ? QStringList() : QStringList({Refused(c.shown)});
         EXPECT_EQ(ui_.log, expected) << c.name.toStdString() << " / " << c.key.toStdString();
     }
     EXPECT_EQ(StoreEntries(), entries);
@@ -103,7 +105,7 @@ TEST_F(AddPeerFlowTest, AConfirmedImportEmptiesTheFields)
     const AddPeerFields fields = Import(QStringLiteral(" carol\t"), QStringLiteral("  ") + newKey_ + u' ');
     EXPECT_EQ(fields.name, QString());
     EXPECT_EQ(fields.key, QString());
-    EXPECT_EQ(ui_.log, QStringList({kOkButton, QStringLiteral("notice:") + kKeyAddedNotice}));
+    EXPECT_EQ(ui_.log, QStringList({QStringLiteral("notice:") + kKeyAddedNotice}));
     EXPECT_EQ(CommandFile(), QStringLiteral("sealtool.exe add-peer -name carol -key ") + newKey_);
     const KeyListing lines = Listing();
     const int carol = RowOf(lines, QStringLiteral("carol"));
@@ -122,8 +124,7 @@ TEST_F(AddPeerFlowTest, AListedKeyPastedWithBlanksIsRefused)
           u' ' + aliceKey_}) {
         ui_.log.clear();
         const AddPeerFields fields = Import(QStringLiteral("dave"), typed);
-        EXPECT_EQ(ui_.log, QStringList({kRefusedButtons, QStringLiteral("notice:") + KeyListed(typed)}))
-            << typed.toStdString();
+        EXPECT_EQ(ui_.log, QStringList({Refused(KeyListed(typed))})) << typed.toStdString();
         EXPECT_EQ(fields.key, typed);
     }
     EXPECT_EQ(StoreEntries(), entries);
@@ -134,7 +135,7 @@ TEST_F(AddPeerFlowTest, AnImportTheToolRefusedIsReportedAndKeepsTheFields)
     // A key name too long for a file name: the tool cannot create the file.
     const QString longName(300, u'n');
     const AddPeerFields fields = Import(longName, newKey_);
-    EXPECT_EQ(ui_.log, QStringList({kOkButton, QStringLiteral("notice:") + kKeyNotAddedNotice}));
+    EXPECT_EQ(ui_.log, QStringList({QStringLiteral("notice:") + kKeyNotAddedNotice}));
     EXPECT_EQ(fields.name, longName);
     EXPECT_EQ(fields.key, newKey_);
     EXPECT_EQ(CommandFile(),

@@ -8,6 +8,7 @@
 #include "base/ScrubFile.h"
 #include "base/WorkFileNames.h"
 #include "flows/FlowTexts.h"
+#include "flows/KeyDirectorySteps.h"
 
 #include "FlowsTestSupport.h"
 #include "ScriptedFlowUi.h"
@@ -44,8 +45,8 @@ desk::CloseSteps RecordingSteps(ScriptedFlowUi& ui, const QSet<QString>& failing
     };
 }
 
-const QString kAsk = QStringLiteral("ask:") + desk::kCloseWithoutKeyBoxesQuestion;
-const QString kButtons = QStringLiteral("buttons:") + desk::kCloseCaption + u'|' + desk::kCancelCaption;
+const QString kAsk = ScriptedFlowUi::Showing(QStringLiteral("ask"), desk::kCloseWithoutKeyBoxesQuestion,
+                                             {desk::kCloseCaption, desk::kCancelCaption});
 const QStringList kAllSteps = {"step:settings", "step:keyboxes", "step:keydir",
                                "step:panel",    "step:scrub",    "step:settings"};
 
@@ -92,14 +93,14 @@ INSTANTIATE_TEST_SUITE_P(
                            kUser,
                            {"keyboxes"},
                            {ScriptedFlowUi::Answer::Other},
-                           {"step:settings", "step:keyboxes", "error:Unable to keyboxes", kButtons, kAsk},
+                           {"step:settings", "step:keyboxes", "error:Unable to keyboxes", kAsk},
                            false},
                       Case{"UserKeyBoxesFailCloseAnyway",
                            kUser,
                            {"keyboxes"},
                            {ScriptedFlowUi::Answer::First},
-                           {"step:settings", "step:keyboxes", "error:Unable to keyboxes", kButtons, kAsk,
-                            "step:keydir", "step:panel", "step:scrub", "step:settings"},
+                           {"step:settings", "step:keyboxes", "error:Unable to keyboxes", kAsk, "step:keydir",
+                            "step:panel", "step:scrub", "step:settings"},
                            true},
                       Case{"UserKeyDirectoryFail",
                            kUser,
@@ -132,6 +133,110 @@ INSTANTIATE_TEST_SUITE_P(
                            kAllSteps + QStringList{"error:Unable to keyboxes"},
                            true}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+// The window's stored values and key boxes as the close sequence sees them:
+// each write is noted in the log ("settings:" with the "Encrypt Keys" state
+// it wrote) and fails when asked to.
+class RecordingStores : public desk::StoredSettings, public desk::KeyBoxStore {
+public:
+    RecordingStores(ScriptedFlowUi& ui, bool encryptKeys) : ui_(ui), encryptKeys_(encryptKeys) {}
+    bool keyBoxesFail = false;
+
+    void SaveSettings() override { ui_.log << QStringLiteral("settings:%1").arg(int(encryptKeys_)); }
+    bool EncryptKeys() const override { return encryptKeys_; }
+    void UncheckEncryptKeys() override
+    {
+        ui_.log << QStringLiteral("uncheck");
+        encryptKeys_ = false;
+    }
+    void WriteKeyBoxes() override
+    {
+        ui_.log << QStringLiteral("keyboxes");
+        if (keyBoxesFail) throw desk::DeskError(QStringLiteral("Unable to keyboxes"));
+    }
+
+private:
+    ScriptedFlowUi& ui_;
+    bool encryptKeys_;
+};
+
+// The sequence with what the window hands over: the key directory's step
+// reads "Encrypt Keys", a cancelled prompt unchecks it before the settings
+// are written again; the exit panel shows before the scrubbing and goes
+// again when the close is refused.
+TEST(CloseSequence, RunsTheStepsOfWhatItWasGiven)
+{
+    const QString prompt = QStringLiteral("password:") + desk::kClosePasswordPrompt;
+    const QString notEncrypted = QStringLiteral("notice:") + desk::kNotEncryptedNotice;
+    const struct {
+        const char* name;
+        CloseStart start;
+        bool encryptKeys;
+        bool keyBoxesFail;
+        bool scrubFails;
+        std::deque<desk::FlowUi::Answer> answers;
+        QStringList log;
+        bool closes;
+    } rows[] = {
+        {"EncryptKeysUnchecked",
+         kUser,
+         false,
+         false,
+         false,
+         {},
+         {"settings:0", "keyboxes", "exit-message", "scrub", "settings:0"},
+         true},
+        {"PromptCancelledUnchecksBeforeTheLastSave",
+         kUser,
+         true,
+         false,
+         false,
+         {ScriptedFlowUi::Answer::Other},
+         {"settings:1", "keyboxes", "mask-password", prompt, notEncrypted, "uncheck", "exit-message", "scrub",
+          "settings:0"},
+         true},
+        {"RefusedAfterThePanelHidesIt",
+         kUser,
+         false,
+         false,
+         true,
+         {},
+         {"settings:0", "keyboxes", "exit-message", "scrub", "error:Unable to scrub", "hide-exit-message"},
+         false},
+        {"RefusedBeforeThePanel",
+         kUser,
+         false,
+         true,
+         false,
+         {ScriptedFlowUi::Answer::Other},
+         {"settings:0", "keyboxes", "error:Unable to keyboxes", kAsk, "hide-exit-message"},
+         false},
+        {"SessionEndNeverRefused",
+         kSession,
+         false,
+         true,
+         true,
+         {},
+         {"settings:0", "keyboxes", "exit-message", "scrub", "settings:0",
+          "error:Unable to keyboxes\nUnable to scrub"},
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedFlowUi ui;
+        ui.answers = row.answers;
+        RecordingStores stores(ui, row.encryptKeys);
+        stores.keyBoxesFail = row.keyBoxesFail;
+        desk::KeyDirectorySteps keyDirectory(ui);
+        desk::CloseSequence close(ui, stores, stores, keyDirectory, [&ui, fails = row.scrubFails] {
+            ui.log << QStringLiteral("scrub");
+            if (fails) throw desk::DeskError(QStringLiteral("Unable to scrub"));
+        });
+        EXPECT_EQ(close.Run(row.start), row.closes);
+        EXPECT_EQ(ui.log, row.log) << ui.log.join(u'\n').toStdString();
+        EXPECT_TRUE(ui.answers.empty());
+    }
+}
 
 // Every stage of a run with each kind of end. The table is written out
 // here, not derived: a changed outcome must be a decision.

@@ -90,7 +90,10 @@ TEST_F(CommandFileFailureTest, EachFlowStopsBeforeAnythingRuns)
         }
         // Nothing was asked to confirm, nothing ran but listings, and the
         // older command is as it was, never run.
-        EXPECT_FALSE(ui.log.join(u'\n').contains(QStringLiteral("ask:"))) << ui.log.join(u'\n').toStdString();
+        // (A question's entry begins "ask:", or "ask[" with its captions.)
+        const QString log = ui.log.join(u'\n');
+        EXPECT_FALSE(log.contains(QStringLiteral("ask:")) || log.contains(QStringLiteral("ask[")))
+            << log.toStdString();
         EXPECT_EQ(dir.ToolCalls().filter(row.neverRun), QStringList())
             << dir.ToolCalls().join(u'\n').toStdString();
         EXPECT_EQ(ReadBytes(path), row.older);

@@ -24,11 +24,15 @@ using desktest::ScriptedFlowUi;
 constexpr FlowUi::Answer kYes = FlowUi::Answer::First;
 constexpr FlowUi::Answer kCancel = FlowUi::Answer::Other;
 
-const QString kAsk = QStringLiteral("ask:") + kEncryptQuestion.arg(kTheMessage, "alice", "bob");
-const QString kAskFile = QStringLiteral("ask:") + kEncryptQuestion.arg(kTheSelectedFile, "alice", "bob");
-const QString kOutputQuestion = QStringLiteral("ask:") + kEncryptedOutputQuestion;
-const QString kYesCancel = QStringLiteral("buttons:") + kYesCaption + u'|' + kCancelCaption;
-const QString kFileWindow = QStringLiteral("buttons:") + kFileCaption + u'|' + kWindowCaption;
+const QString kAskText = kEncryptQuestion.arg(kTheMessage, "alice", "bob");
+const QString kAskFileText = kEncryptQuestion.arg(kTheSelectedFile, "alice", "bob");
+// The confirmation asks with "Yes" and "Cancel", the output question with
+// "File" and "Window".
+const QString kAsk = ScriptedFlowUi::Showing(QStringLiteral("ask"), kAskText, {kYesCaption, kCancelCaption});
+const QString kAskFile =
+    ScriptedFlowUi::Showing(QStringLiteral("ask"), kAskFileText, {kYesCaption, kCancelCaption});
+const QString kOutputQuestion =
+    ScriptedFlowUi::Showing(QStringLiteral("ask"), kEncryptedOutputQuestion, {kFileCaption, kWindowCaption});
 // The undo copy before each test's flow.
 const QString kEarlierCopy = QStringLiteral("copy of an earlier clearing");
 // The note above a message alice sealed for bob, opened by bob.
@@ -89,9 +93,9 @@ TEST_F(EncryptFlowTest, SealsTheWorkAreaAndShowsItsArmour)
     EXPECT_EQ(ui_.workArea.split(u'\n').size(), 2); // 5 bytes seal to 55: 76 characters
     EXPECT_EQ(undo_.Text(), QStringLiteral("hello"));
     // Exactly the steps and captions of the flow for a small message.
-    EXPECT_EQ(ui_.log, QStringList({kYesCancel, kAsk, QStringLiteral("status:") + kEncryptingStatus,
-                                    QStringLiteral("hide-status"), QStringLiteral("events"),
-                                    QStringLiteral("focus")}));
+    EXPECT_EQ(ui_.log,
+              QStringList({kAsk, QStringLiteral("status:") + kEncryptingStatus, QStringLiteral("hide-status"),
+                           QStringLiteral("events"), QStringLiteral("focus")}));
 
     EXPECT_EQ(DecryptInB(ui_.workArea), kOpenedByBob + QStringLiteral("\nhello"));
 }
@@ -207,7 +211,7 @@ TEST_F(EncryptFlowTest, DecryptKeysLineIsNeverSealed)
     Run();
     EXPECT_EQ(undo_.Text(), kEarlierCopy);
     EXPECT_EQ(ui_.workArea, QStringLiteral("hi there"));
-    EXPECT_EQ(ui_.Shown(), QStringList({kAsk.mid(4), kMessageCanceledNotice}));
+    EXPECT_EQ(ui_.Shown(), QStringList({kAskText, kMessageCanceledNotice}));
     EXPECT_TRUE(ui_.log.endsWith(QStringLiteral("focus")));
 
     ui_.workArea = text;
@@ -236,7 +240,7 @@ TEST_F(EncryptFlowTest, FailedSealLeavesTheWorkAreaAndSaysSo)
     ui.files = {a_.Path(QStringLiteral("letter.bin"))};
     EncryptFlow(ui, undo_).Run(QStringLiteral("bob / alice"));
     EXPECT_FALSE(ui.fileMode);
-    EXPECT_FALSE(ui.log.contains(kOutputQuestion));
+    EXPECT_FALSE(ui.Shown().contains(kEncryptedOutputQuestion));
     EXPECT_FALSE(ui.log.contains(QStringLiteral("save-file")));
     EXPECT_EQ(ui.Shown().last(), kSealFailedNotice);
     // Neither the plain copy nor what the tool left stays behind.
@@ -270,9 +274,9 @@ TEST_F(EncryptFileTest, ArmourToAFileThenDecryptedToAFile)
     EXPECT_EQ(undo_.Text(), QStringLiteral("earlier text"));
     EXPECT_EQ(
         ui_.log,
-        QStringList({QStringLiteral("ask:") + kEncryptFileQuestion, QStringLiteral("open-file"), kYesCancel,
-                     kAskFile, QStringLiteral("status:") + kEncryptingStatus, QStringLiteral("hide-status"),
-                     QStringLiteral("events"), kFileWindow, kOutputQuestion, QStringLiteral("save-file"),
+        QStringList({QStringLiteral("ask:") + kEncryptFileQuestion, QStringLiteral("open-file"), kAskFile,
+                     QStringLiteral("status:") + kEncryptingStatus, QStringLiteral("hide-status"),
+                     QStringLiteral("events"), kOutputQuestion, QStringLiteral("save-file"),
                      QStringLiteral("status:") + kOutputToFileStatus, QStringLiteral("hide-status"),
                      QStringLiteral("events"), QStringLiteral("file-mode-off"), QStringLiteral("focus")}));
     EXPECT_EQ(ReadBytes(a_.Path(workfile::kMessageOut)), content_);
@@ -329,11 +333,11 @@ TEST_F(EncryptFileTest, CancelAtEachQuestionAndDialog)
         // FileModeStepsTest).
         {{kYes}, {QString()}, {kEncryptFileQuestion, kOpenCanceledNotice}, false},
         // The confirmation.
-        {{kYes, kCancel}, {file}, {kEncryptFileQuestion, kAskFile.mid(4), kMessageCanceledNotice}, false},
+        {{kYes, kCancel}, {file}, {kEncryptFileQuestion, kAskFileText, kMessageCanceledNotice}, false},
         // The save dialog: the armour stays in its work file only.
         {{kYes, kYes, kYes},
          {file, QString()},
-         {kEncryptFileQuestion, kAskFile.mid(4), kOutputQuestion.mid(4), kSaveCanceledNotice},
+         {kEncryptFileQuestion, kAskFileText, kEncryptedOutputQuestion, kSaveCanceledNotice},
          true},
     };
     for (const auto& row : table) {

@@ -161,16 +161,16 @@ public:
     QString toOpen;
     QString toSave;
 
-    Answer Ask(const QString& text) override
+    Answer Ask(const QString& text, const Buttons& buttons) override
     {
         answers.push_back(answerOf.value(text, Answer::First));
-        return ScriptedFlowUi::Ask(text);
+        return ScriptedFlowUi::Ask(text, buttons);
     }
-    Answer AskPassword(const QString& text, SecretBytes& typed) override
+    Answer AskPassword(const QString& text, SecretBytes& typed, const Buttons& buttons) override
     {
         passwords.push_back(QString::fromUtf8(kPassword));
         answers.push_back(Answer::First);
-        return ScriptedFlowUi::AskPassword(text, typed);
+        return ScriptedFlowUi::AskPassword(text, typed, buttons);
     }
     QString ChooseFileToOpen() override
     {
@@ -302,6 +302,30 @@ QString DeleteKey(HarnessUi& ui, const QString& name)
     return QStringLiteral("removed %1, lines %2").arg(removed.value_or(-1)).arg(commands.Listing().Size());
 }
 
+// The window's stored values and key boxes, written as the window writes
+// them: the settings file with "Encrypt Keys" checked, and every key box.
+class HarnessStores : public StoredSettings, public KeyBoxStore {
+public:
+    void SaveSettings() override
+    {
+        SettingsStore store;
+        store.Write(QStringLiteral("TForm1/Memo1.Color"), QColor(0x10, 0x20, 0x30));
+        store.Write(QStringLiteral("TForm1/EncryptKeys1.Checked"), encryptKeys_);
+        store.Commit();
+    }
+    bool EncryptKeys() const override { return encryptKeys_; }
+    void UncheckEncryptKeys() override { encryptKeys_ = false; }
+    void WriteKeyBoxes() override
+    {
+        for (int i = 0; i < kKeyBoxCount; ++i)
+            WriteKeyBoxFile(KeyBoxFilePath(i),
+                            {QStringLiteral("alice / bob"), QStringLiteral("box %1").arg(i + 1)});
+    }
+
+private:
+    bool encryptKeys_ = true;
+};
+
 // The close as the window runs it, with the real steps: the settings, the
 // key boxes, the key directory sealed ("Encrypt Keys" checked), the work
 // files scrubbed. A close the user started; key boxes that cannot be
@@ -310,26 +334,8 @@ QString Close(HarnessUi& ui)
 {
     ui.answerOf.insert(kCloseWithoutKeyBoxesQuestion, Answer::Other);
     KeyDirectorySteps keyDirectory(ui);
-    const bool closes =
-        RunClose(ui, CloseStart::ByUser,
-                 CloseSteps{
-                     .saveSettings =
-                         [] {
-                             SettingsStore store;
-                             store.Write(QStringLiteral("TForm1/Memo1.Color"), QColor(0x10, 0x20, 0x30));
-                             store.Write(QStringLiteral("TForm1/EncryptKeys1.Checked"), true);
-                             store.Commit();
-                         },
-                     .storeKeyBoxes =
-                         [] {
-                             for (int i = 0; i < kKeyBoxCount; ++i)
-                                 WriteKeyBoxFile(KeyBoxFilePath(i), {QStringLiteral("alice / bob"),
-                                                                     QStringLiteral("box %1").arg(i + 1)});
-                         },
-                     .keyDirectory = [&] { keyDirectory.AtClose(true); },
-                     .showExitMessage = [] {},
-                     .scrubWorkFiles = [] { ScrubWorkFilesAtClose(); },
-                 });
+    HarnessStores stores;
+    const bool closes = CloseSequence(ui, stores, stores, keyDirectory).Run(CloseStart::ByUser);
     if (closes) {
         // Closed only when it may: everything stored, sealed and scrubbed.
         for (const QString& name : workfile::kScrubbedAtClose)

@@ -35,8 +35,8 @@ const QString kQuestion = QStringLiteral("C*Where to?");
 TEST(AskFileOrWindow, EachAnswer)
 {
     const QString asked[] = {QStringLiteral("status:Encoding..."),
-                             QStringLiteral("buttons:") + desk::kFileCaption + u'|' + desk::kWindowCaption,
-                             QStringLiteral("ask:") + kQuestion};
+                             ScriptedFlowUi::Showing(QStringLiteral("ask"), kQuestion,
+                                                     {desk::kFileCaption, desk::kWindowCaption})};
     const QStringList before(std::begin(asked), std::end(asked));
     const struct {
         const char* what;
@@ -139,7 +139,7 @@ TEST_F(OwnFileRefusal, OwnFilesAreRefusedThenAnotherFileOrCancel)
             const OutputChoice output = desk::AskFileOrWindow(ui, status, kQuestion);
             EXPECT_EQ(output.to, OutputChoice::To::File);
             EXPECT_EQ(output.file, good);
-            EXPECT_EQ(ui.log.mid(2), (QStringList{"save-file", notice, "save-file"}));
+            EXPECT_EQ(ui.log.mid(1), (QStringList{"save-file", notice, "save-file"}));
             EXPECT_TRUE(ui.fileMode);
         }
         // Refused, then cancelled: as a cancelled save.
@@ -151,7 +151,7 @@ TEST_F(OwnFileRefusal, OwnFilesAreRefusedThenAnotherFileOrCancel)
             desk::StatusPanel status(ui);
             const OutputChoice output = desk::AskFileOrWindow(ui, status, kQuestion);
             EXPECT_EQ(output.to, OutputChoice::To::Nowhere);
-            EXPECT_EQ(ui.log.mid(2), (QStringList{"save-file", notice, "save-file", "hide-status",
+            EXPECT_EQ(ui.log.mid(1), (QStringList{"save-file", notice, "save-file", "hide-status",
                                                   "notice:" + desk::kSaveCanceledNotice, "file-mode-off"}));
         }
     }

@@ -25,10 +25,11 @@ using namespace archivetest;
 using desktest::ScriptedFlowUi;
 using Steps = KeyDirectorySteps;
 
-const QString kOkCancel = QStringLiteral("buttons:") + kOkCaption + u'|' + kCancelCaption;
-const QString kRetryCancel = QStringLiteral("buttons:") + kRetryCaption + u'|' + kCancelCaption;
+// The prompts show the usual captions, OK and Cancel.
 const QString kStartPrompt = QStringLiteral("password:") + kStartPasswordPrompt;
 const QString kClosePrompt = QStringLiteral("password:") + kClosePasswordPrompt;
+const QString kInvalidPassword =
+    ScriptedFlowUi::Showing(QStringLiteral("ask"), kInvalidPasswordQuestion, {kRetryCaption, kCancelCaption});
 
 class KeyDirectoryStepsTest : public KeyDirTest {
 protected:
@@ -82,7 +83,7 @@ TEST_F(KeyDirectoryStepsTest, CancelAtThePromptEndsAtOnceAndStaysSealed)
     ui_.answers = {FlowUi::Answer::Other};
     Steps steps(ui_);
     EXPECT_EQ(steps.AtStartUp(true), Steps::StartUp::EndAtOnce);
-    EXPECT_EQ(ui_.log, (QStringList{kOkCancel, kStartPrompt}));
+    EXPECT_EQ(ui_.log, (QStringList{kStartPrompt}));
     EXPECT_FALSE(steps.RemembersPassword());
     EXPECT_EQ(Names(keyDir_), QStringList{"archive.asc"});
     EXPECT_EQ(ReadBytes(KeyPath("archive.asc")), sealed);
@@ -95,9 +96,7 @@ TEST_F(KeyDirectoryStepsTest, WrongThenRightPasswordUnsealsAndTheCloseResealsWit
     ui_.answers = {FlowUi::Answer::First, FlowUi::Answer::First, FlowUi::Answer::First};
     Steps steps(ui_);
     EXPECT_EQ(steps.AtStartUp(true), Steps::StartUp::Continue);
-    EXPECT_EQ(ui_.log,
-              (QStringList{kOkCancel, kStartPrompt, kRetryCancel,
-                           QStringLiteral("ask:") + kInvalidPasswordQuestion, kOkCancel, kStartPrompt}));
+    EXPECT_EQ(ui_.log, (QStringList{kStartPrompt, kInvalidPassword, kStartPrompt}));
     ExpectKeys(keys_);
     EXPECT_EQ(Names(keyDir_), keys_.keys());
     EXPECT_TRUE(steps.RemembersPassword());
@@ -127,9 +126,9 @@ TEST_F(KeyDirectoryStepsTest, DamagedArchiveIsReportedAndTheRunEndsSealed)
     ui_.answers = {FlowUi::Answer::First};
     Steps steps(ui_);
     EXPECT_EQ(steps.AtStartUp(true), Steps::StartUp::EndAtOnce);
-    ASSERT_EQ(ui_.log.size(), 3);
-    EXPECT_TRUE(ui_.log[2].startsWith(QLatin1String("error:"))) << ui_.log[2].toStdString();
-    EXPECT_TRUE(ui_.log[2].contains(KeyPath("archive.asc")));
+    ASSERT_EQ(ui_.log.size(), 2);
+    EXPECT_TRUE(ui_.log[1].startsWith(QLatin1String("error:"))) << ui_.log[1].toStdString();
+    EXPECT_TRUE(ui_.log[1].contains(KeyPath("archive.asc")));
     EXPECT_EQ(ReadBytes(KeyPath("archive.asc")), damaged);
     EXPECT_FALSE(steps.RemembersPassword());
 }
@@ -190,11 +189,11 @@ TEST_F(KeyDirectoryStepsTest, KeysRestoredIsCalledBeforeAnyReportOfTheUnsealing)
 
     EXPECT_EQ(result, Steps::StartUp::Continue);
     EXPECT_EQ(calls, 1);
-    ASSERT_EQ(ui_.log.size(), 5) << ui_.log.join(u'\n').toStdString();
-    EXPECT_EQ(ui_.log.mid(0, 3), (QStringList{kOkCancel, kStartPrompt, "keys-restored"}));
-    EXPECT_TRUE(ui_.log[3].startsWith(QLatin1String("error:"))) << ui_.log[3].toStdString();
-    EXPECT_TRUE(ui_.log[3].contains(KeyPath("archive.zip"))) << ui_.log[3].toStdString();
-    EXPECT_EQ(ui_.log[4],
+    ASSERT_EQ(ui_.log.size(), 4) << ui_.log.join(u'\n').toStdString();
+    EXPECT_EQ(ui_.log.mid(0, 2), (QStringList{kStartPrompt, "keys-restored"}));
+    EXPECT_TRUE(ui_.log[2].startsWith(QLatin1String("error:"))) << ui_.log[2].toStdString();
+    EXPECT_TRUE(ui_.log[2].contains(KeyPath("archive.zip"))) << ui_.log[2].toStdString();
+    EXPECT_EQ(ui_.log[3],
               QStringLiteral("notice:") + kSkippedEntriesNotice.arg(QStringLiteral("/x/.UserKeys/.hidden")));
 }
 
@@ -250,7 +249,7 @@ TEST_F(KeyDirectoryStepsTest, CheckedInAPlainRunTheCloseAsksUntilAPasswordIsGive
     ui_.passwords = {QStringLiteral("   "), QStringLiteral("\t \r"), QStringLiteral("secret")};
     ui_.answers = {FlowUi::Answer::First, FlowUi::Answer::First, FlowUi::Answer::First};
     EXPECT_EQ(steps.AtClose(true), Steps::Close::Done);
-    const QStringList prompt{QStringLiteral("mask-password"), kOkCancel, kClosePrompt};
+    const QStringList prompt{QStringLiteral("mask-password"), kClosePrompt};
     EXPECT_EQ(ui_.log, prompt + prompt + prompt);
     ExpectSealedUnder("secret");
 }
@@ -269,7 +268,7 @@ TEST_F(KeyDirectoryStepsTest, TogglingForgetsThePasswordSoTheCloseAsksForANewOne
     ui_.passwords = {QStringLiteral("second")};
     ui_.answers = {FlowUi::Answer::First};
     EXPECT_EQ(steps.AtClose(true), Steps::Close::Done);
-    EXPECT_EQ(ui_.log, (QStringList{"mask-password", kOkCancel, kClosePrompt}));
+    EXPECT_EQ(ui_.log, (QStringList{"mask-password", kClosePrompt}));
     ExpectSealedUnder("second");
 }
 
@@ -279,8 +278,8 @@ TEST_F(KeyDirectoryStepsTest, CancelAtTheCloseUnchecksAndKeepsTheKeysPlain)
     ui_.passwords = {QStringLiteral("typed")};
     ui_.answers = {FlowUi::Answer::Other};
     EXPECT_EQ(steps.AtClose(true), Steps::Close::Uncheck);
-    EXPECT_EQ(ui_.log, (QStringList{"mask-password", kOkCancel, kClosePrompt,
-                                    QStringLiteral("notice:") + kNotEncryptedNotice}));
+    EXPECT_EQ(ui_.log,
+              (QStringList{"mask-password", kClosePrompt, QStringLiteral("notice:") + kNotEncryptedNotice}));
     EXPECT_FALSE(steps.RemembersPassword());
     ExpectKeys(keys_);
     EXPECT_EQ(Names(keyDir_), keys_.keys());

@@ -75,8 +75,7 @@ TEST_F(NewIdentityFlowTest, ANameListedInAnyLetterCaseIsRefused)
         ui_.log.clear();
         const NewIdentityFields fields = Generate(QString::fromLatin1(typed));
         const QString name = TrimValue(QString::fromLatin1(typed));
-        EXPECT_EQ(ui_.log, QStringList({QStringLiteral("buttons:") + kOkCaption + u'|',
-                                        QStringLiteral("notice:") + kIdentityExistsNotice.arg(name)}));
+        EXPECT_EQ(ui_.log, QStringList({QStringLiteral("notice:") + kIdentityExistsNotice.arg(name)}));
         // Fresh again once the box has closed.
         EXPECT_EQ(fields.name, kDefaultIdentityName);
         EXPECT_EQ(fields.publicKey, QString());
@@ -155,8 +154,7 @@ TEST_F(NewIdentityFlowTest, AnIdentityTheToolCouldNotWriteIsReported)
                 .toUtf8();
         });
         EXPECT_EQ(outcome.toStdString(),
-                  (QStringLiteral("key ''\nbuttons:") + kOkCaption + QStringLiteral("|\nnotice:") +
-                   kIdentityNotCreatedNotice.arg(QStringLiteral("carol")))
+                  (QStringLiteral("key ''\nnotice:") + kIdentityNotCreatedNotice.arg(QStringLiteral("carol")))
                       .toStdString());
         EXPECT_EQ(CommandFile(), QStringLiteral("sealtool.exe new-identity -name carol"));
         EXPECT_EQ(RowOf(Listing(), QStringLiteral("carol")), -1);

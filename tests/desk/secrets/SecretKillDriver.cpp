@@ -46,16 +46,16 @@ public:
     QString toOpen;
     QString toSave;
 
-    Answer Ask(const QString& text) override
+    Answer Ask(const QString& text, const Buttons& buttons) override
     {
         answers.push_back(answerOf.value(text, Answer::First));
-        return ScriptedFlowUi::Ask(text);
+        return ScriptedFlowUi::Ask(text, buttons);
     }
-    Answer AskPassword(const QString& text, SecretBytes& typed) override
+    Answer AskPassword(const QString& text, SecretBytes& typed, const Buttons& buttons) override
     {
         passwords.push_back(kPassword);
         answers.push_back(Answer::First);
-        return ScriptedFlowUi::AskPassword(text, typed);
+        return ScriptedFlowUi::AskPassword(text, typed, buttons);
     }
     QString ChooseFileToOpen() override
     {

@@ -83,16 +83,16 @@ SecretBytes Password()
 // The user at the next start and close: goes on, types the password.
 class UserUi : public desktest::ScriptedFlowUi {
 public:
-    Answer Ask(const QString& text) override
+    Answer Ask(const QString& text, const Buttons& buttons) override
     {
         answers.push_back(Answer::First);
-        return ScriptedFlowUi::Ask(text);
+        return ScriptedFlowUi::Ask(text, buttons);
     }
-    Answer AskPassword(const QString& text, SecretBytes& typed) override
+    Answer AskPassword(const QString& text, SecretBytes& typed, const Buttons& buttons) override
     {
         passwords.push_back(kPassword);
         answers.push_back(Answer::First);
-        return ScriptedFlowUi::AskPassword(text, typed);
+        return ScriptedFlowUi::AskPassword(text, typed, buttons);
     }
     QStringList Errors() const
     {
@@ -101,6 +101,17 @@ public:
             if (entry.startsWith(QStringLiteral("error:"))) errors << entry.mid(6);
         return errors;
     }
+};
+
+// The close's stores when only the sealing matters: "Encrypt Keys"
+// checked, no settings or key boxes to write; a prompt that would leave the
+// keys plain fails the close.
+class SealingOnlyStores : public StoredSettings, public KeyBoxStore {
+public:
+    void SaveSettings() override {}
+    bool EncryptKeys() const override { return true; }
+    void UncheckEncryptKeys() override { throw DeskError(QStringLiteral("the keys were not sealed")); }
+    void WriteKeyBoxes() override {}
 };
 
 // The driver in a process group of its own, its standard output on a pipe.
@@ -276,17 +287,8 @@ protected:
             if (start != KeyDirectorySteps::StartUp::Continue) {
                 problems << QStringLiteral("the next start ended at once");
             } else {
-                const bool closed = RunClose(
-                    ui, CloseStart::ByUser,
-                    CloseSteps{.saveSettings = [] {},
-                               .storeKeyBoxes = [] {},
-                               .keyDirectory =
-                                   [&] {
-                                       if (steps->AtClose(true) != KeyDirectorySteps::Close::Done)
-                                           throw DeskError(QStringLiteral("the keys were not sealed"));
-                                   },
-                               .showExitMessage = [] {},
-                               .scrubWorkFiles = [] { ScrubWorkFilesAtClose(); }});
+                SealingOnlyStores stores;
+                const bool closed = CloseSequence(ui, stores, stores, *steps).Run(CloseStart::ByUser);
                 if (!closed) problems << QStringLiteral("the close did not end");
             }
         } catch (const DeskError& error) {

@@ -8,12 +8,25 @@
 
 namespace desktest {
 
+QString ScriptedFlowUi::Showing(const QString& kind, const QString& text, const Buttons& buttons)
+{
+    const Buttons usual;
+    if (buttons.first == usual.first && buttons.second == usual.second) return kind + u':' + text;
+    return kind + u'[' + buttons.first + u'|' + buttons.second + QStringLiteral("]:") + text;
+}
+
 QStringList ScriptedFlowUi::Shown() const
 {
     QStringList shown;
     for (const QString& entry : log)
-        for (const char* kind : {"notice:", "ask:", "password:"})
-            if (entry.startsWith(QLatin1String(kind))) shown << entry.mid(entry.indexOf(u':') + 1);
+        for (const char* kind : {"notice", "ask", "password"}) {
+            const QLatin1String name(kind);
+            if (!entry.startsWith(name) || entry.size() == name.size()) continue;
+            if (entry.at(name.size()) == u':') shown << entry.mid(name.size() + 1);
+            // Captions never hold "]:", the text may.
+            else if (entry.at(name.size()) == u'[')
+                shown << entry.mid(entry.indexOf(QStringLiteral("]:")) + 2);
+        }
     return shown;
 }
 
@@ -28,27 +41,23 @@ ScriptedFlowUi::Answer ScriptedFlowUi::NextAnswer(const QString& what)
     return answer;
 }
 
-void ScriptedFlowUi::SetButtons(const QString& first, const QString& second)
+ScriptedFlowUi::Answer ScriptedFlowUi::Notice(const QString& text, const Buttons& buttons)
 {
-    log << QStringLiteral("buttons:") + first + u'|' + second;
-}
-
-ScriptedFlowUi::Answer ScriptedFlowUi::Notice(const QString& text)
-{
-    log << QStringLiteral("notice:") + text;
+    log << Showing(QStringLiteral("notice"), text, buttons);
     if (noticesNeedNoAnswer) return Answer::First;
     return NextAnswer(text);
 }
 
-ScriptedFlowUi::Answer ScriptedFlowUi::Ask(const QString& text)
+ScriptedFlowUi::Answer ScriptedFlowUi::Ask(const QString& text, const Buttons& buttons)
 {
-    log << QStringLiteral("ask:") + text;
+    log << Showing(QStringLiteral("ask"), text, buttons);
     return NextAnswer(text);
 }
 
-ScriptedFlowUi::Answer ScriptedFlowUi::AskPassword(const QString& text, desk::SecretBytes& typed)
+ScriptedFlowUi::Answer ScriptedFlowUi::AskPassword(const QString& text, desk::SecretBytes& typed,
+                                                   const Buttons& buttons)
 {
-    log << QStringLiteral("password:") + text;
+    log << Showing(QStringLiteral("password"), text, buttons);
     QString entered = passwords.empty() ? QString() : passwords.front();
     if (!passwords.empty()) passwords.pop_front();
     typed = desk::SecretBytes::Take(entered);
@@ -107,6 +116,16 @@ void ScriptedFlowUi::HideStatus()
 {
     log << QStringLiteral("hide-status");
     statusVisible = false;
+}
+
+void ScriptedFlowUi::ShowExitMessage()
+{
+    log << QStringLiteral("exit-message");
+}
+
+void ScriptedFlowUi::HideExitMessage()
+{
+    log << QStringLiteral("hide-exit-message");
 }
 
 void ScriptedFlowUi::ProcessPendingEvents()

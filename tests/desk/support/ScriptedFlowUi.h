@@ -33,19 +33,22 @@ public:
     bool statusVisible = false;
     QString statusCaption;
 
-    // ---- record, one entry a step, e.g. "buttons:Yes|Cancel",
-    // "notice:C*Open canceled!", "ask:C*Encrypt a file?", "password:...",
-    // "mask-password", "error:...", "open-file", "save-file",
-    // "status:Encrypting...", "progress:Encrypting...|40", "hide-status",
-    // "events", "focus", "caret:65000", "file-mode-off".
+    // ---- record, one entry a step, e.g. "notice:C*Open canceled!",
+    // "ask:C*Encrypt a file?", "password:...", "mask-password", "error:...",
+    // "open-file", "save-file", "status:Encrypting...",
+    // "progress:Encrypting...|40", "hide-status", "exit-message",
+    // "hide-exit-message", "events", "focus", "caret:65000",
+    // "file-mode-off". A showing with other than the usual captions names
+    // them: "ask[Yes|Cancel]:C*Do you want to encrypt ...?" (see Showing).
     QStringList log;
     // The texts of the message box showings only, in order.
     QStringList Shown() const;
+    // The log entry of one showing: kind "notice", "ask" or "password".
+    static QString Showing(const QString& kind, const QString& text, const Buttons& buttons = Buttons());
 
-    void SetButtons(const QString& first, const QString& second = QString()) override;
-    Answer Notice(const QString& text) override;
-    Answer Ask(const QString& text) override;
-    Answer AskPassword(const QString& text, desk::SecretBytes& typed) override;
+    Answer Notice(const QString& text, const Buttons& buttons) override;
+    Answer Ask(const QString& text, const Buttons& buttons) override;
+    Answer AskPassword(const QString& text, desk::SecretBytes& typed, const Buttons& buttons) override;
     void MaskPasswordField() override;
     void ReportError(const QString& text) override;
     QString ChooseFileToOpen() override;
@@ -53,6 +56,8 @@ public:
     void ShowStatus(const QString& caption) override;
     void ShowProgress(const QString& caption, int percent) override;
     void HideStatus() override;
+    void ShowExitMessage() override;
+    void HideExitMessage() override;
     void ProcessPendingEvents() override;
     QString WorkAreaText() const override;
     void SetWorkAreaText(const QString& text) override;

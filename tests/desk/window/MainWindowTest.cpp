@@ -32,6 +32,7 @@
 #include <QTextBlock>
 
 #include <cerrno>
+#include <stdexcept>
 #include <sys/stat.h>
 
 using desktest::ModalAnswerer;
@@ -117,6 +118,7 @@ private slots:
     void closeRefusedWhenKeyBoxesCannotBeStored();
     void closeGoesOnWhenSettingsCannotBeStored();
     void missingMessageFileEndsCreation();
+    void unlinkedWindowRefusesUse();
     void keysButtonShowsListing();
     void keysButtonReportsMissingListing();
     void helpButtonStartsLauncher();
@@ -484,6 +486,21 @@ void MainWindowTest::missingMessageFileEndsCreation()
                      window->objectName() != QLatin1String("MsgBxDlg1"),
                  qPrintable(window->objectName()));
     QVERIFY(!QFileInfo::exists(fixture.Path("sealdesk.ini")));
+}
+
+void MainWindowTest::unlinkedWindowRefusesUse()
+{
+    // Start-up links the window before showing it; used before that, it
+    // says so instead of reaching for what it was not given.
+    ProgramDirFixture fixture;
+    desk::MainWindow window([] {});
+    bool refused = false;
+    try {
+        window.Ui();
+    } catch (const std::logic_error&) {
+        refused = true;
+    }
+    QVERIFY(refused);
 }
 
 void MainWindowTest::keysButtonShowsListing()

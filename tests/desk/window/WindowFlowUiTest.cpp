@@ -83,6 +83,7 @@ class WindowFlowUiTest : public QObject {
 private slots:
     void messageBoxShowings_data();
     void messageBoxShowings();
+    void everyShowingHasItsOwnCaptions();
     void passwordFieldMaskedForNextPrompt();
     void errorReportShowsText();
     void fileChoosers_data();
@@ -147,18 +148,20 @@ void WindowFlowUiTest::messageBoxShowings()
     desk::FlowUi& ui = fixture.Main().Ui();
     const MessageBox& box = fixture.Box();
 
-    if (buttons.size() == 2) ui.SetButtons(buttons[0], buttons[1]);
+    // No captions given: the usual ones.
+    const desk::FlowUi::Buttons captions =
+        buttons.size() == 2 ? desk::FlowUi::Buttons{buttons[0], buttons[1]} : desk::FlowUi::Buttons();
     ModalAnswerer answerer;
     answerer.answers = {press};
     answerer.typed = {typed};
     desk::SecretBytes password;
     desk::FlowUi::Answer answer{};
     if (call == "notice")
-        answer = ui.Notice(text);
+        answer = ui.Notice(text, captions);
     else if (call == "ask")
-        answer = ui.Ask(text);
+        answer = ui.Ask(text, captions);
     else
-        answer = ui.AskPassword(text, password);
+        answer = ui.AskPassword(text, password, captions);
 
     QCOMPARE(answer, code == 1 ? desk::FlowUi::Answer::First : desk::FlowUi::Answer::Other);
     QCOMPARE(answerer.shown, QStringList{shown});
@@ -175,6 +178,23 @@ void WindowFlowUiTest::messageBoxShowings()
             typed);
         QVERIFY(Child<QLineEdit>(box, "MsgBxMaskEdit1")->text().isEmpty());
     }
+}
+
+void WindowFlowUiTest::everyShowingHasItsOwnCaptions()
+{
+    // A question closed without a click keeps its captions on the box; the
+    // next showing still reads what its caller gave, here the usual ones.
+    ProgramDirFixture fixture;
+    fixture.Start();
+    desk::FlowUi& ui = fixture.Main().Ui();
+    ModalAnswerer answerer;
+    answerer.answers = {Press::Escape, Press::Escape, Press::First};
+    QCOMPARE(ui.Ask(QStringLiteral("C*Encrypt?"), {desk::kYesCaption, desk::kCancelCaption}),
+             desk::FlowUi::Answer::Other);
+    QCOMPARE(ui.Notice(QStringLiteral("C*Message canceled")), desk::FlowUi::Answer::Other);
+    QCOMPARE(ui.Ask(QStringLiteral("C*Delete?")), desk::FlowUi::Answer::First);
+    QCOMPARE(answerer.captions, (QStringList{"Yes|Cancel", "OK", "OK|Cancel"}));
+    QCOMPARE(Captions(fixture.Box()), (QStringList{"OK", "OK", "Cancel"}));
 }
 
 void WindowFlowUiTest::passwordFieldMaskedForNextPrompt()
