@@ -6,6 +6,7 @@
 #include "dialogs/ParamsDialog.h"
 #include "flows/CloseSequence.h"
 #include "flows/KeyDirectorySteps.h"
+#include "flows/StartSequence.h"
 #include "msgbox/MessageBox.h"
 #include "platform/SingleInstance.h"
 #include "platform/XTestInput.h"
@@ -47,22 +48,24 @@ DeskWindows::DeskWindows(std::function<void()> endAtOnce)
     transferWindow_ = std::make_unique<WindowTransfer>(*main_);
     transfer_ = std::make_unique<TransferGesture>(*ui_, *transferWindow_, *input_);
     close_ = std::make_unique<CloseSequence>(*ui_, *main_, main_->KeyBoxes(), *keyDirectory_);
+    // The run's archive password is wiped before the program ends.
+    const auto forgetAndEnd = [this] {
+        keyDirectory_->ForgetPassword();
+        endAtOnce_();
+    };
+    start_ = std::make_unique<StartSequence>(*ui_, *main_, *keyDirectory_, forgetAndEnd);
 
     main_->SetLinks(MainWindow::Links{
         .ui = *ui_,
         .keyDirectory = *keyDirectory_,
         .close = *close_,
+        .start = *start_,
         .transfer = *transfer_,
         .keyList = *keyList_,
         .newIdentity = *newIdentity_,
         .addPeer = *addPeer_,
         .params = *params_,
-        // The run's archive password is wiped before the program ends.
-        .endAtOnce =
-            [this] {
-                keyDirectory_->ForgetPassword();
-                endAtOnce_();
-            },
+        .endAtOnce = forgetAndEnd,
     });
     keyList_->SetUi(*ui_);
     newIdentity_->SetUi(*ui_);

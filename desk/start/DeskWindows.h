@@ -15,6 +15,7 @@ namespace desk {
 
 class AddPeerDialog;
 class CloseSequence;
+class StartSequence;
 class KeyDirectorySteps;
 class KeyListDialog;
 class MainWindow;
@@ -67,6 +68,7 @@ private:
     std::unique_ptr<WindowTransfer> transferWindow_;
     std::unique_ptr<TransferGesture> transfer_;
     std::unique_ptr<CloseSequence> close_;
+    std::unique_ptr<StartSequence> start_;
 };
 
 } // namespace desk

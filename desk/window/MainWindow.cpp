@@ -15,6 +15,7 @@
 #include "flows/EncryptFlow.h"
 #include "flows/HelpPage.h"
 #include "flows/KeyDirectorySteps.h"
+#include "flows/StartSequence.h"
 #include "flows/UndoCopy.h"
 #include "flows/WindowToFile.h"
 #include "keys/KeyListSnapshot.h"
@@ -196,18 +197,7 @@ void MainWindow::FormActivate()
 
 void MainWindow::StartUpKeyDirectorySteps()
 {
-    const auto keysRestored = [this] { stage_ = RunStage::KeysRestored; };
-    switch (Linked().keyDirectory.AtStartUp(encryptKeys1_->isChecked(), keysRestored)) {
-    case KeyDirectorySteps::StartUp::Continue:
-        return;
-    case KeyDirectorySteps::StartUp::UncheckSaveAndEndAtOnce:
-        encryptKeys1_->setChecked(false);
-        RunGuarded(this, [this] { SaveSettings(); });
-        break;
-    case KeyDirectorySteps::StartUp::EndAtOnce:
-        break;
-    }
-    Linked().endAtOnce();
+    Linked().start.Run([this] { stage_ = RunStage::KeysRestored; });
 }
 
 // ---- close -------------------------------------------------------------------

@@ -29,6 +29,7 @@ namespace desk {
 class AddPeerDialog;
 class ClickLabel;
 class KeyDirectorySteps;
+class StartSequence;
 class KeyListDialog;
 class KeyStrip;
 class MousePanel;
@@ -53,6 +54,9 @@ public:
         // Made with the window's stored values, its key boxes and the key
         // directory steps; run by the close query.
         CloseSequence& close;
+        // Made with the window's stored values and the key directory steps;
+        // run at the first activation.
+        StartSequence& start;
         TransferGesture& transfer;
         KeyListDialog& keyList;
         NewIdentityDialog& newIdentity;

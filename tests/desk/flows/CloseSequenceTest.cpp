@@ -9,6 +9,7 @@
 #include "base/WorkFileNames.h"
 #include "flows/FlowTexts.h"
 #include "flows/KeyDirectorySteps.h"
+#include "flows/StartSequence.h"
 
 #include "FlowsTestSupport.h"
 #include "ScriptedFlowUi.h"
@@ -141,8 +142,13 @@ class RecordingStores : public desk::StoredSettings, public desk::KeyBoxStore {
 public:
     RecordingStores(ScriptedFlowUi& ui, bool encryptKeys) : ui_(ui), encryptKeys_(encryptKeys) {}
     bool keyBoxesFail = false;
+    bool settingsFail = false;
 
-    void SaveSettings() override { ui_.log << QStringLiteral("settings:%1").arg(int(encryptKeys_)); }
+    void SaveSettings() override
+    {
+        ui_.log << QStringLiteral("settings:%1").arg(int(encryptKeys_));
+        if (settingsFail) throw desk::DeskError(QStringLiteral("Unable to settings"));
+    }
     bool EncryptKeys() const override { return encryptKeys_; }
     void UncheckEncryptKeys() override
     {
@@ -235,6 +241,51 @@ TEST(CloseSequence, RunsTheStepsOfWhatItWasGiven)
         EXPECT_EQ(close.Run(row.start), row.closes);
         EXPECT_EQ(ui.log, row.log) << ui.log.join(u'\n').toStdString();
         EXPECT_TRUE(ui.answers.empty());
+    }
+}
+
+// The start with what the window hands over: "Encrypt Keys" read from the
+// stored values; an unclean end (checked, no archive) unchecks it and
+// saves the settings, a failed save reported, before the run ends at once.
+class StartSequenceTest : public flowstest::ProgramDirTest {};
+
+TEST_F(StartSequenceTest, RunsTheStepsOfWhatItWasGiven)
+{
+    const QString unclean = QStringLiteral("notice:") + desk::kUncleanEndNotice;
+    const struct {
+        const char* name;
+        bool encryptKeys;
+        bool settingsFail;
+        QStringList log;
+        bool ended;
+    } rows[] = {
+        {"UncheckedContinues", false, false, {}, false},
+        {"UncleanEndUnchecksSavesAndEnds", true, false, {unclean, "uncheck", "settings:0", "end"}, true},
+        {"AFailedSaveIsReportedAndTheRunEnds",
+         true,
+         true,
+         {unclean, "uncheck", "settings:0", "error:Unable to settings", "end"},
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedFlowUi ui;
+        RecordingStores stores(ui, row.encryptKeys);
+        stores.settingsFail = row.settingsFail;
+        desk::KeyDirectorySteps keyDirectory(ui);
+        struct Ended {};
+        desk::StartSequence start(ui, stores, keyDirectory, [&ui] {
+            ui.log << QStringLiteral("end");
+            throw Ended{};
+        });
+        bool ended = false;
+        try {
+            start.Run({});
+        } catch (const Ended&) {
+            ended = true;
+        }
+        EXPECT_EQ(ended, row.ended);
+        EXPECT_EQ(ui.log, row.log) << ui.log.join(u'\n').toStdString();
     }
 }
 
