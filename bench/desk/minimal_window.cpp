@@ -1,5 +1,5 @@
 // The reference for the start-up benchmark: a Qt Widgets program that opens
-// one window and, like sealdesk under SEALDESK_EXIT_AFTER_PAINT, ends right
+// one window and, like sealdesk in startup_probe, ends right
 // after its first paint.
 #include <QApplication>
 #include <QPaintEvent>

@@ -1,5 +1,5 @@
-// Start-up of sealdesk to its first painted main window (it ends there when
-// SEALDESK_EXIT_AFTER_PAINT=1), median over 20 runs, beside a minimal Qt
+// Start-up of sealdesk to its first painted main window (startup_probe: the
+// same run, ended there), median over 20 runs, beside a minimal Qt
 // Widgets program opening one window. Both run on a private Xvfb display of
 // their own (the first free number, which Xvfb picks itself).
 //
@@ -14,6 +14,7 @@
 #include "XvfbServer.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -72,13 +73,17 @@ int main(int argc, char** argv)
     QTemporaryDir temp;
     bench::Check(temp.isValid(), "temporary directory");
     const std::vector<std::string> env{"DISPLAY=" + xvfb.DisplayName().toStdString(), "QT_QPA_PLATFORM=xcb",
-                                       "SEALDESK_EXIT_AFTER_PAINT=1",
                                        "XDG_RUNTIME_DIR=" + temp.path().toStdString()};
     const QString from = QFileInfo(SEALDESK_PATH).absolutePath();
     const QString to = temp.path() + "/program";
     bench::Check(QProcess::execute("cp", {"-a", from, to}) == 0, "copy of the program directory");
     const std::string dir = to.toStdString();
-    if (program.empty()) program = dir + "/sealdesk";
+    // The probe runs in the copy, where sealdesk would: the same program
+    // directory, found beside it.
+    if (program.empty()) {
+        program = dir + "/startup_probe";
+        bench::Check(QFile::copy(STARTUP_PROBE_PATH, QString::fromStdString(program)), "copy of the probe");
+    }
 
     const auto start = [&](const std::string& path) { bench::SpawnChecked({path}, dir, env, kRunTimeoutMs); };
     // Warm-up: load libraries and fonts once for each.
