@@ -27,6 +27,7 @@ protected:
 
 int main(int argc, char* argv[])
 {
-    return desk::RunDesk(argc, argv,
-                         [](desk::MainWindow& window) { window.installEventFilter(new ExitAfterFirstPaint(&window)); });
+    return desk::RunDesk(argc, argv, [](desk::MainWindow& window) {
+        window.installEventFilter(new ExitAfterFirstPaint(&window));
+    });
 }

@@ -77,8 +77,7 @@ int RunDesk(int argc, char* argv[], const std::function<void(MainWindow&)>& befo
     // Log-off, shutdown, SIGTERM, SIGHUP and SIGINT run the whole close,
     // which they never leave refused, then end.
     SessionEndWatcher sessionEnd;
-    QObject::connect(&sessionEnd, &SessionEndWatcher::endRequested, &mainWindow,
-                     &MainWindow::EndSession);
+    QObject::connect(&sessionEnd, &SessionEndWatcher::endRequested, &mainWindow, &MainWindow::EndSession);
     QObject::connect(&mainWindow, &MainWindow::sessionEnded, &app, &QCoreApplication::quit);
 
     if (beforeShow) beforeShow(mainWindow);

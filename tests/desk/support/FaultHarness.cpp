@@ -1,5 +1,6 @@
-// Every operation of the front end against a file layer that fails at one
-// of its write steps, for each step in turn. A run without a fault first
+// The fault harness's runner: every operation of the areas' rows against a
+// file layer that fails at one of its write steps, for each step in turn.
+// A run without a fault first
 // counts the steps that put bytes or names on disk (M) and records the
 // outcome, the tool's calls and the files; then for N = 1..M a fresh
 // program directory in the same starting state runs the operation with the
@@ -25,38 +26,24 @@
 // file's first write, so the kernel, not the seam, fails it. A size limit
 // can fail only writes: failures of fsync, close, rename and the folder's
 // flush come from the seam's rows alone.
+#include "FaultHarness.h"
+
 #include "archive/KeyArchive.h"
-#include "archive/KeyDirectorySeal.h"
 #include "base/DeskError.h"
 #include "base/DurableFiles.h"
 #include "base/ProgramDir.h"
-#include "base/SecretBytes.h"
-#include "base/SettingsStore.h"
 #include "base/WorkFileNames.h"
-#include "base/WorkFiles.h"
-#include "flows/AddPeerFlow.h"
-#include "flows/CloseSequence.h"
-#include "flows/DecryptFlow.h"
 #include "flows/EncryptFlow.h"
 #include "flows/FlowTexts.h"
 #include "flows/KeyDirectorySteps.h"
-#include "flows/KeyListCommands.h"
-#include "flows/NewIdentityFlow.h"
 #include "flows/UndoCopy.h"
-#include "flows/WindowToFile.h"
-#include "keys/KeyListSnapshot.h"
-#include "settings/KeyBoxFiles.h"
 
 #include "FlowsTestSupport.h"
-#include "ProgramDirSandbox.h"
-#include "ScriptedFlowUi.h"
 
-#include <QColor>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -64,39 +51,23 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
-namespace {
+namespace faultharness {
 
 using namespace desk;
 using desktest::ProgramDirSandbox;
-using desktest::ScriptedFlowUi;
-using Answer = FlowUi::Answer;
 
-// ---- the starting state --------------------------------------------------------
+namespace {
 
-const QString kUserFolder = QStringLiteral("User Files/");
-const QString kLetter = kUserFolder + QStringLiteral("letter.txt");            // a file to encrypt
-const QString kArmourFile = kUserFolder + QStringLiteral("from bob.asc");      // a file to decrypt
-const QString kExistingOut = kUserFolder + QStringLiteral("existing out.txt"); // an output there already
-const QString kNewOut = kUserFolder + QStringLiteral("new out.txt");           // an output not yet there
-const QByteArray kExistingOutBytes = "the user's earlier file, kept whole\r\n";
-constexpr mode_t kExistingOutMode = 0640;
-const QString kPlainMessage = QStringLiteral("hello alice,\nmeet me at noon");
-const QByteArray kPassword = "close pw";
-// The name the stale command files use: nothing of it may ever run.
-const QString kStaleName = QStringLiteral("mallory");
-
-SecretBytes Password()
+std::vector<Case>& AllCases()
 {
-    return SecretBytes::FromUtf8(kPassword.constData(), static_cast<std::size_t>(kPassword.size()));
+    static std::vector<Case> cases;
+    return cases;
 }
 
 // The files a fault must never lose, by their names in the program
@@ -153,80 +124,15 @@ QStringList LeftTemporaries(const ProgramDirSandbox& dir)
     return left;
 }
 
-// ---- the UI: answers by the question, files by their role -------------------------
+} // namespace
 
-class HarnessUi : public ScriptedFlowUi {
-public:
-    QMap<QString, Answer> answerOf; // any other question: the first button
-    QString toOpen;
-    QString toSave;
-
-    Answer Ask(const QString& text, const Buttons& buttons) override
-    {
-        answers.push_back(answerOf.value(text, Answer::First));
-        return ScriptedFlowUi::Ask(text, buttons);
-    }
-    Answer AskPassword(const QString& text, SecretBytes& typed, const Buttons& buttons) override
-    {
-        passwords.push_back(QString::fromUtf8(kPassword));
-        answers.push_back(Answer::First);
-        return ScriptedFlowUi::AskPassword(text, typed, buttons);
-    }
-    QString ChooseFileToOpen() override
-    {
-        files.push_back(toOpen);
-        return ScriptedFlowUi::ChooseFileToOpen();
-    }
-    QString ChooseFileToSave() override
-    {
-        files.push_back(toSave);
-        return ScriptedFlowUi::ChooseFileToSave();
-    }
-
-    QStringList Errors() const
-    {
-        QStringList errors;
-        for (const QString& entry : log)
-            if (entry.startsWith(QStringLiteral("error:"))) errors << entry.mid(6);
-        return errors;
-    }
-};
-
-// ---- the cases -----------------------------------------------------------------------
-
-// What one operation needs of the test: its program directory, the armour a
-// peer sent, a key to add.
-struct Context {
-    ProgramDirSandbox& dir;
-    QString armour;
-    QString newPeerKey;
-};
-
-enum class Kind {
-    Flow,        // a flow of the window: panel and file mode checked
-    KeyDirectory // the key directory's sealing and unsealing: the next start must find every key
-};
-
-struct Case {
-    const char* name;
-    Kind kind;
-    // Brings the fresh program directory from the common start to the
-    // operation's own (before the fault hook is set).
-    std::function<void(Context&)> prepare;
-    // Sets up the UI, runs the operation and returns what it came to beyond
-    // the texts shown (which a fault absorbed must leave as they are).
-    std::function<QString(HarnessUi&, Context&)> run;
-    // The next operation after the run; checks that it works.
-    std::function<void(Context&)> next;
-};
-
-// Test names and traces show the operation's name.
-void PrintTo(const Case& c, std::ostream* os)
+bool AddCases(const std::vector<Case>& cases)
 {
-    *os << c.name;
+    AllCases().insert(AllCases().end(), cases.begin(), cases.end());
+    return true;
 }
 
-// ---- operations
+// ---- the operation the next ones share
 
 QString EncryptText(HarnessUi& ui, Context&)
 {
@@ -238,129 +144,8 @@ QString EncryptText(HarnessUi& ui, Context&)
         .arg(undo.Text() == kPlainMessage);
 }
 
-QString EncryptFile(HarnessUi& ui, Context& c, Answer output)
-{
-    ui.fileMode = true;
-    ui.workArea = QStringLiteral("earlier text");
-    ui.toOpen = c.dir.Path(kLetter);
-    ui.toSave = c.dir.Path(kExistingOut);
-    ui.answerOf.insert(kEncryptedOutputQuestion, output);
-    UndoCopy undo;
-    EncryptFlow(ui, undo).Run(QStringLiteral("alice / bob"));
-    return QStringLiteral("work area lines %1").arg(ui.workArea.count(u'\n') + 1);
-}
-
-QString DecryptText(HarnessUi& ui, Context& c)
-{
-    ui.workArea = c.armour;
-    DecryptFlow(ui).Run();
-    return ui.workArea;
-}
-
-QString DecryptFile(HarnessUi& ui, Context& c, Answer output)
-{
-    ui.fileMode = true;
-    ui.workArea = QStringLiteral("earlier text");
-    ui.toOpen = c.dir.Path(kArmourFile);
-    ui.toSave = c.dir.Path(kExistingOut);
-    ui.answerOf.insert(kDecryptedOutputQuestion, output);
-    DecryptFlow(ui).Run();
-    return ui.workArea;
-}
-
-QString WindowToFile(HarnessUi& ui, Context& c, const QString& file)
-{
-    ui.workArea = QStringLiteral("line one\nline two\n");
-    ui.toSave = c.dir.Path(file);
-    WriteWindowToFile(ui);
-    return ui.workArea;
-}
-
-QString NewIdentity(HarnessUi& ui, const QString& name)
-{
-    NewIdentityFields fields;
-    fields.name = name;
-    NewIdentityFlow(ui).Generate(fields);
-    return QStringLiteral("public key %1").arg(fields.publicKey.size());
-}
-
-QString AddPeer(HarnessUi& ui, const QString& name, const QString& key)
-{
-    AddPeerFields fields{name, key};
-    AddPeerFlow(ui).Import(fields);
-    return QStringLiteral("fields kept: %1").arg(fields.name);
-}
-
-QString DeleteKey(HarnessUi& ui, const QString& name)
-{
-    KeyListCommands commands(ui);
-    commands.SetListing(TakeKeyListSnapshot());
-    const KeyListing& lines = commands.Listing();
-    for (int i = 1; i < lines.Size(); ++i)
-        if (lines.At(i).line.startsWith(name + u' ')) commands.ClickLine(i);
-    const std::optional<int> removed = commands.DeleteKey();
-    return QStringLiteral("removed %1, lines %2").arg(removed.value_or(-1)).arg(commands.Listing().Size());
-}
-
-// The window's stored values and key boxes, written as the window writes
-// them: the settings file with "Encrypt Keys" checked, and every key box.
-class HarnessStores : public StoredSettings, public KeyBoxStore {
-public:
-    void SaveSettings() override
-    {
-        SettingsStore store;
-        store.Write(QStringLiteral("TForm1/Memo1.Color"), QColor(0x10, 0x20, 0x30));
-        store.Write(QStringLiteral("TForm1/EncryptKeys1.Checked"), encryptKeys_);
-        store.Commit();
-    }
-    bool EncryptKeys() const override { return encryptKeys_; }
-    void UncheckEncryptKeys() override { encryptKeys_ = false; }
-    void WriteKeyBoxes() override
-    {
-        for (int i = 0; i < kKeyBoxCount; ++i)
-            WriteKeyBoxFile(KeyBoxFilePath(i),
-                            {QStringLiteral("alice / bob"), QStringLiteral("box %1").arg(i + 1)});
-    }
-
-private:
-    bool encryptKeys_ = true;
-};
-
-// The close as the window runs it, with the real steps: the settings, the
-// key boxes, the key directory sealed ("Encrypt Keys" checked), the work
-// files scrubbed. A close the user started; key boxes that cannot be
-// stored keep the window.
-QString Close(HarnessUi& ui)
-{
-    ui.answerOf.insert(kCloseWithoutKeyBoxesQuestion, Answer::Other);
-    KeyDirectorySteps keyDirectory(ui);
-    HarnessStores stores;
-    const bool closes = CloseSequence(ui, stores, stores, keyDirectory).Run(CloseStart::ByUser);
-    if (closes) {
-        // Closed only when it may: everything stored, sealed and scrubbed.
-        for (const QString& name : workfile::kScrubbedAtClose)
-            EXPECT_LE(WorkFileSize(ProgramPath(name)), 0) << name.toStdString();
-        EXPECT_TRUE(QFileInfo::exists(KeyArchive().AscPath()));
-    }
-    return QStringLiteral("closes %1").arg(closes);
-}
-
-QString SealAtClose(HarnessUi& ui)
-{
-    KeyDirectorySteps steps(ui);
-    return QStringLiteral("close %1").arg(int(steps.AtClose(true)));
-}
-
-QString UnsealAtStart(HarnessUi& ui)
-{
-    KeyDirectorySteps steps(ui);
-    return QStringLiteral("start %1").arg(int(steps.AtStartUp(true)));
-}
-
 // ---- the next operations
 
-// The most common operation: it needs the listing, the key files, the work
-// files and the seal command.
 void NextEncrypt(Context& c)
 {
     HarnessUi ui;
@@ -369,7 +154,6 @@ void NextEncrypt(Context& c)
     EXPECT_TRUE(ui.workArea.size() > 60 && !ui.workArea.contains(u' ')) << ui.workArea.toStdString();
 }
 
-// The same operation once more must end as without a fault.
 void Again(Context& c, const std::function<QString(HarnessUi&, Context&)>& run, const QStringList& shown)
 {
     HarnessUi ui;
@@ -379,7 +163,6 @@ void Again(Context& c, const std::function<QString(HarnessUi&, Context&)>& run, 
     EXPECT_FALSE(ui.fileMode);
 }
 
-// A close and the next start: the keys sealed, then all back.
 void CloseAndStart(Context&)
 {
     HarnessUi ui;
@@ -391,103 +174,7 @@ void CloseAndStart(Context&)
     EXPECT_TRUE(ui.Errors().isEmpty()) << ui.log.join(u'\n').toStdString();
 }
 
-void SealNow(Context&)
-{
-    KeyArchive archive;
-    ASSERT_TRUE(SealKeyDirectory(archive, Password()).isEmpty());
-}
-
-const QStringList kEncryptShown = {kEncryptQuestion.arg(kTheMessage, "alice", "bob")};
-const QStringList kEncryptFileShown = {
-    kEncryptFileQuestion, kEncryptQuestion.arg(kTheSelectedFile, "alice", "bob"), kEncryptedOutputQuestion};
-const QStringList kDecryptFileShown = {kDecryptFileQuestion, kDecryptedOutputQuestion};
-
-const Case kCases[] = {
-    {"EncryptText", Kind::Flow, {}, EncryptText, NextEncrypt},
-    {"EncryptFileToFile",
-     Kind::Flow,
-     {},
-     [](HarnessUi& ui, Context& c) { return EncryptFile(ui, c, Answer::First); },
-     [](Context& c) {
-         Again(
-             c, [](HarnessUi& ui, Context& again) { return EncryptFile(ui, again, Answer::First); },
-             kEncryptFileShown);
-     }},
-    {"EncryptFileToWindow",
-     Kind::Flow,
-     {},
-     [](HarnessUi& ui, Context& c) { return EncryptFile(ui, c, Answer::Other); },
-     [](Context& c) {
-         Again(
-             c, [](HarnessUi& ui, Context& again) { return EncryptFile(ui, again, Answer::Other); },
-             kEncryptFileShown);
-     }},
-    {"DecryptText", Kind::Flow, {}, DecryptText, [](Context& c) { Again(c, DecryptText, {}); }},
-    {"DecryptFileToFile",
-     Kind::Flow,
-     {},
-     [](HarnessUi& ui, Context& c) { return DecryptFile(ui, c, Answer::First); },
-     [](Context& c) {
-         Again(
-             c, [](HarnessUi& ui, Context& again) { return DecryptFile(ui, again, Answer::First); },
-             kDecryptFileShown);
-     }},
-    {"DecryptFileToWindow",
-     Kind::Flow,
-     {},
-     [](HarnessUi& ui, Context& c) { return DecryptFile(ui, c, Answer::Other); },
-     [](Context& c) {
-         Again(
-             c, [](HarnessUi& ui, Context& again) { return DecryptFile(ui, again, Answer::Other); },
-             kDecryptFileShown);
-     }},
-    {"WindowToNewFile",
-     Kind::Flow,
-     {},
-     [](HarnessUi& ui, Context& c) { return WindowToFile(ui, c, kNewOut); },
-     [](Context& c) {
-         Again(c, [](HarnessUi& ui, Context& again) { return WindowToFile(ui, again, kNewOut); }, {});
-     }},
-    {"WindowToExistingFile",
-     Kind::Flow,
-     {},
-     [](HarnessUi& ui, Context& c) { return WindowToFile(ui, c, kExistingOut); },
-     [](Context& c) {
-         Again(c, [](HarnessUi& ui, Context& again) { return WindowToFile(ui, again, kExistingOut); }, {});
-     }},
-    {"NewIdentity",
-     Kind::Flow,
-     {},
-     [](HarnessUi& ui, Context&) { return NewIdentity(ui, "dave"); },
-     [](Context& c) {
-         Again(c, [](HarnessUi& ui, Context&) { return NewIdentity(ui, "frank"); }, {});
-         NextEncrypt(c);
-     }},
-    {"AddPeer",
-     Kind::Flow,
-     {},
-     [](HarnessUi& ui, Context& c) { return AddPeer(ui, "erin", c.newPeerKey); },
-     [](Context& c) {
-         // The same key under another name, once erin is gone (or was never added).
-         QFile::remove(c.dir.Path(workfile::kKeyDirectory + "erin"));
-         Again(c, [](HarnessUi& ui, Context& again) { return AddPeer(ui, "grace", again.newPeerKey); },
-               {kKeyAddedNotice});
-         NextEncrypt(c);
-     }},
-    {"DeleteKey",
-     Kind::Flow,
-     {},
-     [](HarnessUi& ui, Context&) { return DeleteKey(ui, "carol"); },
-     NextEncrypt},
-    {"Close", Kind::KeyDirectory, {}, [](HarnessUi& ui, Context&) { return Close(ui); }, CloseAndStart},
-    {"SealKeyDirectory",
-     Kind::KeyDirectory,
-     {},
-     [](HarnessUi& ui, Context&) { return SealAtClose(ui); },
-     CloseAndStart},
-    {"UnsealKeyDirectory", Kind::KeyDirectory, SealNow,
-     [](HarnessUi& ui, Context&) { return UnsealAtStart(ui); }, CloseAndStart},
-};
+namespace {
 
 // ---- the harness ---------------------------------------------------------------------
 
@@ -932,9 +619,11 @@ TEST_P(FaultHarness, RealWriteErrorInsideEachWrittenFile)
     EXPECT_GT(cut, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, FaultHarness, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Operations, FaultHarness, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<Case>& param) {
                              return std::string(param.param.name);
                          });
 
 } // namespace
+
+} // namespace faultharness
