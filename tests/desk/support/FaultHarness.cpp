@@ -1,8 +1,8 @@
 // The fault harness's runner: every operation of the areas' rows against a
 // file layer that fails at one of its write steps, for each step in turn.
-// A run without a fault first
-// counts the steps that put bytes or names on disk (M) and records the
-// outcome, the tool's calls and the files; then for N = 1..M a fresh
+// A run without a fault first counts the steps that put bytes or names on
+// disk (M) and records the outcome, the tool's calls and the files; then
+// for N = 1..M a fresh
 // program directory in the same starting state runs the operation with the
 // N-th step failing with ENOSPC, and each run must keep these:
 //  1. no key file, key box file, settings file or user file lost or
