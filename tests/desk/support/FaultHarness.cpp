@@ -2,9 +2,9 @@
 // file layer that fails at one of its write steps, for each step in turn.
 // A run without a fault first counts the steps that put bytes or names on
 // disk (M) and records the outcome, the tool's calls and the files; then
-// for N = 1..M a fresh
-// program directory in the same starting state runs the operation with the
-// N-th step failing with ENOSPC, and each run must keep these:
+// for N = 1..M a fresh program directory in the same starting state runs
+// the operation with the N-th step failing with ENOSPC, and each run must
+// keep these:
 //  1. no key file, key box file, settings file or user file lost or
 //     emptied: each is as it was, or as the run without a fault left it
 //     (of the same shape where its bytes are drawn at random), and a user's
