@@ -38,7 +38,7 @@ format-check: deps
 test: format-check build-asan package
 	ctest --preset asan -j$(JOBS)
 	cmake --preset tsan
-	cmake --build --preset tsan -j$(JOBS) --target tool_unit_tests tool_command_tests
+	cmake --build --preset tsan -j$(JOBS) --target tool_unit_tests tool_command_tests tool_process_tests
 	ctest --preset tsan -j$(JOBS)
 
 bench:
