@@ -70,13 +70,13 @@ public:
     static constexpr size_t kFrameAt = kNonceAt - kFrameHeader;
 
     SealStage(const Io& io, const SharedKey& key, NonceSource& nonces)
-        : io_(io), key_(key), nonces_(nonces), at_(PositionedStart(io.in, 0))
+        : io_(io), key_(key), nonces_(nonces), at_(PositionedStart(io.in, 0)), positioned_(at_ >= 0)
     {
     }
 
     Filled Fill(Slot* const* slots, size_t n, int stopFd) override
     {
-        if (at_ >= 0) return FillPlaces(slots, n);
+        if (positioned_) return FillPlaces(slots, n);
         if (!AwaitInput(io_.in, stopFd)) return {0, Filled::Then::Failed, Status::Fail("stopped")};
         const long got = ReadOnce(io_.in, slots[0]->bytes.data() + kPieceAt, kMaxPiece);
         if (got == 0) return {0, Filled::Then::End};
@@ -90,7 +90,7 @@ public:
 
     Status Work(Slot& slot) const override
     {
-        if (at_ >= 0) {
+        if (positioned_) {
             const long got = PReadFull(io_.in, slot.bytes.data() + kPieceAt, slot.inSize, slot.inAt);
             if (got < 0) return ReadFailure(errno);
             // Less than the size the file had: it was cut while being read,
@@ -144,7 +144,8 @@ private:
     const Io& io_;
     const SharedKey& key_;
     NonceSource& nonces_;
-    int64_t at_; // the next piece's place in a regular file; -1: reads in order
+    int64_t at_;            // the next piece's place in a regular file (the reader's)
+    const bool positioned_; // a regular file, read at each chunk's place; else reads in order
 };
 
 // open's chunks. From a regular file the reader reads each frame's prefix
@@ -157,13 +158,14 @@ public:
     static constexpr size_t kContentAt = ChunkPipeline::kPieceAt - kNonceSize - kTagSize;
 
     OpenStage(ChunkReader& reader, const SharedKey& key, const Io& io)
-        : reader_(reader), key_(key), in_(io.in), out_(io.out), at_(PositionedStart(io.in, reader.Buffered()))
+        : reader_(reader), key_(key), in_(io.in), out_(io.out),
+          at_(PositionedStart(io.in, reader.Buffered())), positioned_(at_ >= 0)
     {
     }
 
     Filled Fill(Slot* const* slots, size_t n, int stopFd) override
     {
-        if (at_ >= 0) return FillPlaces(slots, n);
+        if (positioned_) return FillPlaces(slots, n);
         reader_.SetStopSignal(stopFd);
         size_t count = 0;
         // Only the first chunk may wait for input: the ones behind it are
@@ -185,7 +187,7 @@ public:
     Status Work(Slot& slot) const override
     {
         uint8_t* content = slot.bytes.data() + kContentAt;
-        if (at_ >= 0) {
+        if (positioned_) {
             const long got = PReadFull(in_, content, slot.inSize, slot.inAt);
             if (got < 0) return SysError("read", "/dev/stdin", errno).Wrap("Reading sealed chunk");
             if (static_cast<size_t>(got) < slot.inSize)
@@ -236,7 +238,8 @@ private:
     const SharedKey& key_;
     const int in_;
     const int out_;
-    int64_t at_; // the next frame's place in a regular file; -1: reads in order
+    int64_t at_;            // the next frame's place in a regular file (the reader's)
+    const bool positioned_; // a regular file, read at each chunk's place; else reads in order
 };
 
 } // namespace
