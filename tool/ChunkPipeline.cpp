@@ -72,15 +72,15 @@ Status ChunkPipeline::Run()
         }
         // Reading is the part no other thread can take: read while the ring
         // has room for a batch (an eighth of it, or any room once the
-        // workers have run out of chunks); else write or work one chunk at
-        // a time like the others, so the next read is never long in coming.
+        // workers have run out of chunks); else write or work like the
+        // others, a few chunks at a time, far less than the ring holds.
         const bool starving = claimed_ == read_;
         if (!ended_ && Room() > 0 && (starving || Room() >= slotCount_ / 8)) {
             Read(lock);
         } else if (!writing_ && CanWrite()) {
             WriteInOrder(lock);
         } else if (claimed_ < read_) {
-            WorkOnNext(lock, 1);
+            WorkOnNext(lock, kMaxClaim);
         } else {
             // Every chunk in the ring is being worked on or written, or the
             // stream has ended and the others finish it.

@@ -14,9 +14,10 @@ struct ThreadPlan {
     size_t inlineChunks = 0;
 };
 
-// Past this many the threads only wait on memory: reading the input and
-// writing the output are one copy each, on one thread each.
-constexpr unsigned kMaxAutoWorkers = 8;
+// The machine's own plan uses every core up to this many: each worker reads
+// its own chunks of a file, so more threads keep gaining until memory is
+// the limit; as many as SEALTOOL_THREADS may ask for.
+constexpr unsigned kMaxAutoWorkers = 16;
 constexpr unsigned kMaxForcedWorkers = 16;
 // About 1 MiB of message. Starting the workers and touching their ring of
 // chunk buffers costs 1 to 2 ms on a small virtual machine, which the
