@@ -50,10 +50,12 @@ std::string PlanText(const ThreadPlan& plan)
 }
 
 // A known nonce sequence, batch after batch; the draw of batch failAt fails.
-NonceSource KnownNonces(int failAt = -1)
+// onDraw, when given, runs as each batch is drawn (its number, from 0).
+NonceSource KnownNonces(int failAt = -1, std::function<void(int)> onDraw = {})
 {
     auto batches = std::make_shared<int>(0);
-    return NonceSource([batches, failAt](void* buf, size_t size) {
+    return NonceSource([batches, failAt, onDraw](void* buf, size_t size) {
+        if (onDraw) onDraw(*batches);
         if (*batches == failAt) return Status::Fail("no entropy");
         uint8_t seed[randombytes_SEEDBYTES] = {};
         std::memcpy(seed, batches.get(), sizeof(int));
@@ -458,6 +460,38 @@ TEST_F(StreamThreads, FailuresWhileSealingOrWritingKeepExactlyWhatCameBefore)
         }
         EXPECT_EQ(o.error, "Writing out message: write /dev/stdout: File too large");
         EXPECT_TRUE(SameBytes(o.out, message.substr(0, openLimit)));
+    }
+}
+
+TEST_F(StreamThreads, AFileCutWhileItIsSealedFailsAndNoChunkGoesOutShort)
+{
+    // The file loses its tail while the tool reads it (cut as the second
+    // batch of nonces is drawn, with the reader up to a ring ahead of the
+    // workers): the run fails at a chunk past the new end, never boxing a
+    // chunk it could not read whole as if it were; what is written is the
+    // single thread's sealing of the file as it was, chunk for chunk.
+    constexpr size_t kChunks = 200;
+    constexpr size_t kCutAt = 100 * kMaxPiece + 5;
+    const std::string message = RandomText(kChunks * kMaxPiece);
+    const std::string whole = Seal(message, kOneThread).out;
+    for (const ThreadPlan& plan : kEveryPlan) {
+        SCOPED_TRACE(PlanText(plan));
+        const int in = MemFile(message);
+        const int out = MemFile("");
+        NonceSource nonces = KnownNonces(-1, [in](int batch) {
+            if (batch == 1) {
+                EXPECT_EQ(::ftruncate(in, kCutAt), 0);
+            }
+        });
+        const Outcome o = Finish(SealStream(Io{in, out, -1}, key_, nonces, plan), in, out);
+        EXPECT_EQ(o.error, "Reading chunk: read /dev/stdin: the file shrank while it was read");
+        // Whole frames only, the first 100 at least (read before the cut)
+        // and none from the second batch of nonces on.
+        const size_t frames = (o.out.size() - 6) / kFrame;
+        EXPECT_EQ(o.out.size(), 6 + frames * kFrame);
+        EXPECT_GE(frames, 100u);
+        EXPECT_LE(frames, NonceSource::kBatch);
+        EXPECT_TRUE(SameBytes(o.out, whole.substr(0, o.out.size())));
     }
 }
 
