@@ -62,7 +62,7 @@ Status ChunkPipeline::Run()
             if (!writing_ && CanWrite()) {
                 WriteInOrder(lock);
             } else if (claimed_ < read_) {
-                WorkOnNext(lock, kMaxClaim);
+                WorkOnNext(lock);
             } else {
                 // Everything read is written (else the writer had work), so
                 // the ring is empty and the stream not yet ended.
@@ -80,7 +80,7 @@ Status ChunkPipeline::Run()
         } else if (!writing_ && CanWrite()) {
             WriteInOrder(lock);
         } else if (claimed_ < read_) {
-            WorkOnNext(lock, kMaxClaim);
+            WorkOnNext(lock);
         } else {
             // Every chunk in the ring is being worked on or written, or the
             // stream has ended and the others finish it.
@@ -133,7 +133,7 @@ void ChunkPipeline::WorkLoop()
         if (!writing_ && CanWrite()) {
             WriteInOrder(lock);
         } else if (claimed_ < read_) {
-            WorkOnNext(lock, kMaxClaim);
+            WorkOnNext(lock);
         } else {
             ++idle_;
             workCv_.wait(lock);
@@ -142,14 +142,14 @@ void ChunkPipeline::WorkLoop()
     }
 }
 
-// Takes the next chunks waiting, at most most of them and no more than a
-// fair share among the threads, and works on them in stream order. A
+// Takes the next chunks waiting, at most kMaxClaim and no more than a fair
+// share among the threads, and works on them in stream order. A
 // failure leaves the chunks behind it in the batch undone: the run ends at
 // the failure, before them.
-void ChunkPipeline::WorkOnNext(std::unique_lock<std::mutex>& lock, size_t most)
+void ChunkPipeline::WorkOnNext(std::unique_lock<std::mutex>& lock)
 {
     const size_t waiting = static_cast<size_t>(read_ - claimed_);
-    const size_t count = std::clamp<size_t>(waiting / threadCount_, 1, std::min(most, waiting));
+    const size_t count = std::clamp<size_t>(waiting / threadCount_, 1, std::min(kMaxClaim, waiting));
     const uint64_t first = claimed_;
     claimed_ += count;
     lock.unlock();

@@ -112,7 +112,7 @@ private:
     void StartWorkers();
     void WorkLoop();
     void Read(std::unique_lock<std::mutex>& lock);
-    void WorkOnNext(std::unique_lock<std::mutex>& lock, size_t most);
+    void WorkOnNext(std::unique_lock<std::mutex>& lock);
     size_t FinishedRun() const;
     bool CanWrite() const;
     void WriteInOrder(std::unique_lock<std::mutex>& lock);
