@@ -44,6 +44,9 @@ public:
     // ReadChunk will return it without reading from the descriptor.
     bool HasWholeChunkBuffered() const;
 
+    // Bytes read from the descriptor and not yet handed out.
+    size_t Buffered() const { return end_ - begin_; }
+
     // From now on a read that would wait for input gives up with a failure
     // once stopFd turns readable (-1: never).
     void SetStopSignal(int stopFd) { stopFd_ = stopFd; }

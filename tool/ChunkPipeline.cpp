@@ -1,13 +1,21 @@
 #include "ChunkPipeline.h"
 
+#include <algorithm>
 #include <sys/eventfd.h>
 #include <system_error>
 #include <unistd.h>
 
 namespace sealtool {
 
-ChunkPipeline::ChunkPipeline(Stage& stage, unsigned threads)
-    : stage_(stage), threadCount_(threads), slots_(std::make_unique<Slot[]>(kSlots)), tracks_(kSlots)
+size_t ChunkPipeline::SlotsFor(unsigned threads)
+{
+    return std::clamp(static_cast<size_t>(threads) * kSlotsPerThread, kMinSlots, kMaxSlots);
+}
+
+ChunkPipeline::ChunkPipeline(Stage& stage, unsigned threads, size_t startAfter)
+    : stage_(stage), threadCount_(std::max(threads, 1u)), startAfter_(startAfter),
+      slotCount_(SlotsFor(threads)), writeBatch_(slotCount_ / 4),
+      slots_(std::make_unique<Slot[]>(slotCount_)), tracks_(slotCount_)
 {
 }
 
@@ -23,11 +31,15 @@ ChunkPipeline::~ChunkPipeline()
     // The slots' buffers wipe themselves as the ring goes.
 }
 
-bool ChunkPipeline::Start()
+// On the calling thread, before any other runs: the stop signal, then the
+// workers there can be. Without the signal none start (a reader waiting on
+// input could not be told to give up).
+void ChunkPipeline::StartWorkers()
 {
+    started_ = true;
     stopFd_ = UniqueFd(::eventfd(0, EFD_CLOEXEC));
-    if (!stopFd_.IsOpen()) return false;
-    threads_.reserve(threadCount_);
+    if (!stopFd_.IsOpen()) return;
+    threads_.reserve(threadCount_ - 1);
     for (unsigned i = 1; i < threadCount_; ++i) {
         try {
             threads_.emplace_back([this] { WorkLoop(); });
@@ -35,17 +47,35 @@ bool ChunkPipeline::Start()
             break; // go on with the workers there are
         }
     }
-    return !threads_.empty();
 }
 
 Status ChunkPipeline::Run()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stop_) {
-        // Read while the ring has room, in batches of half of it unless the
-        // workers have run out of chunks; else work like the other threads.
+        if (!started_ && (threadCount_ == 1 || read_ >= startAfter_)) {
+            if (threadCount_ > 1) StartWorkers(); // nothing else runs yet: the lock may stay
+            started_ = true;
+        }
+        if (threads_.empty()) {
+            // Alone: what is finished goes out before anything new is read.
+            if (!writing_ && CanWrite()) {
+                WriteInOrder(lock);
+            } else if (claimed_ < read_) {
+                WorkOnNext(lock);
+            } else {
+                // Everything read is written (else the writer had work), so
+                // the ring is empty and the stream not yet ended.
+                Read(lock);
+            }
+            continue;
+        }
+        // Reading is the part no other thread can take: read while the ring
+        // has room for a batch (an eighth of it, or any room once the
+        // workers have run out of chunks); else write or work like the
+        // others, a few chunks at a time, far less than the ring holds.
         const bool starving = claimed_ == read_;
-        if (!ended_ && Room() > 0 && (starving || Room() >= kSlots / 2)) {
+        if (!ended_ && Room() > 0 && (starving || Room() >= slotCount_ / 8)) {
             Read(lock);
         } else if (!writing_ && CanWrite()) {
             WriteInOrder(lock);
@@ -71,7 +101,7 @@ Status ChunkPipeline::Run()
 // until it counts them in: every worker and the writer stay before read_.
 void ChunkPipeline::Read(std::unique_lock<std::mutex>& lock)
 {
-    Slot* batch[kSlots];
+    Slot* batch[kMaxSlots];
     const size_t n = Room();
     for (size_t i = 0; i < n; ++i)
         batch[i] = &SlotOf(read_ + i);
@@ -112,16 +142,31 @@ void ChunkPipeline::WorkLoop()
     }
 }
 
+// Takes the next chunks waiting, at most kMaxClaim and no more than a fair
+// share among the threads, and works on them in stream order. A
+// failure leaves the chunks behind it in the batch undone: the run ends at
+// the failure, before them.
 void ChunkPipeline::WorkOnNext(std::unique_lock<std::mutex>& lock)
 {
-    const uint64_t seq = claimed_++;
-    Slot& slot = SlotOf(seq);
+    const size_t waiting = static_cast<size_t>(read_ - claimed_);
+    const size_t count = std::clamp<size_t>(waiting / threadCount_, 1, std::min(kMaxClaim, waiting));
+    const uint64_t first = claimed_;
+    claimed_ += count;
     lock.unlock();
-    Status result = stage_.Work(slot);
+    size_t worked = 0;
+    Status failure = Status::Ok();
+    for (; worked < count; ++worked) {
+        failure = stage_.Work(SlotOf(first + worked));
+        if (!failure) break;
+    }
     lock.lock();
-    Track& track = TrackOf(seq);
-    track.done = true;
-    track.failure = std::move(result);
+    for (size_t i = 0; i < worked; ++i)
+        TrackOf(first + i).done = true;
+    if (worked < count) {
+        Track& track = TrackOf(first + worked);
+        track.done = true;
+        track.failure = std::move(failure);
+    }
 }
 
 // The chunks finished without failure in a row from the oldest one not yet
@@ -129,7 +174,7 @@ void ChunkPipeline::WorkOnNext(std::unique_lock<std::mutex>& lock)
 size_t ChunkPipeline::FinishedRun() const
 {
     size_t n = 0;
-    while (written_ + n < claimed_ && n < kSlots) {
+    while (written_ + n < claimed_ && n < slotCount_) {
         const Track& track = TrackOf(written_ + n);
         if (!track.done || !track.failure.IsOk()) break;
         ++n;
@@ -148,13 +193,13 @@ bool ChunkPipeline::CanWrite() const
     const uint64_t next = written_ + run;
     if (next < claimed_ && TrackOf(next).done) return true; // it failed
     if (run == 0) return ended_ && written_ == endSeq_;
-    return run >= kWriteBatch || next == read_;
+    return run >= writeBatch_ || next == read_;
 }
 
 void ChunkPipeline::WriteInOrder(std::unique_lock<std::mutex>& lock)
 {
     writing_ = true;
-    Slot* run[kSlots];
+    Slot* run[kMaxSlots];
     while (!stop_ && CanWrite()) {
         const size_t n = FinishedRun();
         if (n == 0) {
@@ -185,8 +230,10 @@ void ChunkPipeline::Finish(const Status& outcome)
     stop_ = true;
     workCv_.notify_all();
     roomCv_.notify_all();
-    const uint64_t one = 1;
-    (void)!::write(stopFd_.Get(), &one, sizeof one); // a reader waiting on input gives up
+    if (stopFd_.IsOpen()) {
+        const uint64_t one = 1;
+        (void)!::write(stopFd_.Get(), &one, sizeof one); // a reader waiting on input gives up
+    }
 }
 
 } // namespace sealtool

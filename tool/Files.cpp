@@ -58,6 +58,20 @@ long ReadVOnce(int fd, struct iovec* parts, int count)
     }
 }
 
+long PReadFull(int fd, void* data, size_t size, uint64_t at)
+{
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n =
+            ::pread(fd, static_cast<uint8_t*>(data) + got, size - got, static_cast<off_t>(at + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<long>(got);
+}
+
 bool AwaitInput(int fd, int stopFd)
 {
     pollfd fds[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};

@@ -2,6 +2,7 @@
 // directory creation and full writes on descriptors.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <sys/uio.h>
@@ -36,6 +37,10 @@ Status WriteAllV(int fd, struct iovec* parts, int count, std::string_view name);
 // One read(2), retried on EINTR. Returns bytes read, 0 at end, -1 on error
 // (errno set).
 long ReadOnce(int fd, void* data, size_t size);
+
+// pread(2) until size bytes came from offset at on, or the end; retried on
+// EINTR. Returns the bytes read, -1 on error (errno set).
+long PReadFull(int fd, void* data, size_t size, uint64_t at);
 
 // One readv(2) into the parts in order, retried on EINTR; returns as ReadOnce.
 long ReadVOnce(int fd, struct iovec* parts, int count);

@@ -1,10 +1,9 @@
 // seal and open: the sealed stream between standard input and output.
-// The first body chunks (about 1 MiB) go through on the calling thread; a
-// longer stream goes on through the chunk pipeline, which writes the same
-// bytes.
+// Every body chunk goes through the chunk pipeline, on one thread or many:
+// the bytes written do not depend on how many.
 #include <algorithm>
 #include <cerrno>
-#include <memory>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -35,94 +34,76 @@ Status RequireFromTo(const Io& io, const std::string& from, const std::string& t
     return Status::Ok();
 }
 
-// Opened message bytes waiting to be written; wiped when done.
-class OpenedOutput {
-public:
-    static constexpr size_t kSize = 16 * kMaxPiece;
-
-    explicit OpenedOutput(int fd) : fd_(fd) {}
-
-    uint8_t* Tail() { return buffer_->data() + used_; }
-    size_t Room() const { return kSize - used_; }
-    void Commit(size_t n) { used_ += n; }
-
-    Status Flush()
-    {
-        const Status st = WriteAll(fd_, buffer_->data(), used_, "/dev/stdout");
-        used_ = 0;
-        return st;
-    }
-
-private:
-    int fd_;
-    size_t used_ = 0;
-    std::unique_ptr<SecretArray<kSize>> buffer_ = std::make_unique<SecretArray<kSize>>();
-};
-
 using Slot = ChunkPipeline::Slot;
 using Filled = ChunkPipeline::Filled;
 
 // Writes the outs of n slots, in one system call where the output takes them.
 Status WriteOuts(int fd, Slot* const* slots, size_t n)
 {
-    iovec parts[ChunkPipeline::kSlots];
+    iovec parts[ChunkPipeline::kMaxSlots];
     for (size_t i = 0; i < n; ++i)
         parts[i] = {slots[i]->bytes.data() + slots[i]->outBegin, slots[i]->outSize};
     return WriteAllV(fd, parts, static_cast<int>(n), "/dev/stdout");
 }
 
-// seal's chunks in the pipeline: the reader cuts the message where the
-// single thread's reads would (one read a chunk, but for a regular file,
-// which fills every read) and draws each chunk's nonce in stream order;
-// the workers box; the writer writes whole frames. A slot holds the frame
-// as it will be written, the piece of message where its ciphertext goes.
+// Where reading a regular file starts, for reads at a position: its offset
+// now, less what a buffer holds of it already; -1 for any other input
+// (reads in the stream's order), or where the offset cannot be had.
+int64_t PositionedStart(int fd, size_t buffered)
+{
+    if (!IsRegularFile(fd)) return -1;
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    return at < 0 ? -1 : static_cast<int64_t>(at) - static_cast<int64_t>(buffered);
+}
+
+// seal's chunks. A regular file is cut into full pieces but the last: the
+// reader gives each chunk its place in the file and its nonce, in stream
+// order, and the workers read their own pieces (the copy out of the file
+// is spread over the threads) and box. Any other input is cut one read a
+// chunk, as it arrives, on the reader. The writer writes whole frames. A
+// slot holds the frame as it will be written, the piece of message where
+// its ciphertext goes.
 class SealStage : public ChunkPipeline::Stage {
 public:
-    static constexpr size_t kNonceAt = kFrameHeader;
-    static constexpr size_t kPieceAt = kFrameHeader + kNonceSize + kTagSize;
+    static constexpr size_t kPieceAt = ChunkPipeline::kPieceAt;
+    static constexpr size_t kNonceAt = kPieceAt - kNonceSize - kTagSize;
+    static constexpr size_t kFrameAt = kNonceAt - kFrameHeader;
 
     SealStage(const Io& io, const SharedKey& key, NonceSource& nonces)
-        : io_(io), key_(key), nonces_(nonces), regular_(IsRegularFile(io.in))
+        : io_(io), key_(key), nonces_(nonces), at_(PositionedStart(io.in, 0)), positioned_(at_ >= 0)
     {
     }
 
     Filled Fill(Slot* const* slots, size_t n, int stopFd) override
     {
-        long got = 0;
-        if (regular_) {
-            // A regular file gives every read all it asks for until its end,
-            // so one read of several pieces cuts the message where
-            // piece-sized reads would.
-            iovec parts[ChunkPipeline::kSlots];
-            for (size_t i = 0; i < n; ++i)
-                parts[i] = {slots[i]->bytes.data() + kPieceAt, kMaxPiece};
-            got = ReadVOnce(io_.in, parts, static_cast<int>(n));
-        } else {
-            if (!AwaitInput(io_.in, stopFd)) return {0, Filled::Then::Failed, Status::Fail("stopped")};
-            got = ReadOnce(io_.in, slots[0]->bytes.data() + kPieceAt, kMaxPiece);
-        }
+        if (positioned_) return FillPlaces(slots, n);
+        if (!AwaitInput(io_.in, stopFd)) return {0, Filled::Then::Failed, Status::Fail("stopped")};
+        const long got = ReadOnce(io_.in, slots[0]->bytes.data() + kPieceAt, kMaxPiece);
         if (got == 0) return {0, Filled::Then::End};
-        if (got < 0)
-            return {0, Filled::Then::Failed, SysError("read", "/dev/stdin", errno).Wrap("Reading chunk")};
-        size_t left = static_cast<size_t>(got);
-        size_t count = 0;
-        for (; left > 0; ++count) {
-            Slot& slot = *slots[count];
-            slot.inSize = std::min(left, kMaxPiece);
-            left -= slot.inSize;
-            if (Status st = nonces_.Next(slot.bytes.data() + kNonceAt); !st) {
-                return {count, Filled::Then::Failed, st.Wrap("Creating nonce")};
-            }
+        if (got < 0) return {0, Filled::Then::Failed, ReadFailure(errno)};
+        slots[0]->inSize = static_cast<size_t>(got);
+        if (Status st = nonces_.Next(slots[0]->bytes.data() + kNonceAt); !st) {
+            return {0, Filled::Then::Failed, st.Wrap("Creating nonce")};
         }
-        return {count, Filled::Then::More};
+        return {1, Filled::Then::More};
     }
 
     Status Work(Slot& slot) const override
     {
+        if (positioned_) {
+            const long got = PReadFull(io_.in, slot.bytes.data() + kPieceAt, slot.inSize, slot.inAt);
+            if (got < 0) return ReadFailure(errno);
+            // Less than the size the file had: it was cut while being read,
+            // and what this chunk holds is not what the file held.
+            if (static_cast<size_t>(got) < slot.inSize) {
+                return Status::Fail("read /dev/stdin: the file shrank while it was read")
+                    .Wrap("Reading chunk");
+            }
+        }
         uint8_t* content = slot.bytes.data() + kNonceAt;
         const size_t size = SealChunk(key_, content, slot.bytes.data() + kPieceAt, slot.inSize, content);
-        WriteFramePrefix(slot.bytes.data(), size);
-        slot.outBegin = 0;
+        WriteFramePrefix(slot.bytes.data() + kFrameAt, size);
+        slot.outBegin = kFrameAt;
         slot.outSize = kFrameHeader + size;
         return Status::Ok();
     }
@@ -133,31 +114,65 @@ public:
     }
 
 private:
+    static Status ReadFailure(int error)
+    {
+        return SysError("read", "/dev/stdin", error).Wrap("Reading chunk");
+    }
+
+    // The next pieces of the file as long as it is now; the end leaves the
+    // descriptor's offset at the end, where reading it would.
+    Filled FillPlaces(Slot* const* slots, size_t n)
+    {
+        struct stat info {};
+        if (::fstat(io_.in, &info) != 0) return {0, Filled::Then::Failed, ReadFailure(errno)};
+        const int64_t end = info.st_size;
+        size_t count = 0;
+        for (; count < n && at_ < end; ++count) {
+            Slot& slot = *slots[count];
+            slot.inAt = static_cast<uint64_t>(at_);
+            slot.inSize = static_cast<size_t>(std::min<int64_t>(end - at_, kMaxPiece));
+            if (Status st = nonces_.Next(slot.bytes.data() + kNonceAt); !st) {
+                return {count, Filled::Then::Failed, st.Wrap("Creating nonce")};
+            }
+            at_ += static_cast<int64_t>(slot.inSize);
+        }
+        if (count > 0) return {count, Filled::Then::More};
+        (void)::lseek(io_.in, static_cast<off_t>(at_), SEEK_SET);
+        return {0, Filled::Then::End};
+    }
+
     const Io& io_;
     const SharedKey& key_;
     NonceSource& nonces_;
-    const bool regular_;
+    int64_t at_;            // the next piece's place in a regular file (the reader's)
+    const bool positioned_; // a regular file, read at each chunk's place; else reads in order
 };
 
-// open's chunks in the pipeline: the reader hands on each chunk as soon as
-// it is whole, the workers open, the writer writes the pieces. A slot holds
-// the chunk's content; its piece of message opens where the ciphertext was.
+// open's chunks. From a regular file the reader reads each frame's prefix
+// where it lies and the workers read the chunks' contents; from any other
+// input the reader hands on each chunk as soon as it is whole. The workers
+// open, the writer writes the pieces. A slot holds the chunk's content;
+// its piece of message opens where the ciphertext was.
 class OpenStage : public ChunkPipeline::Stage {
 public:
+    static constexpr size_t kContentAt = ChunkPipeline::kPieceAt - kNonceSize - kTagSize;
+
     OpenStage(ChunkReader& reader, const SharedKey& key, const Io& io)
-        : reader_(reader), key_(key), out_(io.out), regular_(IsRegularFile(io.in))
+        : reader_(reader), key_(key), in_(io.in), out_(io.out),
+          at_(PositionedStart(io.in, reader.Buffered())), positioned_(at_ >= 0)
     {
     }
 
     Filled Fill(Slot* const* slots, size_t n, int stopFd) override
     {
-        if (!regular_) reader_.SetStopSignal(stopFd); // a regular file never keeps a read waiting
+        if (positioned_) return FillPlaces(slots, n);
+        reader_.SetStopSignal(stopFd);
         size_t count = 0;
         // Only the first chunk may wait for input: the ones behind it are
         // taken while they are already buffered.
         for (; count < n && (count == 0 || reader_.HasWholeChunkBuffered()); ++count) {
             Status error = Status::Ok();
-            switch (reader_.ReadChunk(slots[count]->bytes.data(), slots[count]->inSize, error)) {
+            switch (reader_.ReadChunk(slots[count]->bytes.data() + kContentAt, slots[count]->inSize, error)) {
             case ChunkReader::Result::End:
                 return {count, Filled::Then::End};
             case ChunkReader::Result::Failed:
@@ -171,9 +186,15 @@ public:
 
     Status Work(Slot& slot) const override
     {
-        slot.outBegin = kNonceSize + kTagSize;
-        return OpenChunk(key_, slot.bytes.data(), slot.inSize, slot.bytes.data() + slot.outBegin,
-                         slot.outSize);
+        uint8_t* content = slot.bytes.data() + kContentAt;
+        if (positioned_) {
+            const long got = PReadFull(in_, content, slot.inSize, slot.inAt);
+            if (got < 0) return SysError("read", "/dev/stdin", errno).Wrap("Reading sealed chunk");
+            if (static_cast<size_t>(got) < slot.inSize)
+                return Status::Fail("unexpected EOF").Wrap("Reading sealed chunk");
+        }
+        slot.outBegin = ChunkPipeline::kPieceAt;
+        return OpenChunk(key_, content, slot.inSize, slot.bytes.data() + slot.outBegin, slot.outSize);
     }
 
     Status Emit(Slot* const* slots, size_t n) override
@@ -182,10 +203,43 @@ public:
     }
 
 private:
+    // The next frames' places, from their prefixes; a prefix cut short or
+    // too big fails as the reader in order would.
+    Filled FillPlaces(Slot* const* slots, size_t n)
+    {
+        for (size_t count = 0; count < n; ++count) {
+            uint8_t prefix[kFrameHeader];
+            const long got = PReadFull(in_, prefix, sizeof prefix, static_cast<uint64_t>(at_));
+            if (got < 0) {
+                return {count, Filled::Then::Failed,
+                        SysError("read", "/dev/stdin", errno).Wrap("Reading sealed chunk")};
+            }
+            if (got == 0) {
+                (void)::lseek(in_, static_cast<off_t>(at_), SEEK_SET);
+                return {count, Filled::Then::End};
+            }
+            if (static_cast<size_t>(got) < sizeof prefix) {
+                return {count, Filled::Then::Failed,
+                        Status::Fail("unexpected EOF").Wrap("Reading sealed chunk")};
+            }
+            const size_t length = prefix[0] | static_cast<size_t>(prefix[1]) << 8;
+            if (length > kMaxChunk) {
+                return {count, Filled::Then::Failed,
+                        Status::Fail("Chunk is too big").Wrap("Reading sealed chunk")};
+            }
+            slots[count]->inAt = static_cast<uint64_t>(at_) + kFrameHeader;
+            slots[count]->inSize = length;
+            at_ += static_cast<int64_t>(kFrameHeader + length);
+        }
+        return {n, Filled::Then::More};
+    }
+
     ChunkReader& reader_;
     const SharedKey& key_;
+    const int in_;
     const int out_;
-    const bool regular_;
+    int64_t at_;            // the next frame's place in a regular file (the reader's)
+    const bool positioned_; // a regular file, read at each chunk's place; else reads in order
 };
 
 } // namespace
@@ -225,23 +279,9 @@ Status SealStream(const Io& io, const SharedKey& key, NonceSource& nonces, const
     if (Status st = EmitChunk(io.out, kHeaderChunk, sizeof kHeaderChunk); !st)
         return st.Wrap("Emitting header chunk");
 
-    // Fixed buffers, allocated once: the message piece and the chunk content.
-    SecretArray<kMaxPiece> piece;
-    std::unique_ptr<uint8_t[]> content(new uint8_t[kMaxChunk]);
-    uint8_t nonce[kNonceSize];
-    for (size_t chunks = 0;; ++chunks) {
-        if (plan.workers > 1 && chunks == plan.inlineChunks) {
-            SealStage stage(io, key, nonces);
-            ChunkPipeline pipeline(stage, plan.workers);
-            if (pipeline.Start()) return pipeline.Run();
-        }
-        const long n = ReadOnce(io.in, piece.data(), kMaxPiece);
-        if (n == 0) return Status::Ok();
-        if (n < 0) return SysError("read", "/dev/stdin", errno).Wrap("Reading chunk");
-        if (Status st = nonces.Next(nonce); !st) return st.Wrap("Creating nonce");
-        const size_t size = SealChunk(key, nonce, piece.data(), static_cast<size_t>(n), content.get());
-        if (Status st = EmitChunk(io.out, content.get(), size); !st) return st.Wrap("Emitting chunk");
-    }
+    SealStage stage(io, key, nonces);
+    ChunkPipeline pipeline(stage, plan.workers, plan.inlineChunks);
+    return pipeline.Run();
 }
 
 Status Open(const Io& io, const FlagSet& flags)
@@ -292,40 +332,9 @@ Status OpenStream(const Io& io, const SharedKey& key, const ThreadPlan& plan)
                             Quote(std::string_view(reinterpret_cast<const char*>(chunk), size)));
     }
 
-    // Opened pieces are gathered while their chunks are already in the
-    // reader's buffer and written out before the tool could wait for more
-    // input, before it fails, and at the end: the output keeps pace with the
-    // input, and a piece costs no system call of its own.
-    OpenedOutput output(io.out);
-    for (size_t chunks = 0;; ++chunks) {
-        if (plan.workers > 1 && chunks == plan.inlineChunks) {
-            if (Status st = output.Flush(); !st) return st.Wrap("Writing out message");
-            OpenStage stage(reader, key, io);
-            ChunkPipeline pipeline(stage, plan.workers);
-            if (pipeline.Start()) return pipeline.Run();
-        }
-        if (!reader.HasWholeChunkBuffered()) {
-            if (Status st = output.Flush(); !st) return st.Wrap("Writing out message");
-        }
-        switch (reader.NextChunk(chunk, size, error)) {
-        case ChunkReader::Result::End:
-            return output.Flush().Wrap("Writing out message");
-        case ChunkReader::Result::Failed:
-            (void)output.Flush();
-            return error.Wrap("Reading sealed chunk");
-        case ChunkReader::Result::Chunk:
-            break;
-        }
-        if (output.Room() < kMaxPiece) {
-            if (Status st = output.Flush(); !st) return st.Wrap("Writing out message");
-        }
-        size_t opened = 0;
-        if (Status st = OpenChunk(key, chunk, size, output.Tail(), opened); !st) {
-            (void)output.Flush();
-            return st;
-        }
-        output.Commit(opened);
-    }
+    OpenStage stage(reader, key, io);
+    ChunkPipeline pipeline(stage, plan.workers, plan.inlineChunks);
+    return pipeline.Run();
 }
 
 } // namespace sealtool

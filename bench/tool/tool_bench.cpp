@@ -5,7 +5,11 @@
 // 16344-byte blocks (the read/write pattern without crypto), and libsodium's
 // secretbox over 16344-byte chunks in memory on one core (the crypto without
 // I/O). Twice: file to file, and to /dev/null (the compute path alone; file
-// to file swings with page-cache writeback).
+// to file swings with page-cache writeback). Then the cores: seal and open
+// to /dev/null on 1, 2, 4, 8 and all cores (SEALTOOL_THREADS) and on the
+// machine's own plan, beside cat of the same file, in the same rounds; each
+// of those worker counts is checked once, untimed, writing to a file
+// (sealed size, and the bytes it opens to; the bytes it opens).
 //
 // Every external program runs as a forked child with standard input and
 // output redirected to files; wall time brackets fork to wait4, and peak
@@ -16,7 +20,7 @@
 // of the sealed file), so a broken tool cannot show a good figure.
 //
 //   tool_bench [--sealtool PATH] [--size-mib N] [--small-mib N] [--repeats N]
-//              [--memory-mib N] [--dir DIR]
+//              [--memory-mib N] [--dir DIR] [--cores-only]
 // Exit status: 0 when every run worked and every output was right (goals met
 // or not; the table says), 1 when a run failed or an output was wrong, 2 on
 // bad arguments.
@@ -399,12 +403,13 @@ struct Options {
     uint64_t memoryMiB = 256; // capped at the message size
     int repeats = 5;
     std::string dir;
+    bool coresOnly = false; // only the worker counts beside cat
 };
 
 void Usage(std::FILE* to)
 {
     std::fputs("usage: tool_bench [--sealtool PATH] [--size-mib N] [--small-mib N] [--repeats N]\n"
-               "                  [--memory-mib N] [--dir DIR]\n"
+               "                  [--memory-mib N] [--dir DIR] [--cores-only]\n"
                "  --sealtool PATH  the sealtool to measure (default: sealdesk/sealtool of the\n"
                "                   build directory this program was built in)\n"
                "  --size-mib N     size of the big message in MiB (default 1024)\n"
@@ -413,7 +418,8 @@ void Usage(std::FILE* to)
                "                   medians count)\n"
                "  --memory-mib N   MiB of the message sealed in memory by libsodium, scaled\n"
                "                   up to the message size (default 256)\n"
-               "  --dir DIR        where the temporary directory goes (default $TMPDIR)\n",
+               "  --dir DIR        where the temporary directory goes (default $TMPDIR)\n"
+               "  --cores-only     only seal/open to /dev/null over the worker counts, beside cat\n",
                to);
 }
 
@@ -437,6 +443,10 @@ Options ParseArgs(int argc, char** argv)
         if (a == "-h" || a == "--help") {
             Usage(stdout);
             std::exit(0);
+        }
+        if (a == "--cores-only") {
+            o.coresOnly = true;
+            continue;
         }
         if (i + 1 >= argc) {
             Usage(stderr);
@@ -681,6 +691,109 @@ void SpeedGoal(const char* what, const Series& tool, const Series& age, double s
                 age.medianWall() / tool.medianWall(), tool.medianWall() / dd.medianWall(), bar));
 }
 
+// The cores: sealtool to /dev/null on each worker count and on its own
+// plan, beside cat of the same file.
+struct CoresRow {
+    unsigned cores = 1;
+    std::vector<unsigned> counts; // 1, 2, 4, 8, all cores; those the tool can be given, once each
+    std::vector<Series> seal;     // by count
+    std::vector<Series> open;
+    Series sealOwn{"sealtool seal, own plan", {}};
+    Series openOwn{"sealtool open, own plan", {}};
+    Series cat{"cat (to /dev/null)", {}};
+};
+
+// The goals of the cores: the own plan at least kCoreShare x min(cores,
+// kCoreCap) times as fast as one thread, or within kCatSlack of cat's time
+// where that is the lower bar; no worker count slower than a smaller one
+// by more than kNoise (the spread of medians on a machine others share);
+// peak RSS under kRssCapKiB on every count.
+constexpr double kCoreShare = 0.6;
+constexpr unsigned kCoreCap = 8;
+constexpr double kCatSlack = 1.5;
+constexpr double kNoise = 1.10;
+// The most threads SEALTOOL_THREADS can ask for.
+constexpr unsigned kMaxForcedThreads = 16;
+
+std::vector<unsigned> WorkerCounts(unsigned cores)
+{
+    std::vector<unsigned> counts;
+    for (const unsigned c : {1u, 2u, 4u, 8u, cores}) {
+        const unsigned n = std::min(c, kMaxForcedThreads);
+        if (n <= cores && std::find(counts.begin(), counts.end(), n) == counts.end()) counts.push_back(n);
+    }
+    std::sort(counts.begin(), counts.end());
+    return counts;
+}
+
+void ScalingGoal(const char* what, const Series& own, const Series& one, const Series& cat, unsigned cores)
+{
+    const double share = kCoreShare * std::min(cores, kCoreCap);
+    const std::string text =
+        Format("%s: %.1fx 1 thread or %.1fx cat, %u cores", what, share, kCatSlack, cores);
+    if (own.empty() || one.empty() || cat.empty()) {
+        Goal(text, std::nullopt, "not judged: a contender did not run");
+        return;
+    }
+    const double threadBar = one.medianWall() / share;
+    const double catBar = cat.medianWall() * kCatSlack;
+    const double bar = std::max(threadBar, catBar);
+    Goal(text, own.medianWall() <= bar,
+         Format("median %.3f s: %.2fx 1 thread's speed, %.2fx cat's time; allowed %.3f s", own.medianWall(),
+                one.medianWall() / own.medianWall(), own.medianWall() / cat.medianWall(), bar));
+}
+
+void MoreWorkersGoal(const char* what, const CoresRow& row, const std::vector<Series>& byCount)
+{
+    const std::string text = Format("%s: never slower with more workers", what);
+    if (byCount.size() < 2) {
+        Goal(text, std::nullopt, Format("not judged: one worker count on %u core(s)", row.cores));
+        return;
+    }
+    bool met = true;
+    std::string detail;
+    for (size_t i = 0; i < byCount.size(); ++i) {
+        detail += Format("%s%u: %.3f s", i ? ", " : "", row.counts[i], byCount[i].medianWall());
+        if (i > 0 && byCount[i].medianWall() > byCount[i - 1].medianWall() * kNoise) met = false;
+    }
+    Goal(text, met,
+         detail +
+             Format(" (each within %.0f %% of the one before, %u cores)", (kNoise - 1) * 100, row.cores));
+}
+
+void CoresMemoryGoal(const char* what, const CoresRow& row, const std::vector<Series>& byCount,
+                     const Series& own, uint64_t sizeMiB)
+{
+    long most = own.maxrssKiB();
+    std::string at = "own plan";
+    for (size_t i = 0; i < byCount.size(); ++i) {
+        if (byCount[i].maxrssKiB() > most) {
+            most = byCount[i].maxrssKiB();
+            at = Format("%u workers", row.counts[i]);
+        }
+    }
+    Goal(Format("%s peak RSS under %s, %llu MiB, every count", what, MiBText(kRssCapKiB).c_str(),
+                static_cast<unsigned long long>(sizeMiB)),
+         most < kRssCapKiB,
+         Format("largest %s (%s, %u cores)", MiBText(most).c_str(), at.c_str(), row.cores));
+}
+
+// The tally of the goal lines and the load at the end; the exit status.
+int FinalVerdict()
+{
+    // "All goals met" only when every goal was judged.
+    if (goalsMissed == 0 && goalsNotJudged == 0)
+        std::printf("All goals met.\n");
+    else
+        std::printf("%d goal(s) missed, %d not judged.\n", goalsMissed, goalsNotJudged);
+    double loadavg[1] = {0};
+    ::getloadavg(loadavg, 1);
+    std::printf("1-minute load average at the end: %.2f on %ld cores (other work on the machine skews the\n"
+                "figures).\n",
+                loadavg[0], ::sysconf(_SC_NPROCESSORS_ONLN));
+    return 0;
+}
+
 int Main(int argc, char** argv)
 {
     const Options opt = ParseArgs(argc, argv);
@@ -778,12 +891,62 @@ int Main(int argc, char** argv)
         }
     };
 
+    CoresRow cores;
+    cores.cores = static_cast<unsigned>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    cores.counts = WorkerCounts(cores.cores);
+    for (const unsigned n : cores.counts) {
+        cores.seal.push_back(Series{Format("sealtool seal, %u of %u cores", n, cores.cores), {}});
+        cores.open.push_back(Series{Format("sealtool open, %u of %u cores", n, cores.cores), {}});
+    }
+    const std::string cat = FindOnPath("cat");
+    const auto threads = [](unsigned n) {
+        return std::vector<std::string>{Format("SEALTOOL_THREADS=%u", n)};
+    };
+
     // The sealed inputs of the open runs, made and checked before timing.
     RunChild(sealArgs, "message", "sealed", log);
     expectSealedSize("sealtool seal", "sealed");
-    if (haveAge) RunChild({age, "-r", recipient}, "message", "age.sealed", log);
+    if (haveAge && !opt.coresOnly) RunChild({age, "-r", recipient}, "message", "age.sealed", log);
+    // Each worker count and the own plan once, untimed, into files: what
+    // the timed runs to /dev/null write is right.
+    {
+        std::vector<std::vector<std::string>> envs;
+        for (const unsigned n : cores.counts)
+            envs.push_back(threads(n));
+        envs.push_back({});
+        for (const std::vector<std::string>& env : envs) {
+            const std::string plan = env.empty() ? std::string("the own plan") : env[0];
+            RunChild(sealArgs, "message", "check.sealed", log, env);
+            expectSealedSize("sealtool seal on " + plan, "check.sealed");
+            RunChild(openArgs, "check.sealed", "check.opened", log, oneThread);
+            expectSame("what sealtool sealed on " + plan, "check.opened", input);
+            RunChild(openArgs, "sealed", "check.opened", log, env);
+            expectSame("sealtool open on " + plan, "check.opened", input);
+            Remove("check.sealed");
+            Remove("check.opened");
+            std::fprintf(stderr, "  checked %s\n", plan.c_str());
+        }
+    }
 
     for (int rep = 0; rep < opt.repeats; ++rep) {
+        // The cores: every worker count, the own plan and cat, to /dev/null,
+        // a different one first each round.
+        {
+            std::fprintf(stderr, "round %d, cores:\n", rep + 1);
+            std::vector<std::function<void()>> steps;
+            for (size_t i = 0; i < cores.counts.size(); ++i) {
+                steps.push_back(
+                    [&, i] { timed(cores.seal[i], sealArgs, threads(cores.counts[i]), "message", ""); });
+                steps.push_back(
+                    [&, i] { timed(cores.open[i], openArgs, threads(cores.counts[i]), "sealed", ""); });
+            }
+            steps.push_back([&] { timed(cores.sealOwn, sealArgs, {}, "message", ""); });
+            steps.push_back([&] { timed(cores.openOwn, openArgs, {}, "sealed", ""); });
+            if (!cat.empty()) steps.push_back([&] { timed(cores.cat, {cat, "message"}, {}, "", ""); });
+            for (size_t i = 0; i < steps.size(); ++i)
+                steps[(i + static_cast<size_t>(rep)) % steps.size()]();
+        }
+        if (opt.coresOnly) continue;
         for (Mode& m : modes) {
             std::fprintf(stderr, "round %d, %s:\n", rep + 1, m.name.c_str());
             const auto out = [&](const char* name) { return m.toFile ? std::string(name) : std::string(); };
@@ -862,6 +1025,44 @@ int Main(int argc, char** argv)
     Series nothing{"true", {}};
     if (!trueProgram.empty()) nothing.runs.push_back(RunChild({trueProgram}, "", "", log));
 
+    std::printf("\nThe cores, to /dev/null, %llu MiB, %u cores (cat: the same file read to /dev/null)\n",
+                static_cast<unsigned long long>(opt.sizeMiB), cores.cores);
+    std::printf("%-34s %9s %9s %7s %7s %7s %10s %7s\n", "contender", "med MB/s", "best MB/s", "med s",
+                "user s", "sys s", "peak RSS", "vs 1 th");
+    std::printf("%s\n", std::string(97, '-').c_str());
+    for (size_t i = 0; i < cores.counts.size(); ++i)
+        PrintRow(cores.seal[i], bytes, &cores.seal[0]);
+    PrintRow(cores.sealOwn, bytes, &cores.seal[0]);
+    for (size_t i = 0; i < cores.counts.size(); ++i)
+        PrintRow(cores.open[i], bytes, &cores.open[0]);
+    PrintRow(cores.openOwn, bytes, &cores.open[0]);
+    PrintRow(cores.cat, bytes, nullptr);
+    if (cat.empty()) std::printf("cat: not on PATH, not run\n");
+    std::printf(
+        "\nGoals of the cores (median runs): the own plan at least %.1f x min(cores, %u) times as fast\n"
+        "as one thread, or within %.1fx cat's time where that is the lower bar; no worker count more\n"
+        "than %.0f %% slower than a smaller one; peak RSS under %s on every count.\n",
+        kCoreShare, kCoreCap, kCatSlack, (kNoise - 1) * 100, MiBText(kRssCapKiB).c_str());
+    ScalingGoal("seal to /dev/null, own plan", cores.sealOwn, cores.seal[0], cores.cat, cores.cores);
+    ScalingGoal("open to /dev/null, own plan", cores.openOwn, cores.open[0], cores.cat, cores.cores);
+    {
+        // All cores forced, judged the same way: the plan may stop short of them.
+        const Series& sealAll = cores.seal.back();
+        const Series& openAll = cores.open.back();
+        ScalingGoal(Format("seal to /dev/null, %u workers", cores.counts.back()).c_str(), sealAll,
+                    cores.seal[0], cores.cat, cores.cores);
+        ScalingGoal(Format("open to /dev/null, %u workers", cores.counts.back()).c_str(), openAll,
+                    cores.open[0], cores.cat, cores.cores);
+    }
+    MoreWorkersGoal("seal", cores, cores.seal);
+    MoreWorkersGoal("open", cores, cores.open);
+    CoresMemoryGoal("seal", cores, cores.seal, cores.sealOwn, opt.sizeMiB);
+    CoresMemoryGoal("open", cores, cores.open, cores.openOwn, opt.sizeMiB);
+    if (opt.coresOnly) {
+        std::printf("The other rows were not run (--cores-only).\n");
+        return FinalVerdict();
+    }
+
     std::printf("\nMB/s = 10^6 message bytes per second of the median run (\"med\") and of the fastest\n"
                 "(\"best\"); seconds, user and sys CPU are the median run's; peak RSS is the largest\n"
                 "ru_maxrss of all runs (a child that does nothing shows %s). vs age: age's median time\n"
@@ -915,15 +1116,7 @@ int Main(int argc, char** argv)
     };
     memoryGoal("seal", modes[0].sealMt, modes[1].sealMt, sealSmall);
     memoryGoal("open", modes[0].openMt, modes[1].openMt, openSmall);
-    // "All goals met" only when every goal was judged.
-    if (goalsMissed == 0 && goalsNotJudged == 0)
-        std::printf("All goals met.\n");
-    else
-        std::printf("%d goal(s) missed, %d not judged.\n", goalsMissed, goalsNotJudged);
-    ::getloadavg(loadavg, 1);
-    std::printf("1-minute load average at the end: %.2f (other work on the machine skews the figures).\n",
-                loadavg[0]);
-    return 0;
+    return FinalVerdict();
 }
 
 } // namespace

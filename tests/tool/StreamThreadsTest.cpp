@@ -1,5 +1,6 @@
 // seal and open on every thread plan against the single thread: the same
-// bytes for the same nonces; the first failure in stream order ending the
+// bytes for the same nonces, from a file (read at each chunk's place) and
+// from a stream (read in order); the first failure in stream order ending the
 // run with exactly the chunks before it written, also while workers are
 // ahead of it and while the input stays open; a slowly fed pipe seeing each
 // chunk come out before the next goes in.
@@ -11,6 +12,7 @@
 #include <future>
 #include <memory>
 #include <poll.h>
+#include <set>
 #include <signal.h>
 #include <sodium.h>
 #include <sys/mman.h>
@@ -22,6 +24,7 @@
 
 #include "ChunkBox.h"
 #include "ChunkFrame.h"
+#include "ChunkPipeline.h"
 #include "Commands.h"
 #include "NoncePool.h"
 #include "ThreadPlan.h"
@@ -33,12 +36,13 @@ namespace {
 constexpr size_t kFrame = kFrameHeader + kMaxChunk; // a whole body chunk of a full piece
 const std::string kHeader("\x02\x00\x00\x00v0", 6);
 
-// Held against the single thread: workers from the first chunk on, more of
-// them than cores, and the machine's kind of plan with its first chunks on
-// the calling thread.
+// Held against the single thread: workers from the first chunk on, as many
+// as the machine has cores and more, and the machine's kind of plan with
+// its first chunks on the calling thread alone.
 const ThreadPlan kOneThread{1, 0};
-const ThreadPlan kPlans[] = {{2, 0}, {3, 0}, {8, 0}, {2, kInlineChunks}};
-const ThreadPlan kEveryPlan[] = {{1, 0}, {2, 0}, {3, 0}, {8, 0}, {2, kInlineChunks}};
+const ThreadPlan kPlans[] = {{2, 0}, {3, 0}, {8, 0}, {15, 0}, {2, kInlineChunks}, {15, kInlineChunks}};
+const ThreadPlan kEveryPlan[] = {
+    {1, 0}, {2, 0}, {3, 0}, {8, 0}, {15, 0}, {2, kInlineChunks}, {15, kInlineChunks}};
 
 std::string PlanText(const ThreadPlan& plan)
 {
@@ -46,10 +50,12 @@ std::string PlanText(const ThreadPlan& plan)
 }
 
 // A known nonce sequence, batch after batch; the draw of batch failAt fails.
-NonceSource KnownNonces(int failAt = -1)
+// onDraw, when given, runs as each batch is drawn (its number, from 0).
+NonceSource KnownNonces(int failAt = -1, std::function<void(int)> onDraw = {})
 {
     auto batches = std::make_shared<int>(0);
-    return NonceSource([batches, failAt](void* buf, size_t size) {
+    return NonceSource([batches, failAt, onDraw](void* buf, size_t size) {
+        if (onDraw) onDraw(*batches);
         if (*batches == failAt) return Status::Fail("no entropy");
         uint8_t seed[randombytes_SEEDBYTES] = {};
         std::memcpy(seed, batches.get(), sizeof(int));
@@ -84,6 +90,51 @@ std::string Contents(int fd)
     }
     return text;
 }
+
+// The frames of a sealed stream after its header: each one's content length.
+std::vector<size_t> FrameLengths(const std::string& sealed)
+{
+    std::vector<size_t> lengths;
+    for (size_t at = 6; at + kFrameHeader <= sealed.size();) {
+        const size_t length =
+            static_cast<uint8_t>(sealed[at]) | static_cast<size_t>(static_cast<uint8_t>(sealed[at + 1])) << 8;
+        lengths.push_back(length);
+        at += kFrameHeader + length;
+    }
+    return lengths;
+}
+
+// A stream socket carrying bytes, fed by a thread of its own until they are
+// all sent or the reading end goes: an input that is no regular file, read
+// in order as it arrives.
+class FedSocket {
+public:
+    explicit FedSocket(std::string bytes) : bytes_(std::move(bytes))
+    {
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_), 0);
+        feeder_ = std::thread([this] {
+            for (size_t at = 0; at < bytes_.size();) {
+                const ssize_t n = ::send(fds_[1], bytes_.data() + at,
+                                         std::min<size_t>(bytes_.size() - at, 65536), MSG_NOSIGNAL);
+                if (n <= 0) break;
+                at += static_cast<size_t>(n);
+            }
+            ::shutdown(fds_[1], SHUT_WR);
+        });
+    }
+    ~FedSocket()
+    {
+        feeder_.join();
+        ::close(fds_[1]);
+    }
+    // The reading end, for the run to close.
+    int In() const { return fds_[0]; }
+
+private:
+    std::string bytes_;
+    int fds_[2] = {-1, -1};
+    std::thread feeder_;
+};
 
 // Long byte strings compared without printing them.
 ::testing::AssertionResult SameBytes(const std::string& got, const std::string& want)
@@ -172,10 +223,30 @@ protected:
 
 TEST_F(StreamThreads, EveryPlanWritesTheSingleThreadsBytes)
 {
-    // Around the chunks the calling thread takes alone, one ring of slots,
-    // a refill of the nonce batch, and many rings.
-    for (const size_t size : {size_t(0), size_t(1), kInlineChunks * kMaxPiece, kInlineChunks * kMaxPiece + 1,
-                              16 * kMaxPiece, 37 * kMaxPiece + 5, 300 * kMaxPiece + 11}) {
+    // Around a chunk, the few chunks a worker takes at once, the chunks the
+    // calling thread takes alone, the rings of 1, 3 and 8 threads and more
+    // (an eighth of one: a read; a quarter: a write), a refill of the nonce
+    // batch, and many rings.
+    const size_t claim = ChunkPipeline::kMaxClaim * kMaxPiece;
+    std::vector<size_t> sizes = {0,
+                                 1,
+                                 kMaxPiece - 1,
+                                 kMaxPiece,
+                                 kMaxPiece + 1,
+                                 claim - 1,
+                                 claim,
+                                 claim + 1,
+                                 kInlineChunks * kMaxPiece,
+                                 kInlineChunks * kMaxPiece + 1,
+                                 ChunkPipeline::SlotsFor(8) / 8 * kMaxPiece + 1,
+                                 ChunkPipeline::SlotsFor(8) / 4 * kMaxPiece - 1,
+                                 NonceSource::kBatch * kMaxPiece + 1,
+                                 300 * kMaxPiece + 11};
+    for (const unsigned threads : {1u, 3u, 8u, 15u}) {
+        const size_t ring = ChunkPipeline::SlotsFor(threads) * kMaxPiece;
+        sizes.insert(sizes.end(), {ring - 1, ring, ring + 1});
+    }
+    for (const size_t size : sizes) {
         SCOPED_TRACE(size);
         const std::string message = RandomText(size);
         const Outcome single = Seal(message, kOneThread);
@@ -190,7 +261,68 @@ TEST_F(StreamThreads, EveryPlanWritesTheSingleThreadsBytes)
             const Outcome opened = Open(single.out, plan);
             EXPECT_EQ(opened.error, "");
             EXPECT_TRUE(SameBytes(opened.out, message));
+            // From a stream, read in order as it arrives: the same message.
+            FedSocket socket(single.out);
+            const Outcome streamed = Open(socket.In(), plan);
+            EXPECT_EQ(streamed.error, "");
+            EXPECT_TRUE(SameBytes(streamed.out, message));
         }
+    }
+}
+
+TEST_F(StreamThreads, FreshNoncesKeepTheFramingAndDiffer)
+{
+    // The tool's own nonces: every plan frames the message as one thread
+    // does, no nonce comes twice, and what is sealed opens.
+    const std::string message = RandomText(200 * kMaxPiece + 77);
+    const auto sealFresh = [&](const ThreadPlan& plan) {
+        const int out = MemFile("");
+        NonceSource nonces;
+        const Status st = SealStream(Io{MemFile(message), out, -1}, key_, nonces, plan);
+        EXPECT_TRUE(st) << st.Message();
+        std::string sealed = Contents(out);
+        ::close(out);
+        return sealed;
+    };
+    const std::string single = sealFresh(kOneThread);
+    const std::vector<size_t> framing = FrameLengths(single);
+    ASSERT_EQ(framing.size(), 201u);
+    std::set<std::string> nonces;
+    for (const ThreadPlan& plan : kEveryPlan) {
+        SCOPED_TRACE(PlanText(plan));
+        const std::string sealed = sealFresh(plan);
+        EXPECT_EQ(sealed.substr(0, 6), kHeader);
+        EXPECT_EQ(FrameLengths(sealed), framing);
+        for (size_t at = 6; at < sealed.size(); at += kFrameHeader + kMaxChunk)
+            EXPECT_TRUE(nonces.insert(sealed.substr(at + kFrameHeader, kNonceSize)).second) << "at " << at;
+        EXPECT_TRUE(SameBytes(Open(sealed, kOneThread).out, message));
+    }
+}
+
+TEST_F(StreamThreads, AFileIsReadFromItsOffsetAndLeftAtItsEnd)
+{
+    // Standard input may come with bytes before it already read (a shell
+    // reading a line first): seal and open start where the offset is, and
+    // leave it where reading in order would.
+    const std::string message = RandomText(40 * kMaxPiece + 3);
+    const std::string sealed = Seal(message, kOneThread).out;
+    const std::string before = "a line read before\n";
+    for (const ThreadPlan& plan : kEveryPlan) {
+        SCOPED_TRACE(PlanText(plan));
+        int in = MemFile(before + message);
+        ::lseek(in, static_cast<off_t>(before.size()), SEEK_SET);
+        int out = MemFile("");
+        NonceSource nonces = KnownNonces();
+        EXPECT_TRUE(SealStream(Io{in, out, -1}, key_, nonces, plan));
+        EXPECT_EQ(::lseek(in, 0, SEEK_CUR), off_t(before.size() + message.size()));
+        EXPECT_TRUE(SameBytes(Finish(Status::Ok(), in, out).out, sealed));
+
+        in = MemFile(before + sealed);
+        ::lseek(in, static_cast<off_t>(before.size()), SEEK_SET);
+        out = MemFile("");
+        EXPECT_TRUE(OpenStream(Io{in, out, -1}, key_, plan));
+        EXPECT_EQ(::lseek(in, 0, SEEK_CUR), off_t(before.size() + sealed.size()));
+        EXPECT_TRUE(SameBytes(Finish(Status::Ok(), in, out).out, message));
     }
 }
 
@@ -263,6 +395,11 @@ TEST_F(StreamThreads, OpenStopsAtTheFirstFailureInStreamOrder)
          "Reading sealed chunk: unexpected EOF"},
         {"a length over the limit", [&](std::string& s) { s[at(90) + 1] = 0x41; }, 90,
          "Reading sealed chunk: Chunk is too big"},
+        {"cut inside a frame prefix", [&](std::string& s) { s.resize(at(140) + 3); }, 140,
+         "Reading sealed chunk: unexpected EOF"},
+        {"cut inside the last chunk", [&](std::string& s) { s.resize(s.size() - 1); }, kChunks - 1,
+         "Reading sealed chunk: unexpected EOF"},
+        {"cut right after a whole chunk", [&](std::string& s) { s.resize(at(130)); }, 130, ""},
         // The reader meets the later failure first; the earlier one counts.
         {"altered, then cut further on",
          [&](std::string& s) {
@@ -286,6 +423,11 @@ TEST_F(StreamThreads, OpenStopsAtTheFirstFailureInStreamOrder)
             const Outcome o = Open(damaged, plan);
             EXPECT_EQ(o.error, c.error);
             EXPECT_TRUE(SameBytes(o.out, message.substr(0, c.goodChunks * kMaxPiece)));
+            // The same from a stream, read in order.
+            FedSocket socket(damaged);
+            const Outcome streamed = Open(socket.In(), plan);
+            EXPECT_EQ(streamed.error, c.error);
+            EXPECT_TRUE(SameBytes(streamed.out, message.substr(0, c.goodChunks * kMaxPiece)));
         }
     }
 }
@@ -318,6 +460,38 @@ TEST_F(StreamThreads, FailuresWhileSealingOrWritingKeepExactlyWhatCameBefore)
         }
         EXPECT_EQ(o.error, "Writing out message: write /dev/stdout: File too large");
         EXPECT_TRUE(SameBytes(o.out, message.substr(0, openLimit)));
+    }
+}
+
+TEST_F(StreamThreads, AFileCutWhileItIsSealedFailsAndNoChunkGoesOutShort)
+{
+    // The file loses its tail while the tool reads it (cut as the second
+    // batch of nonces is drawn, with the reader up to a ring ahead of the
+    // workers): the run fails at a chunk past the new end, never boxing a
+    // chunk it could not read whole as if it were; what is written is the
+    // single thread's sealing of the file as it was, chunk for chunk.
+    constexpr size_t kChunks = 200;
+    constexpr size_t kCutAt = 100 * kMaxPiece + 5;
+    const std::string message = RandomText(kChunks * kMaxPiece);
+    const std::string whole = Seal(message, kOneThread).out;
+    for (const ThreadPlan& plan : kEveryPlan) {
+        SCOPED_TRACE(PlanText(plan));
+        const int in = MemFile(message);
+        const int out = MemFile("");
+        NonceSource nonces = KnownNonces(-1, [in](int batch) {
+            if (batch == 1) {
+                EXPECT_EQ(::ftruncate(in, kCutAt), 0);
+            }
+        });
+        const Outcome o = Finish(SealStream(Io{in, out, -1}, key_, nonces, plan), in, out);
+        EXPECT_EQ(o.error, "Reading chunk: read /dev/stdin: the file shrank while it was read");
+        // Whole frames only, the first 100 at least (read before the cut)
+        // and none from the second batch of nonces on.
+        const size_t frames = (o.out.size() - 6) / kFrame;
+        EXPECT_EQ(o.out.size(), 6 + frames * kFrame);
+        EXPECT_GE(frames, 100u);
+        EXPECT_LE(frames, NonceSource::kBatch);
+        EXPECT_TRUE(SameBytes(o.out, whole.substr(0, o.out.size())));
     }
 }
 

@@ -16,7 +16,8 @@ TEST(ThreadPlan, FromProcessorsAndSetting)
     };
     const Case cases[] = {
         {nullptr, 2, 2, kInlineChunks},
-        {nullptr, 64, 4, kInlineChunks}, // at most a few
+        {nullptr, 64, kMaxAutoWorkers, kInlineChunks}, // at most where memory is the limit
+        {nullptr, 6, 6, kInlineChunks},                // every core below it
         {nullptr, 1, 1, 0},
         {nullptr, 0, 1, 0}, // one processor, or not known
         {"1", 8, 1, 0},

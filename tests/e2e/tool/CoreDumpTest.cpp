@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
@@ -37,14 +37,19 @@ std::vector<std::string> ChildEnvironment()
 {
     std::vector<std::string> env;
     std::string asan = "ASAN_OPTIONS=";
+    std::string tsan = "TSAN_OPTIONS=";
     for (char** e = environ; *e != nullptr; ++e) {
         if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0) {
             asan = std::string(*e) + ":";
+        } else if (std::strncmp(*e, "TSAN_OPTIONS=", 13) == 0) {
+            tsan = std::string(*e) + ":";
         } else {
             env.emplace_back(*e);
         }
     }
-    env.push_back(asan + "disable_coredump=0:handle_segv=0:handle_abort=0:handle_sigbus=0");
+    const std::string leaveSignals = "disable_coredump=0:handle_segv=0:handle_abort=0:handle_sigbus=0";
+    env.push_back(asan + leaveSignals);
+    env.push_back(tsan + leaveSignals);
     return env;
 }
 
@@ -143,7 +148,7 @@ TEST_F(CoreDumps, AKilledSealWritesNoCore)
         EXPECT_NE(limits.find("Max core file size        0                    0"), std::string::npos)
             << limits;
         // The shared key lies in locked memory, where the limit allows any
-        // (AddressSanitizer makes mlock do nothing: there only without it).
+        // (the sanitizers make mlock do nothing: there only without them).
         const std::string procStatus = ReadFile("/proc/" + std::to_string(pid) + "/status");
         const size_t locked = procStatus.find("VmLck:");
         ASSERT_NE(locked, std::string::npos);
