@@ -138,26 +138,10 @@ void WriteBytes(const QString& path, const QByteArray& bytes, mode_t mode)
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
 }
 
-mode_t ModeOf(const QString& path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
-        ADD_FAILURE() << "cannot stat " << path.toStdString();
-        return 0;
-    }
-    return st.st_mode & 07777;
-}
-
 bool Exists(const QString& path)
 {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
-QStringList Names(const QString& dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                               QDir::Name);
 }
 
 QByteArray Pattern(int seed, int length)

@@ -6,6 +6,8 @@
 // root (where mode 0400 does not stop a write).
 #pragma once
 
+#include "TestFiles.h"
+
 #include "base/SecretBytes.h"
 
 #include "ProgramDirTest.h"
@@ -27,10 +29,13 @@ namespace archivetest {
 
 QByteArray ReadBytes(const QString& path);
 void WriteBytes(const QString& path, const QByteArray& bytes, mode_t mode = 0600);
-mode_t ModeOf(const QString& path); // permission bits, links not followed
-bool Exists(const QString& path);   // any kind of entry, links not followed
+using desktest::ModeOf;           // permission bits, links not followed
+bool Exists(const QString& path); // any kind of entry, links not followed
 // The names in a folder, hidden ones included, sorted.
-QStringList Names(const QString& dir);
+inline QStringList Names(const QString& dir)
+{
+    return desktest::EntriesOf(dir);
+}
 // Deterministic bytes of a given length from a seed.
 QByteArray Pattern(int seed, int length);
 // A password as the prompt hands it over.

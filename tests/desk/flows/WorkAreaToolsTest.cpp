@@ -2,6 +2,7 @@
 // scripted UI seam.
 #include "ProgramDirTest.h"
 #include "ScriptedFlowUi.h"
+#include "TestFiles.h"
 #include "base/DeskError.h"
 #include "flows/FlowTexts.h"
 #include "flows/UndoCopy.h"
@@ -14,14 +15,8 @@
 
 namespace {
 
+using desktest::ReadAll;
 using desktest::ScriptedFlowUi;
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QByteArrayLiteral("<missing>");
-    return file.readAll();
-}
 
 TEST(UndoCopyTest, RestoresTheCopyEachTimeItIsPressed)
 {

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include "SkipUnlessCi.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -43,12 +44,6 @@ using desk::ProgramLayout;
 // or "link <target>".
 using Tree = QMap<QString, QString>;
 
-mode_t ModeOf(const QString& path)
-{
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
 Tree TreeOf(const QString& dir)
 {
     Tree tree;
@@ -56,7 +51,7 @@ Tree TreeOf(const QString& dir)
     const QFileInfoList entries =
         root.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo& entry : entries) {
-        const QString mode = QString::number(ModeOf(entry.filePath()), 8);
+        const QString mode = QString::number(desktest::ModeOf(entry.filePath()), 8);
         if (entry.isSymLink()) {
             tree.insert(entry.fileName(),
                         QStringLiteral("link ") + desk::durable::LinkTarget(entry.filePath()));
@@ -89,12 +84,6 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write " + path.toStdString());
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 const QByteArray kListCommand = "sealtool.exe list >ListKeys.txt";
@@ -259,7 +248,7 @@ TEST_F(InstalledCopyTest, TheFirstStartMakesTheFolderForTheUserAlone)
     EXPECT_EQ(TreeOf(dir), Fresh()) << Show(TreeOf(dir));
     // The folders made above it are the user's alone too.
     for (const char* folder : {".local", ".local/share", ".local/share/sealdesk"})
-        EXPECT_EQ(ModeOf(Home() + folder), 0700u) << folder;
+        EXPECT_EQ(desktest::ModeOf(Home() + folder), 0700u) << folder;
     // The command files find the tool through the link.
     EXPECT_EQ(QFileInfo(dir + "sealtool.exe").canonicalFilePath(),
               QFileInfo(ProgramFiles() + "sealtool").canonicalFilePath());
@@ -376,9 +365,9 @@ TEST_F(InstalledCopyTest, LooseModesAreTightenedToTheUserAlone)
         ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), c.folder), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(dir + ".UserKeys").constData(), c.keys), 0);
         desk::PrepareUserProgramDir(Layout(), dir);
-        EXPECT_EQ(ModeOf(dir), 0700u);
-        EXPECT_EQ(ModeOf(dir + ".UserKeys"), 0700u);
-        EXPECT_EQ(ReadFile(dir + ".UserKeys/alice"), "a key");
+        EXPECT_EQ(desktest::ModeOf(dir), 0700u);
+        EXPECT_EQ(desktest::ModeOf(dir + ".UserKeys"), 0700u);
+        EXPECT_EQ(desktest::ReadAll(dir + ".UserKeys/alice"), "a key");
     }
 }
 
@@ -451,7 +440,7 @@ TEST_F(InstalledCopyTest, AFolderOfAnotherUserIsRefused)
         ASSERT_EQ(::chmod(QFile::encodeName(c.foreign).constData(), 0700), 0);
         ASSERT_EQ(::chown(QFile::encodeName(c.foreign).constData(), kNobody, kNobody), 0);
         ExpectRefused(Layout(), c.dir, desk::kOwnFolderIsForeignText.arg(c.foreign));
-        EXPECT_EQ(ModeOf(c.foreign), 0700u);
+        EXPECT_EQ(desktest::ModeOf(c.foreign), 0700u);
     }
 }
 

@@ -30,10 +30,11 @@ using Answer = desk::FlowUi::Answer;
 // ---- the starting state --------------------------------------------------------
 
 inline const QString kUserFolder = QStringLiteral("User Files/");
-inline const QString kLetter = kUserFolder + QStringLiteral("letter.txt");            // a file to encrypt
-inline const QString kArmourFile = kUserFolder + QStringLiteral("from bob.asc");      // a file to decrypt
-inline const QString kExistingOut = kUserFolder + QStringLiteral("existing out.txt"); // an output there already
-inline const QString kNewOut = kUserFolder + QStringLiteral("new out.txt");           // an output not yet there
+inline const QString kLetter = kUserFolder + QStringLiteral("letter.txt");       // a file to encrypt
+inline const QString kArmourFile = kUserFolder + QStringLiteral("from bob.asc"); // a file to decrypt
+inline const QString kExistingOut =
+    kUserFolder + QStringLiteral("existing out.txt");                       // an output there already
+inline const QString kNewOut = kUserFolder + QStringLiteral("new out.txt"); // an output not yet there
 inline const QByteArray kExistingOutBytes = "the user's earlier file, kept whole\r\n";
 inline constexpr mode_t kExistingOutMode = 0640;
 inline const QString kPlainMessage = QStringLiteral("hello alice,\nmeet me at noon");

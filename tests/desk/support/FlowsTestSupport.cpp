@@ -29,16 +29,6 @@ void WriteBytes(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-mode_t ModeOf(const QString& path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
-        ADD_FAILURE() << "cannot stat " << path.toStdString();
-        return 0;
-    }
-    return st.st_mode & 07777;
-}
-
 ScopedFault::ScopedFault(desk::durable::Step step, const QString& part, int error, int times)
 {
     desk::durable::detail::SetFaultHook([=, this](desk::durable::Step at, const QString& path) {
@@ -51,14 +41,6 @@ ScopedFault::ScopedFault(desk::durable::Step step, const QString& part, int erro
 ScopedFault::~ScopedFault()
 {
     desk::durable::detail::SetFaultHook({});
-}
-
-QStringList EntriesOf(const QString& dir)
-{
-    QStringList entries =
-        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
-    entries.sort();
-    return entries;
 }
 
 ScopedUmask::ScopedUmask(mode_t mask) : old_(::umask(mask)) {}

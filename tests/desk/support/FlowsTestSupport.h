@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ProgramDirTest.h"
+#include "TestFiles.h"
 
 #include "base/DurableFiles.h"
 
@@ -21,8 +22,7 @@ using desktest::ProgramDirTest;
 
 QByteArray ReadBytes(const QString& path);
 void WriteBytes(const QString& path, const QByteArray& bytes);
-// Permission bits of the file (st_mode & 07777).
-mode_t ModeOf(const QString& path);
+using desktest::ModeOf;
 
 // For the life of the object, the file layer's step fails with error on
 // every path that contains part (a temporary's name holds the name of the
@@ -41,8 +41,7 @@ private:
     int hits_ = 0;
 };
 
-// The names in a folder, hidden ones included, sorted.
-QStringList EntriesOf(const QString& dir);
+using desktest::EntriesOf;
 
 // Files, folders and links of a tree copied as they are (modes kept),
 // without the code under test.

@@ -1,6 +1,8 @@
 // Helpers of the tests that start the real sealdesk as a process of its own.
 #pragma once
 
+#include "TestFiles.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,13 +11,6 @@
 #include <QThread>
 
 namespace desktest {
-
-// A file's bytes, or "<missing>" when it cannot be read.
-inline QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // True once the process catches the signal (its handler is installed).
 inline bool CatchesSignal(qint64 pid, int signal)

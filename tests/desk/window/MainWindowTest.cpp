@@ -2,6 +2,7 @@
 // boxes, word wrap, the Keys and Help buttons, start-up and close with their
 // files, and restarts in the same program directory.
 #include "DeskTestSupport.h"
+#include "TestFiles.h"
 
 #include "base/DeskError.h"
 #include "base/ProgramDir.h"
@@ -66,13 +67,6 @@ void Unlock(const ProgramDirFixture& fixture)
 {
     auto* lock = fixture.MainChild<QCheckBox>("LockCkB1");
     if (lock->isChecked()) QTest::mouseClick(lock, Qt::LeftButton);
-}
-
-mode_t ModeOf(const QString& path)
-{
-    struct stat st {};
-    ::stat(QFile::encodeName(path).constData(), &st);
-    return st.st_mode & 07777;
 }
 
 // Thrown in place of ending the process at once.
@@ -351,8 +345,8 @@ void MainWindowTest::keyBoxesKeptAcrossRestart()
     QCOMPARE(fixture.ReadFile(".UserKeys/UserPeer1.txt"), QByteArray("alice/bob\r\ncarol/dave\r\n"));
     QCOMPARE(fixture.ReadFile(".UserKeys/UserPeer5.txt"), QByteArray("x/y\r\n"));
     QCOMPARE(fixture.ReadFile(".UserKeys/UserPeer2.txt"), QByteArray());
-    QCOMPARE(ModeOf(fixture.Path(".UserKeys")), mode_t(0700));
-    QCOMPARE(ModeOf(fixture.Path(".UserKeys/UserPeer1.txt")), mode_t(0600));
+    QCOMPARE(desktest::ModeOf(fixture.Path(".UserKeys")), mode_t(0700));
+    QCOMPARE(desktest::ModeOf(fixture.Path(".UserKeys/UserPeer1.txt")), mode_t(0600));
 
     fixture.Restart();
     // Loaded at the first activation, not before.
