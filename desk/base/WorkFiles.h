@@ -89,13 +89,12 @@ void CopyWorkFile(const QString& from, const QString& to, const ByteProgress& pr
 // then left behind.
 void CopyToChosenFile(const QString& from, const QString& to, const ByteProgress& progress = {});
 
-// The file's lines; a line ends at LF, CR LF or CR. Throws DeskError.
+// The file's lines (SplitLines: a line ends at LF, CR LF or CR). Throws
+// DeskError.
 QStringList ReadLines(const QString& path);
 
-// The saving rule wherever lines are saved to a file: the lines in order,
-// UTF-8, separated by CR LF, no line end after the last (so an empty last
-// line leaves a final CR LF). Creates or truncates the file (0600 when
-// created). Throws DeskError.
+// The lines by the saving rule (SavedLines, TextLines.h). Creates or
+// truncates the file (0600 when created). Throws DeskError.
 void SaveLines(const QString& path, const QStringList& lines);
 // SaveLines onto a file the user chose, through durable::Replacement as
 // CopyToChosenFile.
