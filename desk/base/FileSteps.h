@@ -49,7 +49,8 @@ namespace detail {
 // name the file it replaces.
 using FaultHook = std::function<int(Step step, const QString& path)>;
 void SetFaultHook(FaultHook hook);
-// What the hook answers for a step (0 without a hook). Only RunStep asks it.
+// What the hook answers for a step (0 without a hook). Only the steps of
+// this file ask it (RunStep, RunWrite).
 int InjectedFault(Step step, const QString& path);
 } // namespace detail
 

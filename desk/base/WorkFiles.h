@@ -1,7 +1,7 @@
 // Work files and command files in the program directory: whole reads,
 // whole writes, one-line command files, sizes, copies in pieces.
 // Files the front end creates get mode 0600. Every create, write and close
-// goes through the file layer of DurableFiles.h and its fault seam.
+// goes through the checked steps of FileSteps.h and their fault seam.
 //
 // A work file is written only when it is a regular file of this user's
 // with no other name: a link (to a document of the user's), a named pipe,

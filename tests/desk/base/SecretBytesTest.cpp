@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <sys/wait.h>
 
 namespace {
 
@@ -15,7 +16,15 @@ using desk::SecretBytes;
 
 // How a process ends that touched a guard page.
 #if defined(__SANITIZE_ADDRESS__)
-const auto kFaulted = ::testing::ExitedWithCode(1);
+// The sanitizer reports the fault and ends the process: with exit code 1,
+// or by SIGABRT where its options ask for abort_on_error (as the asan
+// preset's tests do).
+bool ReportedBySanitizer(int status)
+{
+    return (WIFEXITED(status) && WEXITSTATUS(status) == 1) ||
+           (WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
+}
+const auto kFaulted = ReportedBySanitizer;
 const char* const kFaultReport = "SEGV on unknown address";
 #else
 const auto kFaulted = ::testing::KilledBySignal(SIGSEGV);
