@@ -1,7 +1,7 @@
 #include "archive/ArchiveCipher.h"
 
 #include "base/DeskError.h"
-#include "base/DurableFiles.h"
+#include "base/FileSteps.h"
 #include "base/SecretBytes.h"
 #include "cipher/Sha256.h"
 #include "cipher/Twofish.h"
@@ -38,10 +38,11 @@ int OpenInput(const QString& path)
     return fd;
 }
 
-int CreateOutput(const QString& path)
+// The output is made new: whatever held its name (a leftover) goes first.
+durable::NewFile CreateOutput(const QString& path)
 {
     if (durable::Exists(path)) durable::Remove(path);
-    return durable::CreateNew(path, 0600);
+    return durable::NewFile(path, 0600);
 }
 
 // Keys the cipher from the password and leaves the encrypted verification
@@ -63,22 +64,22 @@ void StartCipher(const SecretBytes& password, cipher::TTwofish& twofish, SecretB
 void EncryptArchiveFile(const SecretBytes& password, const QString& input, const QString& output)
 {
     UniqueFd in(OpenInput(input));
-    UniqueFd out(CreateOutput(output));
+    durable::NewFile out = CreateOutput(output);
     cipher::TTwofish twofish;
     SecretBytes block(kVerificationSize);
     StartCipher(password, twofish, block);
-    durable::Write(out.Get(), block.data(), block.size(), output);
+    out.Write(block.data(), block.size());
 
     SecretBytes piece(kArchivePieceSize);
     for (;;) {
         const std::size_t n = ReadFull(in.Get(), piece.data(), piece.size(), input);
         twofish.EncryptCbc(piece.data(), piece.data(), n);
-        if (n > 0) durable::Write(out.Get(), piece.data(), n, output);
+        if (n > 0) out.Write(piece.data(), n);
         if (n < piece.size()) break;
     }
     twofish.Wipe();
-    durable::Flush(out.Get(), output);
-    durable::Close(out, output);
+    out.Flush();
+    out.Commit();
 }
 
 Decrypted DecryptArchiveFile(const SecretBytes& password, const QString& input, const QString& output)
@@ -94,16 +95,16 @@ Decrypted DecryptArchiveFile(const SecretBytes& password, const QString& input, 
         return Decrypted::WrongPassword;
     }
 
-    UniqueFd out(CreateOutput(output));
+    durable::NewFile out = CreateOutput(output);
     SecretBytes piece(kArchivePieceSize);
     for (;;) {
         const std::size_t got = ReadFull(in.Get(), piece.data(), piece.size(), input);
         twofish.DecryptCbc(piece.data(), piece.data(), got);
-        if (got > 0) durable::Write(out.Get(), piece.data(), got, output);
+        if (got > 0) out.Write(piece.data(), got);
         if (got < piece.size()) break;
     }
     twofish.Wipe();
-    durable::Close(out, output);
+    out.Commit();
     return Decrypted::Done;
 }
 

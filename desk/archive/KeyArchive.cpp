@@ -3,15 +3,12 @@
 #include "archive/KeyFileList.h"
 #include "archive/KeyZip.h"
 #include "base/DeskError.h"
-#include "base/DurableFiles.h"
+#include "base/FileSteps.h"
 #include "base/ProgramDir.h"
 #include "base/WorkFileNames.h"
 
 #include <QDir>
 #include <QFile>
-
-#include <cerrno>
-#include <fcntl.h>
 
 namespace desk {
 
@@ -50,9 +47,9 @@ void KeyArchive::ArchiveKeyFiles()
     ListKeyFiles();
     const SecretBytes zip = BuildKeyZip(keyFiles_, ZipPath());
     if (durable::Exists(ZipPath())) durable::ScrubAndRemove(ZipPath());
-    durable::UniqueFd fd(durable::CreateNew(ZipPath(), 0600));
-    durable::Write(fd.Get(), zip.data(), zip.size(), ZipPath());
-    durable::Close(fd, ZipPath());
+    durable::NewFile file(ZipPath(), 0600);
+    file.Write(zip.data(), zip.size());
+    file.Commit();
 }
 
 void KeyArchive::EncryptKeyArchive(const SecretBytes& password)

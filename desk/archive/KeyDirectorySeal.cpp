@@ -3,7 +3,7 @@
 #include "archive/ArchiveTexts.h"
 #include "archive/KeyArchive.h"
 #include "base/DeskError.h"
-#include "base/DurableFiles.h"
+#include "base/FileSteps.h"
 
 namespace desk {
 

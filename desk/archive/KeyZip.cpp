@@ -3,7 +3,7 @@
 #include "archive/ArchiveTexts.h"
 #include "archive/KeyFileList.h"
 #include "base/DeskError.h"
-#include "base/DurableFiles.h"
+#include "base/FileSteps.h"
 
 #include <zip.h>
 
@@ -102,7 +102,7 @@ durable::FileFacts EntryFacts(zip_t* za, zip_uint64_t index)
 
 void WritePart(zip_t* za, const Restore& entry, const QString& archiveName, SecretBytes& piece)
 {
-    durable::UniqueFd fd(durable::CreateNew(entry.part, 0600));
+    durable::NewFile part(entry.part, 0600);
     ZipFilePtr file(zip_fopen_index(za, entry.index, 0));
     if (!file) throw Damaged(archiveName, ArchiveError(za));
     // Read to the end: the library checks the entry's CRC there.
@@ -110,11 +110,11 @@ void WritePart(zip_t* za, const Restore& entry, const QString& archiveName, Secr
         const zip_int64_t n = zip_fread(file.get(), piece.data(), piece.size());
         if (n < 0) throw Damaged(archiveName, QString::fromUtf8(zip_file_strerror(file.get())));
         if (n == 0) break;
-        durable::Write(fd.Get(), piece.data(), static_cast<std::size_t>(n), entry.part);
+        part.Write(piece.data(), static_cast<std::size_t>(n));
     }
-    durable::SetFacts(fd.Get(), entry.facts, entry.part);
-    durable::Flush(fd.Get(), entry.part);
-    durable::Close(fd, entry.part);
+    part.SetFacts(entry.facts);
+    part.Flush();
+    part.Commit();
 }
 
 } // namespace

@@ -2,16 +2,6 @@
 
 namespace desk {
 
-QStringList TextLines(const QString& text)
-{
-    return text.split(u'\n');
-}
-
-QString JoinLines(const QStringList& lines)
-{
-    return lines.join(u'\n');
-}
-
 bool IsMarkerLine(const QString& line)
 {
     for (const QString* marker : {&kBeginMarker, &kEndMarker, &kBeginMarkerVariant, &kEndMarkerVariant})

@@ -1,8 +1,10 @@
 // The armour's rules on lines of text: the marker lines that may frame an
 // armour, the quote prefix a reply adds, and the note that names the keys
-// that opened a message. The work area's text is taken as lines split at
-// each line feed, so a text ending in a line break has an empty last line.
+// that opened a message. The work area's text is taken as lines by the
+// rule of base/TextLines.h (TextLines, JoinLines).
 #pragma once
+
+#include "base/TextLines.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,11 +20,6 @@ inline const QString kEndMarkerVariant = QStringLiteral("=== END VexA ENCRYPTION
 
 // Begins the note that names the keys that opened a message.
 inline const QString kDecryptKeysMark = QStringLiteral("--- Decrypt keys:");
-
-// The work area's text as lines: split at every line feed.
-QStringList TextLines(const QString& text);
-// The lines back as the work area's text, joined by line feeds.
-QString JoinLines(const QStringList& lines);
 
 // True when any of the four marker texts occurs in the line (case matters).
 bool IsMarkerLine(const QString& line);

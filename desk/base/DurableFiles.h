@@ -1,96 +1,17 @@
-// The file steps whose order on disk is known: files and folders created
-// new with their mode, links, whole writes, flushes of a file and of its
-// folder, renames, removals and mode changes, and the scrub of a file before
-// it is removed (the key archive's and the per-user program directory's
-// steps; links are never followed there, but by IsDirectory), and the
-// replacement of a whole file that a failure leaves whole (key boxes,
-// settings, command files, files the user saves to).
-//
-// Every step of the front end's file layer that changes the disk first asks
-// the fault seam (these steps, and the work files' creates, writes and
-// closes), so a test can make any single create, write, flush, close,
-// rename or removal fail and check what is left behind.
+// The durable replacement of a whole file: a failure or a kill leaves the
+// old file whole (key boxes, settings, command files, files the user saves
+// to). Its steps are the checked steps of FileSteps.h, through the fault
+// seam there.
 #pragma once
 
-#include "base/FileIo.h"
-#include "base/SecretBytes.h"
+#include "base/FileSteps.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstddef>
-#include <ctime>
-#include <functional>
-#include <sys/types.h>
 
 namespace desk::durable {
-
-using fileio::UniqueFd;
-
-enum class Step {
-    Create,
-    Write,
-    Flush,
-    Rename,
-    FlushDirectory,
-    Remove,
-    SetMode,
-    Scrub,
-    Close,
-    MakeDirectory,
-    MakeLink
-};
-
-// What a file's status says about it, as read when the file was opened.
-struct FileFacts {
-    mode_t mode = 0; // permission bits
-    std::time_t modified = 0;
-};
-
-// Creates a new file for writing with the given permission bits (O_EXCL: an
-// existing file or link of that name is an error) and returns its
-// descriptor, for a UniqueFd to own. Throws DeskError.
-int CreateNew(const QString& path, mode_t mode);
-// Writes all bytes. Throws DeskError naming the file.
-void Write(int fd, const void* data, std::size_t size, const QString& path);
-// Puts the file's data on disk (fsync). Throws DeskError.
-void Flush(int fd, const QString& path);
-// Closes and reports a failed close. Throws DeskError.
-void Close(UniqueFd& fd, const QString& path);
-// Permission bits and modification time of an open file. Throws DeskError.
-void SetFacts(int fd, const FileFacts& facts, const QString& path);
-
-// rename(2) within one folder: the target is replaced in one step.
-void Rename(const QString& from, const QString& to);
-// Puts the folder's entries (renames, new names) on disk. Throws DeskError.
-void FlushDirectory(const QString& dir);
-// Removes the name; a name that is already gone is no error.
-void Remove(const QString& path);
-void SetMode(const QString& path, mode_t mode);
-// Creates a folder with exactly these permission bits; an existing name is
-// an error. Throws DeskError naming the folder.
-void MakeDirectory(const QString& path, mode_t mode);
-// Creates a symbolic link at path that points to target; an existing name
-// is an error. Throws DeskError naming the link.
-void MakeLink(const QString& target, const QString& path);
-// Where a symbolic link points; empty when path is no link.
-QString LinkTarget(const QString& path);
-
-// True when the name exists (of any kind; links are not followed).
-bool Exists(const QString& path);
-// True when the name is a regular file (links are not followed).
-bool IsRegularFile(const QString& path);
-// True when the name is a folder, or a link to one.
-bool IsDirectory(const QString& path);
-
-// Scrubs a regular file (made writable for its owner only first) with three
-// passes and removes it; any other kind of entry of that name (a link) is
-// only removed, a folder is left alone, a missing name is no error.
-void ScrubAndRemove(const QString& path);
-
-// The whole content of a regular file, not following a link. Throws
-// DeskError naming the file.
-SecretBytes ReadWhole(const QString& path, FileFacts* facts = nullptr);
 
 // What a replacement does with a link of the name it replaces.
 enum class Links {
@@ -145,20 +66,9 @@ private:
     bool committed_ = false;
 
     // Gives the unnamed temporary the target's name (a new file) or a
-    // temporary name beside it. Returns 0 or the errno of the failure.
-    int NameTheTemporary();
+    // temporary name beside it; fd holds it open. Returns 0 or the errno of
+    // the failure.
+    int NameTheTemporary(int fd);
 };
-
-namespace detail {
-// Asked before each step; returns 0 to let it run or the errno it fails with.
-// A failed write puts half of its bytes on disk first, as a full disk does.
-// path is the file the step is for; the steps on a replacement's temporary
-// name the file it replaces.
-using FaultHook = std::function<int(Step step, const QString& path)>;
-void SetFaultHook(FaultHook hook);
-// What the hook answers for a step (0 without a hook): the other file steps
-// of base ask it through here.
-int InjectedFault(Step step, const QString& path);
-} // namespace detail
 
 } // namespace desk::durable

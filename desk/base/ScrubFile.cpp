@@ -1,8 +1,8 @@
 #include "base/ScrubFile.h"
 
 #include "base/DeskError.h"
-#include "base/DurableFiles.h"
 #include "base/FileIo.h"
+#include "base/FileSteps.h"
 #include "base/WorkFiles.h"
 
 #include <algorithm>

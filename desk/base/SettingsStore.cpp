@@ -135,12 +135,11 @@ QByteArray SettingsStore::FormattedText() const
     const QString temporary = info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                               QStringLiteral(".format-") +
                               QString::number(QRandomGenerator::system()->generate64(), 36);
-    {
-        if (const int fault = durable::detail::InjectedFault(durable::Step::Create, temporary))
-            throw FileError("write", path_, fault);
-        fileio::UniqueFd fd(fileio::OpenFile(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW));
-        if (!fd.IsOpen()) throw FileError("write", path_, errno);
-    }
+    const int created = durable::RunStep(durable::Step::Create, temporary, [&] {
+        const fileio::UniqueFd fd(fileio::OpenFile(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW));
+        return fd.IsOpen() ? 0 : errno;
+    });
+    if (created) throw FileError("write", path_, created);
     const RemovedAtEnd removed(temporary);
     {
         QSettings writer(temporary, QSettings::IniFormat);

@@ -3,6 +3,7 @@
 #include "base/DeskError.h"
 #include "base/DurableFiles.h"
 #include "base/FileIo.h"
+#include "base/TextLines.h"
 #include "base/WorkFileNames.h"
 
 #include <QFile>
@@ -54,34 +55,36 @@ void RemoveInPlaceOf(const QString& path, const char* action)
 
 int OpenWorkFileToWrite(const QString& path)
 {
-    if (const int fault = durable::detail::InjectedFault(durable::Step::Create, path))
-        throw FileError("create", path, fault);
     // No link followed, no pipe waited on (O_NONBLOCK): whatever is there
     // is looked at through the descriptor before a byte is written.
     constexpr int kFlags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK;
     // A name that is taken again between the removal and the creation (by
     // another program) is tried a few times, then reported.
     constexpr int kAttempts = 4;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        UniqueFd fd(fileio::OpenFile(path, attempt == 0 ? kFlags : kFlags | O_EXCL));
-        if (fd.IsOpen()) {
-            struct stat st {};
-            if (::fstat(fd.Get(), &st) != 0) throw FileError("create", path, errno);
-            if (IsOwnPlainFile(st)) {
-                const int flags = ::fcntl(fd.Get(), F_GETFL);
-                if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0 ||
-                    ::ftruncate(fd.Get(), 0) != 0)
-                    throw FileError("create", path, errno);
-                return fd.Release();
+    UniqueFd fd;
+    durable::CheckedStep(durable::Step::Create, path, "create", [&] {
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            fd.Reset(fileio::OpenFile(path, attempt == 0 ? kFlags : kFlags | O_EXCL));
+            if (fd.IsOpen()) {
+                struct stat st {};
+                if (::fstat(fd.Get(), &st) != 0) return errno;
+                if (IsOwnPlainFile(st)) {
+                    const int flags = ::fcntl(fd.Get(), F_GETFL);
+                    if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+                        ::ftruncate(fd.Get(), 0) != 0)
+                        return errno;
+                    return 0;
+                }
+            } else if (errno != ELOOP && errno != ENXIO && errno != EEXIST) {
+                // ELOOP: a link; ENXIO: a pipe no one reads, or a socket.
+                return errno;
             }
-        } else if (errno != ELOOP && errno != ENXIO && errno != EEXIST) {
-            // ELOOP: a link; ENXIO: a pipe no one reads, or a socket.
-            throw FileError("create", path, errno);
+            fd.Close();
+            RemoveInPlaceOf(path, "create");
         }
-        fd.Close();
-        RemoveInPlaceOf(path, "create");
-    }
-    throw FileError("create", path, EEXIST);
+        return EEXIST;
+    });
+    return fd.Release();
 }
 
 void MakeWayForOutput(const QString& path)
@@ -116,7 +119,7 @@ WorkFileWriter::WorkFileWriter(const QString& path) : path_(path), fd_(OpenWorkF
 
 void WorkFileWriter::BeforeWrite()
 {
-    if (const int fault = durable::detail::InjectedFault(durable::Step::Write, path_)) Fail(fault);
+    if (const int fault = durable::RunStep(durable::Step::Write, path_, [] { return 0; })) Fail(fault);
 }
 
 void WorkFileWriter::Write(const void* data, std::size_t size)
@@ -243,30 +246,8 @@ void CopyToChosenFile(const QString& from, const QString& to, const ByteProgress
 
 QStringList ReadLines(const QString& path)
 {
-    const QString text = QString::fromUtf8(ReadWorkFile(path));
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text.at(i);
-        if (c != u'\n' && c != u'\r') continue;
-        lines.append(text.mid(start, i - start));
-        if (c == u'\r' && i + 1 < size && text.at(i + 1) == u'\n') ++i;
-        start = i + 1;
-    }
-    // A last line without a line end still counts; a final line end adds none.
-    if (start < size) lines.append(text.mid(start));
-    return lines;
+    return SplitLines(QString::fromUtf8(ReadWorkFile(path)));
 }
-
-namespace {
-
-QByteArray SavedLines(const QStringList& lines)
-{
-    return lines.join(QStringLiteral("\r\n")).toUtf8();
-}
-
-} // namespace
 
 void SaveLines(const QString& path, const QStringList& lines)
 {

@@ -1,7 +1,7 @@
 // Work files and command files in the program directory: whole reads,
 // whole writes, one-line command files, sizes, copies in pieces.
 // Files the front end creates get mode 0600. Every create, write and close
-// goes through the file layer of DurableFiles.h and its fault seam.
+// goes through the checked steps of FileSteps.h and their fault seam.
 //
 // A work file is written only when it is a regular file of this user's
 // with no other name: a link (to a document of the user's), a named pipe,
@@ -89,13 +89,12 @@ void CopyWorkFile(const QString& from, const QString& to, const ByteProgress& pr
 // then left behind.
 void CopyToChosenFile(const QString& from, const QString& to, const ByteProgress& progress = {});
 
-// The file's lines; a line ends at LF, CR LF or CR. Throws DeskError.
+// The file's lines (SplitLines: a line ends at LF, CR LF or CR). Throws
+// DeskError.
 QStringList ReadLines(const QString& path);
 
-// The saving rule wherever lines are saved to a file: the lines in order,
-// UTF-8, separated by CR LF, no line end after the last (so an empty last
-// line leaves a final CR LF). Creates or truncates the file (0600 when
-// created). Throws DeskError.
+// The lines by the saving rule (SavedLines, TextLines.h). Creates or
+// truncates the file (0600 when created). Throws DeskError.
 void SaveLines(const QString& path, const QStringList& lines);
 // SaveLines onto a file the user chose, through durable::Replacement as
 // CopyToChosenFile.

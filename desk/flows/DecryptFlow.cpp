@@ -8,6 +8,7 @@
 #include "base/ProgramDir.h"
 #include "base/Runner.h"
 #include "base/ScrubFile.h"
+#include "base/TextLines.h"
 #include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
 #include "flows/FileModeSteps.h"
@@ -37,10 +38,7 @@ QString MessageText()
     qsizetype start = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     QString text = QString::fromUtf8(bytes.constData() + start, bytes.size() - start);
     sodium_memzero(bytes.data(), static_cast<std::size_t>(bytes.size()));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    if (text.endsWith(u'\n')) text.chop(1);
-    return text;
+    return NormalisedLines(text);
 }
 
 } // namespace

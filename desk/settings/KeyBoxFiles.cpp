@@ -3,6 +3,7 @@
 #include "base/DeskError.h"
 #include "base/DurableFiles.h"
 #include "base/ProgramDir.h"
+#include "base/TextLines.h"
 #include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
 #include "settings/SettingsTexts.h"
@@ -21,9 +22,11 @@ namespace {
 void EnsureKeyDirectory(const QString& dir)
 {
     if (QFileInfo(dir).isDir()) return;
-    const QByteArray native = QFile::encodeName(dir);
-    if (::mkdir(native.constData(), 0700) != 0 && !QFileInfo(dir).isDir())
-        throw DeskError(kCreateFolderErrorText.arg(dir, QString::fromLocal8Bit(std::strerror(errno))));
+    // A folder made meanwhile (by another instance) is as good as made here.
+    const int error = durable::RunStep(durable::Step::MakeDirectory, dir, [&] {
+        return ::mkdir(QFile::encodeName(dir).constData(), 0700) == 0 || QFileInfo(dir).isDir() ? 0 : errno;
+    });
+    if (error) throw DeskError(kCreateFolderErrorText.arg(dir, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 } // namespace
@@ -35,10 +38,7 @@ QString KeyBoxFilePath(int index)
 
 QStringList KeyBoxLines(const QString& plainText)
 {
-    if (plainText.isEmpty()) return {};
-    QStringList lines = plainText.split(QLatin1Char('\n'));
-    if (lines.last().isEmpty()) lines.removeLast();
-    return lines;
+    return FieldLines(plainText);
 }
 
 QStringList ReadKeyBoxFile(const QString& path)
@@ -50,13 +50,7 @@ QStringList ReadKeyBoxFile(const QString& path)
 void WriteKeyBoxFile(const QString& path, const QStringList& lines)
 {
     EnsureKeyDirectory(QFileInfo(path).absolutePath());
-
-    QByteArray bytes;
-    for (const QString& line : lines) {
-        bytes += line.toUtf8();
-        bytes += "\r\n";
-    }
-    durable::ReplaceFile(path, bytes);
+    durable::ReplaceFile(path, EndedLines(lines));
 }
 
 } // namespace desk

@@ -4,12 +4,14 @@
 #include "settings/KeyBoxFiles.h"
 #include "base/DeskError.h"
 #include "base/ErrorTexts.h"
+#include "settings/SettingsTexts.h"
 
 #include "FlowsTestSupport.h"
 #include "SkipUnlessCi.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <csignal>
@@ -70,6 +72,22 @@ TEST_F(KeyBoxFilesTest, WriteThatFailsAtAnyStepKeepsTheOldFileWhole)
     ScopedFault fault(Step::FlushDirectory, QStringLiteral(".UserKeys"));
     ExpectWriteError(path, qt_error_string(ENOSPC));
     EXPECT_EQ(ReadKeyBoxFile(path), kNewLines);
+}
+
+TEST_F(KeyBoxFilesTest, KeyDirectoryThatCannotBeCreatedIsNamedAndNothingIsWritten)
+{
+    const QString dir = Path(".UserKeys");
+    ASSERT_TRUE(QDir(dir).removeRecursively());
+    ScopedFault fault(durable::Step::MakeDirectory, QStringLiteral(".UserKeys"));
+    try {
+        WriteKeyBoxFile(KeyBoxFilePath(0), kNewLines);
+        ADD_FAILURE() << "no error creating " << dir.toStdString();
+    } catch (const DeskError& error) {
+        EXPECT_EQ(error.Message(),
+                  kCreateFolderErrorText.arg(dir, QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    }
+    EXPECT_EQ(fault.Hits(), 1);
+    EXPECT_FALSE(QFileInfo::exists(dir));
 }
 
 TEST_F(KeyBoxFilesTest, FileSizeLimitKeepsTheOldFileWhole)
