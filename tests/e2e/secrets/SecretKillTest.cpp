@@ -45,6 +45,7 @@
 #include <sodium.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -443,7 +444,11 @@ TEST_P(SecretKillTest, NoSecretLeftAndNoKeyLostAfterAKillAtARandomInstant)
         // operation as the machine's load drifts. A run to its end must
         // leave nothing behind either.
         if (trial % 25 == 0) {
+            // The quickest of three runs: a run slowed by the load would
+            // aim the kills past the ends of the quicker ones.
             length = Trial(-1, -1, 0, false, count);
+            for (int again = 0; again < 2; ++again)
+                length = std::min(length, Trial(-1, -1, 0, false, count));
             std::printf("%s: the operation takes %ld us\n", qPrintable(Operation()), length);
             ASSERT_FALSE(HasFailure());
         }
