@@ -11,7 +11,8 @@
 // file with its bytes and its owner's mode bits, nothing skipped, nothing
 // left over. A failure breaks the benchmark (status 1, no verdict).
 //   archive_bench [--files N] [--runs N]
-#include "BenchSupport.h"
+#include "BenchOptions.h"
+#include "DeskRun.h"
 
 #include "archive/ArchiveCipher.h"
 #include "archive/KeyArchive.h"
@@ -40,6 +41,7 @@ namespace {
 
 using namespace desk;
 using bench::Check;
+using bench::Median;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kPassword[] = "bench password";
@@ -50,12 +52,6 @@ constexpr double kGoalRatio = 1.1;
 double Ms(Clock::time_point from)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // A key file the size of sealtool's: three PEM blocks.
@@ -181,11 +177,10 @@ int Measure(int argc, char** argv)
 {
     int files = 1000;
     int runs = 5;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--files")) files = std::atoi(argv[i + 1]);
-        if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
-    }
-    Check(files > 0 && runs > 0, "--files and --runs want positive numbers");
+    bench::Options("usage: archive_bench [--files N] [--runs N]\n")
+        .Count("--files", files)
+        .Count("--runs", runs)
+        .Parse(argc, argv);
     QTemporaryDir tmp;
     Check(tmp.isValid(), "temporary directory");
     const QString keyDir = tmp.path() + QStringLiteral("/.UserKeys/");
@@ -275,9 +270,5 @@ int Measure(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    try {
-        return Measure(argc, argv);
-    } catch (const DeskError& error) {
-        bench::Broken(error.Message().toStdString());
-    }
+    return bench::RunMeasure(Measure, argc, argv);
 }

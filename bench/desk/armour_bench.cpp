@@ -15,7 +15,8 @@
 // (status 1, no figures).
 //   armour_bench [--size-mib N]   (default 256)
 #include "ArmourReference.h"
-#include "BenchSupport.h"
+#include "BenchOptions.h"
+#include "DeskRun.h"
 
 #include "armour/ArmourFiles.h"
 #include "armour/Base64Codec.h"
@@ -153,12 +154,9 @@ double DecodeInMemory(const QByteArray& lines, const QByteArray& bytes, const ch
 
 int Measure(int argc, char** argv)
 {
-    std::size_t mib = 256;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--size-mib") == 0) mib = std::strtoul(argv[i + 1], nullptr, 10);
+    uint64_t mib = 256;
+    bench::Options("usage: armour_bench [--size-mib N]\n").Count("--size-mib", mib).Parse(argc, argv);
     const std::size_t size = mib * 1024 * 1024;
-
-    Check(mib > 0, "--size-mib wants a positive number");
 
     QTemporaryDir temp(QDir::tempPath() + "/armour bench XXXXXX");
     Check(temp.isValid(), "temporary directory");
@@ -237,9 +235,5 @@ int Measure(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    try {
-        return Measure(argc, argv);
-    } catch (const desk::DeskError& error) {
-        bench::Broken(error.Message().toStdString());
-    }
+    return bench::RunMeasure(Measure, argc, argv);
 }

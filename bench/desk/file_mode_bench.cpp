@@ -19,6 +19,7 @@
 // more, its spread only over two sizes or more; a part not measured is said
 // so.
 //   file_mode_bench [--sizes-mib 1,1024] [--runs N] [--dir DIR] [--sealtool PATH]
+#include "BenchOptions.h"
 #include "BenchSupport.h"
 
 #include "base/FlowUi.h"
@@ -250,12 +251,6 @@ void WriteRandomFile(const QString& path, qint64 size)
     }
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 std::string MiB(long kib)
 {
     char text[32];
@@ -270,27 +265,21 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "--flow") == 0) return RunFlow(argc, argv);
     Must(sodium_init() >= 0, "libsodium");
 
-    std::vector<qint64> sizesMib = {1, 1024};
+    std::string sizesText = "1,1024";
     int runs = 3;
-    QString base = QDir::tempPath();
-    QString sealtool = QStringLiteral(SEALTOOL_PATH);
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--sizes-mib") == 0) {
-            sizesMib.clear();
-            for (const QByteArray& s : QByteArray(argv[i + 1]).split(','))
-                sizesMib.push_back(s.toLongLong());
-        } else if (std::strcmp(argv[i], "--runs") == 0) {
-            runs = std::max(1, std::atoi(argv[i + 1]));
-        } else if (std::strcmp(argv[i], "--dir") == 0) {
-            base = QString::fromLocal8Bit(argv[i + 1]);
-        } else if (std::strcmp(argv[i], "--sealtool") == 0) {
-            sealtool = QString::fromLocal8Bit(argv[i + 1]);
-        } else {
-            std::fprintf(stderr, "usage: file_mode_bench [--sizes-mib 1,1024] [--runs N] [--dir DIR] "
-                                 "[--sealtool PATH]\n");
-            return 2;
-        }
-    }
+    std::string baseText = QDir::tempPath().toStdString();
+    std::string sealtoolText = SEALTOOL_PATH;
+    bench::Options("usage: file_mode_bench [--sizes-mib 1,1024] [--runs N] [--dir DIR] [--sealtool PATH]\n")
+        .Text("--sizes-mib", sizesText)
+        .Count("--runs", runs)
+        .Text("--dir", baseText)
+        .Text("--sealtool", sealtoolText)
+        .Parse(argc, argv);
+    std::vector<qint64> sizesMib;
+    for (const QByteArray& s : QByteArray::fromStdString(sizesText).split(','))
+        sizesMib.push_back(s.toLongLong());
+    const QString base = QString::fromLocal8Bit(baseText.c_str());
+    const QString sealtool = QString::fromLocal8Bit(sealtoolText.c_str());
 
     QTemporaryDir temp(base + "/file mode bench XXXXXX");
     Must(temp.isValid(), "temporary directory");
@@ -387,7 +376,8 @@ int main(int argc, char** argv)
         QFile::remove(input);
         flowPeaks.push_back(flowRss);
 
-        const double e = Median(flowEnc), er = Median(refEnc), d = Median(flowDec), dr = Median(refDec);
+        const double e = bench::Median(flowEnc), er = bench::Median(refEnc), d = bench::Median(flowDec),
+                     dr = bench::Median(refDec);
         std::printf(
             "%6lld MiB  encrypt %9.1f ms  tools %9.1f ms  x%.2f | decrypt %9.1f ms  tools %9.1f ms  x%.2f\n",
             static_cast<long long>(mib), e, er, e / er, d, dr, d / dr);

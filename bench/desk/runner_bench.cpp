@@ -18,7 +18,8 @@
 #include <cstring>
 #include <string>
 
-#include "BenchSupport.h"
+#include "BenchOptions.h"
+#include "DeskRun.h"
 #include "base/DeskError.h"
 #include "base/ProgramDir.h"
 #include "base/Runner.h"
@@ -47,15 +48,11 @@ int Measure(int argc, char** argv)
 {
     using desk::workfile::kListCommand;
     using desk::workfile::kReceiveCommand;
-    QString sealtool = QStringLiteral(SEALTOOL_PATH);
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--sealtool") == 0 && i + 1 < argc) {
-            sealtool = QString::fromLocal8Bit(argv[++i]);
-        } else {
-            std::fprintf(stderr, "usage: runner_bench [--sealtool PATH]\n");
-            return 2;
-        }
-    }
+    std::string sealtoolPath = SEALTOOL_PATH;
+    bench::Options("usage: runner_bench [--sealtool PATH]\n")
+        .Text("--sealtool", sealtoolPath)
+        .Parse(argc, argv);
+    const QString sealtool = QString::fromLocal8Bit(sealtoolPath.c_str());
     QCoreApplication app(argc, argv);
     QTemporaryDir temp(QDir::tempPath() + "/runner bench XXXXXX"); // a space, as users have
     bench::Check(temp.isValid(), "temporary directory");
@@ -121,9 +118,5 @@ int Measure(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    try {
-        return Measure(argc, argv);
-    } catch (const desk::DeskError& error) {
-        bench::Broken(error.Message().toStdString());
-    }
+    return bench::RunMeasure(Measure, argc, argv);
 }

@@ -10,8 +10,9 @@
 //   startup_bench [--runs N] [--program PATH] [--reference PATH]
 // --program runs another program in sealdesk's place (in the same copy of
 // the program directory), --reference another in the minimal window's.
+#include "BenchDisplay.h"
+#include "BenchOptions.h"
 #include "BenchSupport.h"
-#include "XvfbServer.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -37,35 +38,14 @@ int main(int argc, char** argv)
     int runs = 20;
     std::string program;
     std::string reference = MINIMAL_WINDOW_PATH;
-    for (int i = 1; i < argc; ++i) {
-        const bool hasValue = i + 1 < argc;
-        if (std::strcmp(argv[i], "--runs") == 0 && hasValue) {
-            runs = std::atoi(argv[++i]);
-        } else if (std::strcmp(argv[i], "--program") == 0 && hasValue) {
-            program = argv[++i];
-        } else if (std::strcmp(argv[i], "--reference") == 0 && hasValue) {
-            reference = argv[++i];
-        } else {
-            std::fprintf(stderr, "usage: startup_bench [--runs N] [--program PATH] [--reference PATH]\n");
-            return 2;
-        }
-    }
-    if (runs < 1) {
-        std::fprintf(stderr, "startup_bench: --runs wants a positive number\n");
-        return 2;
-    }
+    bench::Options("usage: startup_bench [--runs N] [--program PATH] [--reference PATH]\n")
+        .Count("--runs", runs)
+        .Text("--program", program)
+        .Text("--reference", reference)
+        .Parse(argc, argv);
     QCoreApplication app(argc, argv);
 
-    // Of static storage, so a broken run's exit() ends the server too.
-    static desktest::XvfbServer xvfb;
-    switch (xvfb.Start()) {
-    case desktest::XvfbServer::Outcome::Started:
-        break;
-    case desktest::XvfbServer::Outcome::Missing:
-        bench::Broken("Xvfb is needed (scripts/install-deps)");
-    case desktest::XvfbServer::Outcome::Failed:
-        bench::Broken("Xvfb did not start");
-    }
+    const desktest::XvfbServer& xvfb = bench::StartedXvfb();
 
     // A copy of the program directory, so the benchmark leaves the build's
     // alone; the temporary folder (owner-only) is also the runtime folder,

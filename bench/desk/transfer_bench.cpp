@@ -15,8 +15,9 @@
 //   transfer_bench [--runs N]
 #include "PointerDriver.h"
 #include "TextPeerProcess.h"
-#include "XvfbServer.h"
 
+#include "BenchDisplay.h"
+#include "BenchOptions.h"
 #include "BenchSupport.h"
 
 #include "base/Pauses.h"
@@ -75,12 +76,6 @@ double TimeUntil(const std::function<bool()>& condition)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     return static_cast<double>(elapsed.nsecsElapsed()) / 1e6;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 class Bench {
@@ -178,28 +173,8 @@ double PausesAlone(const std::vector<int>& pauses)
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
-            gRuns = std::atoi(argv[++i]);
-        } else {
-            std::fprintf(stderr, "usage: transfer_bench [--runs N]\n");
-            return 2;
-        }
-    }
-    if (gRuns < 1) {
-        std::fprintf(stderr, "transfer_bench: --runs wants a positive number\n");
-        return 2;
-    }
-    // Of static storage, so a broken run's exit() ends the server too.
-    static desktest::XvfbServer xvfb;
-    switch (xvfb.Start()) {
-    case desktest::XvfbServer::Outcome::Started:
-        break;
-    case desktest::XvfbServer::Outcome::Missing:
-        bench::Broken("Xvfb is needed (scripts/install-deps)");
-    case desktest::XvfbServer::Outcome::Failed:
-        bench::Broken("Xvfb did not start");
-    }
+    bench::Options("usage: transfer_bench [--runs N]\n").Count("--runs", gRuns).Parse(argc, argv);
+    const desktest::XvfbServer& xvfb = bench::StartedXvfb();
     qputenv("DISPLAY", xvfb.DisplayName());
     qputenv("QT_QPA_PLATFORM", "xcb");
     qunsetenv("WAYLAND_DISPLAY");
@@ -228,9 +203,9 @@ int main(int argc, char** argv)
     Bench bench(windows.Main());
     const auto send = [&](const std::string& run) { return bench.Send(run); };
     const auto retrieve = [&](const std::string& run) { return bench.Retrieve(run); };
-    const double send0 = Median(Series("Send", 0.0, kSendPausesMs, send));
-    const double send1 = Median(Series("Send", 1.0, kSendPausesMs, send));
-    const double retrieve1 = Median(Series("Retrieve", 1.0, kRetrievePausesMs, retrieve));
+    const double send0 = bench::Median(Series("Send", 0.0, kSendPausesMs, send));
+    const double send1 = bench::Median(Series("Send", 1.0, kSendPausesMs, send));
+    const double retrieve1 = bench::Median(Series("Retrieve", 1.0, kRetrievePausesMs, retrieve));
     const double sendPauses = PausesAlone({desk::kPauseSendLongMs});
     const double retrievePauses =
         PausesAlone({desk::kPauseSendShortMs, desk::kPauseSendShortMs, desk::kPauseSendLongMs});

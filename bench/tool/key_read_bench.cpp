@@ -26,6 +26,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchFiles.h"
+#include "BenchOptions.h"
+#include "BenchSupport.h"
 #include "Hex.h"
 #include "KeyStore.h"
 #include "Pem.h"
@@ -67,12 +70,6 @@ std::string HostileText(size_t size)
     return text + block;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double Seconds(Clock::time_point since)
 {
     return std::chrono::duration<double>(Clock::now() - since).count();
@@ -83,35 +80,16 @@ struct Run {
     std::string out, err;
 };
 
-std::string Slurp(int fd)
+// sealtool list NAME in dir, its output and errors read back from files
+// beside the key folder.
+Run RunList(const std::string& sealtool, const fs::path& dir, const std::string& name)
 {
-    std::string s;
-    ::lseek(fd, 0, SEEK_SET);
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
-        s.append(buf, static_cast<size_t>(n));
-    ::close(fd);
-    return s;
-}
-
-Run RunList(const std::string& sealtool, const std::string& dir, const std::string& name)
-{
-    char outName[] = "/tmp/key-read-bench-out-XXXXXX", errName[] = "/tmp/key-read-bench-err-XXXXXX";
-    const int out = ::mkstemp(outName), err = ::mkstemp(errName);
-    ::unlink(outName), ::unlink(errName);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out, 1), ::dup2(err, 2);
-        if (::chdir(dir.c_str()) != 0) ::_exit(127);
-        ::execl(sealtool.c_str(), sealtool.c_str(), "list", name.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
+    const std::string out = dir / "list.out", err = dir / "list.err";
+    const bench::Finished finished = bench::SpawnTimed({{sealtool, "list", name}, dir, {}, {}, {}, out, err});
     Run r;
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    r.out = Slurp(out);
-    r.err = Slurp(err);
+    r.status = finished.signal != 0 ? 128 + finished.signal : finished.status;
+    r.out = bench::ReadText(out);
+    r.err = bench::ReadText(err);
     return r;
 }
 
@@ -133,23 +111,19 @@ int main(int argc, char** argv)
 {
     std::string sealtool;
     int runs = 7;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--sealtool" && i + 1 < argc) {
-            sealtool = argv[++i];
-        } else if (a == "--runs" && i + 1 < argc) {
-            runs = std::max(1, std::atoi(argv[++i]));
-        } else {
-            std::fprintf(stderr, "usage: key_read_bench [--sealtool PATH] [--runs N]\n");
-            return 2;
-        }
-    }
+    bench::Options("usage: key_read_bench [--sealtool PATH] [--runs N]\n")
+        .Text("--sealtool", sealtool)
+        .Count("--runs", runs)
+        .Parse(argc, argv);
     if (sealtool.empty()) {
         // bench/tool/key_read_bench -> sealdesk/sealtool in the same build directory.
         std::error_code ec;
         const fs::path self = fs::read_symlink("/proc/self/exe", ec);
         if (!ec) sealtool = (self.parent_path() / "../../sealdesk/sealtool").lexically_normal();
     }
+    // The listing runs in a folder of its own: a path given relative to here
+    // would not be found from there.
+    sealtool = fs::absolute(sealtool).lexically_normal();
     if (sodium_init() < 0) return 1;
 
     std::printf("reader alone (ParseEntity), median of %d\n", runs);
@@ -168,7 +142,7 @@ int main(int argc, char** argv)
                       sealtool::HexEncode(entity.publicKey, sealtool::kKeySize) == kPublicHex,
                   "the block after " + std::to_string(size / 1024) + " KB of BEGIN lines");
         }
-        const double t = Median(times);
+        const double t = bench::Median(times);
         parsed.emplace_back(text.size(), t);
         std::printf("  %10zu %12.3f %12.2f\n", text.size() / 1024, t * 1e3,
                     t * 1e9 / static_cast<double>(text.size()));
@@ -182,7 +156,7 @@ int main(int argc, char** argv)
     const size_t bound = sealtool::kMaxKeyFileSize;
     for (const size_t size : {bound / 8, bound / 2, bound, size_t{1024 * 1024}}) {
         const std::string text = HostileText(size);
-        const std::string name = "k" + std::to_string(size);
+        const std::string name = std::string("k").append(std::to_string(size));
         {
             const int fd = ::open((dir / ".UserKeys" / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             Check(fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()),
@@ -205,7 +179,7 @@ int main(int argc, char** argv)
                       "listing of " + name + ": " + run.out + run.err);
             }
         }
-        const double t = Median(times);
+        const double t = bench::Median(times);
         std::printf("  %10zu %12.3f  %s\n", text.size() / 1024, t * 1e3, refused ? "refused" : "listed");
     }
     fs::remove_all(dir);

@@ -24,35 +24,33 @@
 // Exit status: 0 when every run worked and every output was right (goals met
 // or not; the table says), 1 when a run failed or an output was wrong, 2 on
 // bad arguments.
+#include "BenchFiles.h"
+#include "BenchOptions.h"
+#include "BenchSupport.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <sodium.h>
-#include <stdexcept>
 #include <string>
 #include <sys/mman.h>
 #include <sys/random.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using bench::Broken;
+using bench::CheckStop;
 
 // The sealed format as sealtool writes it: a 6-byte header chunk, then per
 // 16344-byte piece of message a 4-byte frame prefix, 24-byte nonce, 16-byte tag
@@ -66,33 +64,6 @@ constexpr uint64_t kFrameBytes = 4 + kNonce + kTag;
 
 constexpr uint64_t kMiB = 1024 * 1024;
 
-volatile std::sig_atomic_t g_stop = 0;
-
-struct Failure : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void Fail(const std::string& what)
-{
-    throw Failure(what);
-}
-[[noreturn]] void FailErrno(const std::string& what)
-{
-    Fail(what + ": " + std::strerror(errno));
-}
-
-void CheckStop()
-{
-    if (g_stop) Fail("interrupted");
-}
-
-double Now()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* fmt, ...)
 {
@@ -104,6 +75,11 @@ std::string Format(const char* fmt, ...)
     return buf;
 }
 
+[[noreturn]] void BrokenErrno(const std::string& what)
+{
+    Broken(what + ": " + std::strerror(errno));
+}
+
 // A buffer straight from mmap, returned with munmap: the bench keeps its own
 // resident memory small, because a forked child starts out with a copy of it
 // and that copy counts in the child's ru_maxrss.
@@ -112,17 +88,17 @@ public:
     explicit Mapped(size_t size) : size_(size)
     {
         void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) FailErrno(Format("mmap %zu bytes", size_));
+        if (p == MAP_FAILED) BrokenErrno(Format("mmap %zu bytes", size_));
         data_ = static_cast<uint8_t*>(p);
     }
     // A private read-only view of the first size bytes of a file, read in now.
     Mapped(const std::string& path, size_t size) : size_(size)
     {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) FailErrno("open " + path);
+        if (fd < 0) BrokenErrno("open " + path);
         void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         ::close(fd);
-        if (p == MAP_FAILED) FailErrno("mmap " + path);
+        if (p == MAP_FAILED) BrokenErrno("mmap " + path);
         data_ = static_cast<uint8_t*>(p);
     }
     ~Mapped() { ::munmap(data_, size_); }
@@ -137,34 +113,6 @@ private:
     size_t size_ = 0;
 };
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-void WriteAll(int fd, const uint8_t* p, size_t n, const std::string& name)
-{
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            FailErrno("write " + name);
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-}
-
 // BLAKE2b-256 of a whole file, and its size.
 struct Digest {
     uint8_t hash[crypto_generichash_BYTES] = {};
@@ -177,23 +125,14 @@ struct Digest {
 
 Digest HashFile(const std::string& path)
 {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) FailErrno("open " + path);
     Mapped buf(kMiB);
     crypto_generichash_state st;
     crypto_generichash_init(&st, nullptr, 0, crypto_generichash_BYTES);
     Digest d;
-    for (;;) {
-        CheckStop();
-        const ssize_t r = ::read(fd.get(), buf.data(), buf.size());
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            FailErrno("read " + path);
-        }
-        if (r == 0) break;
-        crypto_generichash_update(&st, buf.data(), static_cast<size_t>(r));
-        d.size += static_cast<uint64_t>(r);
-    }
+    bench::ReadPieces(path, buf.data(), buf.size(), [&](const uint8_t* p, size_t n) {
+        crypto_generichash_update(&st, p, n);
+        d.size += n;
+    });
     crypto_generichash_final(&st, d.hash, sizeof d.hash);
     return d;
 }
@@ -203,8 +142,8 @@ Digest HashFile(const std::string& path)
 // digest.
 Digest MakeRandomFile(const std::string& path, uint64_t size)
 {
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (fd.get() < 0) FailErrno("create " + path);
+    bench::Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (fd.get() < 0) BrokenErrno("create " + path);
     Mapped buf(kMiB);
     uint8_t seed[randombytes_SEEDBYTES];
     randombytes_buf(seed, sizeof seed);
@@ -216,7 +155,7 @@ Digest MakeRandomFile(const std::string& path, uint64_t size)
         std::memcpy(seed, &block, sizeof block); // a new keystream per block
         const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), size - d.size));
         randombytes_buf_deterministic(buf.data(), n, seed);
-        WriteAll(fd.get(), buf.data(), n, path);
+        bench::WriteAll(fd.get(), buf.data(), n, path);
         crypto_generichash_update(&st, buf.data(), n);
         d.size += n;
     }
@@ -224,168 +163,36 @@ Digest MakeRandomFile(const std::string& path, uint64_t size)
     return d;
 }
 
-uint64_t FileSize(const std::string& path)
-{
-    struct stat sb {};
-    if (::stat(path.c_str(), &sb) != 0) FailErrno("stat " + path);
-    return static_cast<uint64_t>(sb.st_size);
-}
-
-std::string ReadText(const std::string& path)
-{
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return {};
-    std::string out;
-    char buf[4096];
-    for (;;) {
-        const ssize_t r = ::read(fd.get(), buf, sizeof buf);
-        if (r <= 0) break;
-        out.append(buf, static_cast<size_t>(r));
-    }
-    return out;
-}
-
-std::string Trim(std::string s)
-{
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
-        s.pop_back();
-    return s;
-}
-
-// Finds a program on PATH; empty when absent.
-std::string FindOnPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        const size_t end = std::min(dirs.find(':', start), dirs.size());
-        const std::string dir = end > start ? dirs.substr(start, end - start) : ".";
-        const std::string candidate = dir + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
-struct Run {
-    double wall = 0; // seconds, fork to wait4
-    double user = 0; // child CPU seconds in user mode
-    double sys = 0;  // child CPU seconds in the kernel
-    long maxrssKiB = 0;
-};
-
-// The child's environment: this one's, less any SEALTOOL_THREADS, plus
-// extra ("NAME=value").
-std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "SEALTOOL_THREADS=", 17) != 0) env.emplace_back(*e);
-    }
-    env.insert(env.end(), extra.begin(), extra.end());
-    return env;
-}
-
-// Runs argv[0] (a path) with stdin from in (or /dev/null when empty), stdout
-// to out (created fresh, or /dev/null when empty) and stderr to errLog, in the
-// current directory, with the environment of ChildEnvironment(extraEnv).
-// Fails unless the child exits with status 0.
-Run RunChild(const std::vector<std::string>& argv, const std::string& in, const std::string& out,
-             const std::string& errLog, const std::vector<std::string>& extraEnv = {})
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const std::vector<std::string> envText = ChildEnvironment(extraEnv);
-    std::vector<char*> envp;
-    for (const std::string& e : envText)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    const char* inPath = in.empty() ? "/dev/null" : in.c_str();
-    const char* outPath = out.empty() ? "/dev/null" : out.c_str();
-
-    const double start = Now();
-    const pid_t pid = ::fork();
-    if (pid < 0) FailErrno("fork");
-    if (pid == 0) {
-        // Only async-signal-safe calls from here to exec; exec itself resets
-        // the bench's signal handlers.
-        const int i = ::open(inPath, O_RDONLY);
-        const int o = ::open(outPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int e = ::open(errLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (i < 0 || o < 0 || e < 0) ::_exit(126);
-        if (::dup2(i, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
-        ::close(i);
-        ::close(o);
-        ::close(e);
-        ::execve(args[0], args.data(), envp.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage ru{};
-    bool killed = false;
-    while (::wait4(pid, &status, 0, &ru) < 0) {
-        if (errno != EINTR) FailErrno("wait4");
-        if (g_stop && !killed) {
-            ::kill(pid, SIGTERM);
-            killed = true;
-        }
-    }
-    const double end = Now();
-    CheckStop();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::string cmd;
-        for (const std::string& a : argv)
-            cmd += (cmd.empty() ? "" : " ") + a;
-        const std::string why = WIFEXITED(status) ? Format("exit status %d", WEXITSTATUS(status))
-                                                  : Format("signal %d", WTERMSIG(status));
-        Fail(cmd + " failed (" + why + "): " + Trim(ReadText(errLog)));
-    }
-    Run r;
-    r.wall = end - start;
-    r.user = static_cast<double>(ru.ru_utime.tv_sec) + static_cast<double>(ru.ru_utime.tv_usec) * 1e-6;
-    r.sys = static_cast<double>(ru.ru_stime.tv_sec) + static_cast<double>(ru.ru_stime.tv_usec) * 1e-6;
-    r.maxrssKiB = ru.ru_maxrss;
-    return r;
-}
-
 // The runs of one contender. The median run counts; peak memory is the
 // largest of all runs.
 struct Series {
     std::string name;
-    std::vector<Run> runs;
+    std::vector<bench::Finished> runs;
     bool inProcess = false; // no child, so no peak memory of its own
 
-    bool empty() const { return runs.empty(); }
-    const Run& best() const
+    bool Empty() const { return runs.empty(); }
+    double BestS() const
     {
-        return *std::min_element(runs.begin(), runs.end(),
-                                 [](const Run& a, const Run& b) { return a.wall < b.wall; });
+        double best = runs.front().ms;
+        for (const bench::Finished& r : runs)
+            best = std::min(best, r.ms);
+        return best / 1000;
     }
-    double medianWall() const
+    // The run in the middle by wall time (the upper middle one of an even
+    // count, as bench::Median takes).
+    const bench::Finished& MedianRun() const
     {
-        std::vector<double> w;
-        for (const Run& r : runs)
-            w.push_back(r.wall);
-        std::sort(w.begin(), w.end());
-        const size_t n = w.size();
-        return n % 2 ? w[n / 2] : (w[n / 2 - 1] + w[n / 2]) / 2;
-    }
-    // The run in the middle by wall time (the lower middle one of an even count).
-    const Run& medianRun() const
-    {
-        std::vector<const Run*> sorted;
-        for (const Run& r : runs)
+        std::vector<const bench::Finished*> sorted;
+        for (const bench::Finished& r : runs)
             sorted.push_back(&r);
-        std::sort(sorted.begin(), sorted.end(), [](const Run* a, const Run* b) { return a->wall < b->wall; });
-        return *sorted[(sorted.size() - 1) / 2];
+        std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->ms < b->ms; });
+        return *sorted[sorted.size() / 2];
     }
-    long maxrssKiB() const
+    double MedianS() const { return MedianRun().ms / 1000; }
+    long MaxrssKiB() const
     {
         long m = 0;
-        for (const Run& r : runs)
+        for (const bench::Finished& r : runs)
             m = std::max(m, r.maxrssKiB);
         return m;
     }
@@ -406,70 +213,33 @@ struct Options {
     bool coresOnly = false; // only the worker counts beside cat
 };
 
-void Usage(std::FILE* to)
-{
-    std::fputs("usage: tool_bench [--sealtool PATH] [--size-mib N] [--small-mib N] [--repeats N]\n"
-               "                  [--memory-mib N] [--dir DIR] [--cores-only]\n"
-               "  --sealtool PATH  the sealtool to measure (default: sealdesk/sealtool of the\n"
-               "                   build directory this program was built in)\n"
-               "  --size-mib N     size of the big message in MiB (default 1024)\n"
-               "  --small-mib N    size of the small message for the memory goal (default 1)\n"
-               "  --repeats N      rounds, one run of each contender a round (default 5;\n"
-               "                   medians count)\n"
-               "  --memory-mib N   MiB of the message sealed in memory by libsodium, scaled\n"
-               "                   up to the message size (default 256)\n"
-               "  --dir DIR        where the temporary directory goes (default $TMPDIR)\n"
-               "  --cores-only     only seal/open to /dev/null over the worker counts, beside cat\n",
-               to);
-}
-
-uint64_t ParseCount(const std::string& flag, const char* text)
-{
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long v = std::strtoull(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || v == 0 || v > (1ULL << 20)) {
-        std::fprintf(stderr, "tool_bench: %s wants a positive whole number, got '%s'\n", flag.c_str(), text);
-        std::exit(2);
-    }
-    return v;
-}
+constexpr char kUsage[] =
+    "usage: tool_bench [--sealtool PATH] [--size-mib N] [--small-mib N] [--repeats N]\n"
+    "                  [--memory-mib N] [--dir DIR] [--cores-only]\n"
+    "  --sealtool PATH  the sealtool to measure (default: sealdesk/sealtool of the\n"
+    "                   build directory this program was built in)\n"
+    "  --size-mib N     size of the big message in MiB (default 1024)\n"
+    "  --small-mib N    size of the small message for the memory goal (default 1)\n"
+    "  --repeats N      rounds, one run of each contender a round (default 5;\n"
+    "                   medians count)\n"
+    "  --memory-mib N   MiB of the message sealed in memory by libsodium, scaled\n"
+    "                   up to the message size (default 256)\n"
+    "  --dir DIR        where the temporary directory goes (default $TMPDIR)\n"
+    "  --cores-only     only seal/open to /dev/null over the worker counts, beside cat\n";
 
 Options ParseArgs(int argc, char** argv)
 {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "-h" || a == "--help") {
-            Usage(stdout);
-            std::exit(0);
-        }
-        if (a == "--cores-only") {
-            o.coresOnly = true;
-            continue;
-        }
-        if (i + 1 >= argc) {
-            Usage(stderr);
-            std::exit(2);
-        }
-        const char* v = argv[++i];
-        if (a == "--sealtool")
-            o.sealtool = v;
-        else if (a == "--size-mib")
-            o.sizeMiB = ParseCount(a, v);
-        else if (a == "--small-mib")
-            o.smallMiB = ParseCount(a, v);
-        else if (a == "--memory-mib")
-            o.memoryMiB = ParseCount(a, v);
-        else if (a == "--repeats")
-            o.repeats = static_cast<int>(std::min<uint64_t>(ParseCount(a, v), 100));
-        else if (a == "--dir")
-            o.dir = v;
-        else {
-            Usage(stderr);
-            std::exit(2);
-        }
-    }
+    bench::Options(kUsage)
+        .Text("--sealtool", o.sealtool)
+        .Count("--size-mib", o.sizeMiB)
+        .Count("--small-mib", o.smallMiB)
+        .Count("--memory-mib", o.memoryMiB)
+        .Count("--repeats", o.repeats)
+        .Text("--dir", o.dir)
+        .Flag("--cores-only", o.coresOnly)
+        .Parse(argc, argv);
+    o.repeats = std::min(o.repeats, 100);
     if (o.sealtool.empty()) {
         // bench/tool/tool_bench -> sealdesk/sealtool in the same build directory.
         std::error_code ec;
@@ -483,47 +253,26 @@ Options ParseArgs(int argc, char** argv)
     return o;
 }
 
-// Removes the temporary directory and everything in it, whatever happens.
-class TempDir {
-public:
-    explicit TempDir(const std::string& parent)
-    {
-        std::string tmpl = fs::absolute(parent).lexically_normal().string() + "/tool_bench.XXXXXX";
-        if (::mkdtemp(tmpl.data()) == nullptr) FailErrno("mkdtemp in " + parent);
-        path_ = tmpl;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 // Writes back everything written so far on the temporary directory's file
 // system, so no writeback of an earlier run competes with the next timed run.
 void SettleWrites()
 {
-    Fd dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0 || ::syncfs(dir.get()) != 0) FailErrno("syncfs");
-}
-
-// Removes an earlier output before a timed run, so truncating a large cached
-// file is never part of the time.
-void Remove(const std::string& path)
-{
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) FailErrno("unlink " + path);
+    bench::Fd dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0 || ::syncfs(dir.get()) != 0) BrokenErrno("syncfs");
 }
 
 uint64_t ExpectedSealedSize(uint64_t message)
 {
     const uint64_t chunks = (message + kPiece - 1) / kPiece;
     return kHeaderBytes + chunks * kFrameBytes + message;
+}
+
+double SecondsSince(const timespec& start)
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec - start.tv_sec) +
+           static_cast<double>(now.tv_nsec - start.tv_nsec) * 1e-9;
 }
 
 // Seals or opens in memory with libsodium, the same construction as the tool
@@ -537,78 +286,94 @@ struct InMemory {
     uint64_t bytes = 0;
 };
 
-// One round: one timed pass of each kind over the first m.bytes of input,
-// then an untimed check that the passes really sealed and opened. Every
-// mapping is gone on return, so the next forked child does not inherit it.
-void InMemoryRound(InMemory& m, const std::string& input)
-{
-    const uint64_t bytes = m.bytes;
-    const Mapped in(input, bytes);
-    const size_t chunks = (bytes + kPiece - 1) / kPiece;
-    Mapped sealed(chunks * kChunk);
-    std::memset(sealed.data(), 0, sealed.size()); // fault the pages in before timing
-    Mapped piece(kPiece);
-    std::memset(piece.data(), 0, piece.size());
-
-    uint8_t key[crypto_box_BEFORENMBYTES];
+// One round's buffers over the first bytes of the input: every mapping is
+// gone when it goes, so the next forked child does not inherit it.
+class InMemoryPass {
+public:
+    InMemoryPass(const std::string& input, uint64_t bytes)
+        : bytes_(bytes), in_(input, bytes), chunks_((bytes + kPiece - 1) / kPiece), sealed_(chunks_ * kChunk),
+          piece_(kPiece)
     {
+        std::memset(sealed_.data(), 0, sealed_.size()); // fault the pages in before timing
+        std::memset(piece_.data(), 0, piece_.size());
         uint8_t pk[crypto_box_PUBLICKEYBYTES], sk[crypto_box_SECRETKEYBYTES];
         crypto_box_keypair(pk, sk);
-        if (crypto_box_beforenm(key, pk, sk) != 0) Fail("crypto_box_beforenm");
+        if (crypto_box_beforenm(key_, pk, sk) != 0) Broken("crypto_box_beforenm");
         sodium_memzero(sk, sizeof sk);
     }
-    const auto pieceSize = [&](size_t i) { return std::min<uint64_t>(kPiece, bytes - i * kPiece); };
+    ~InMemoryPass() { sodium_memzero(key_, sizeof key_); }
 
     // Seals every chunk; the nonce is a counter (no system call in the loop)
     // or, with randomNonce, drawn by getrandom for each chunk.
-    const auto sealAll = [&](bool randomNonce) {
+    bench::Finished SealAll(bool randomNonce)
+    {
         uint8_t nonce[kNonce];
         randombytes_buf(nonce, sizeof nonce);
-        const double start = Now();
-        for (size_t i = 0; i < chunks; ++i) {
-            uint8_t* c = sealed.data() + i * kChunk;
+        timespec start{};
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        for (size_t i = 0; i < chunks_; ++i) {
+            uint8_t* c = sealed_.data() + i * kChunk;
             // Drawn into a small buffer, as a tool would: getrandom straight
             // into a fresh page of the big buffer costs far more on some VMs.
             if (randomNonce) {
-                if (::getrandom(nonce, kNonce, 0) != static_cast<ssize_t>(kNonce)) FailErrno("getrandom");
+                if (::getrandom(nonce, kNonce, 0) != static_cast<ssize_t>(kNonce)) BrokenErrno("getrandom");
             } else {
                 sodium_increment(nonce, sizeof nonce);
             }
             std::memcpy(c, nonce, kNonce);
-            crypto_box_easy_afternm(c + kNonce, in.data() + i * kPiece, pieceSize(i), c, key);
+            crypto_box_easy_afternm(c + kNonce, in_.data() + i * kPiece, PieceSize(i), c, key_);
         }
-        Run r;
-        r.wall = Now() - start;
-        return r;
-    };
-    const auto openAll = [&](bool verify) {
-        const double start = Now();
-        for (size_t i = 0; i < chunks; ++i) {
-            const uint8_t* c = sealed.data() + i * kChunk;
-            if (crypto_box_open_easy_afternm(piece.data(), c + kNonce, pieceSize(i) + kTag, c, key) != 0) {
-                Fail(Format("in-memory secretbox_open failed on chunk %zu", i));
-            }
-            if (verify && std::memcmp(piece.data(), in.data() + i * kPiece, pieceSize(i)) != 0) {
-                Fail(Format("in-memory secretbox_open gave wrong bytes in chunk %zu", i));
-            }
+        return Elapsed(start);
+    }
+    // Opens every chunk; with verify, compares each with the input too.
+    bench::Finished OpenAll(bool verify)
+    {
+        timespec start{};
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        for (size_t i = 0; i < chunks_; ++i) {
+            const uint8_t* c = sealed_.data() + i * kChunk;
+            if (crypto_box_open_easy_afternm(piece_.data(), c + kNonce, PieceSize(i) + kTag, c, key_) != 0)
+                Broken(Format("in-memory secretbox_open failed on chunk %zu", i));
+            if (verify && std::memcmp(piece_.data(), in_.data() + i * kPiece, PieceSize(i)) != 0)
+                Broken(Format("in-memory secretbox_open gave wrong bytes in chunk %zu", i));
         }
-        Run r;
-        r.wall = Now() - start;
-        return r;
-    };
+        return Elapsed(start);
+    }
 
+private:
+    size_t PieceSize(size_t i) const { return std::min<uint64_t>(kPiece, bytes_ - i * kPiece); }
+    static bench::Finished Elapsed(const timespec& start)
+    {
+        bench::Finished r;
+        r.status = 0;
+        r.ms = SecondsSince(start) * 1000;
+        return r;
+    }
+
+    uint64_t bytes_;
+    const Mapped in_;
+    size_t chunks_;
+    Mapped sealed_;
+    Mapped piece_;
+    uint8_t key_[crypto_box_BEFORENMBYTES];
+};
+
+// One round: one timed pass of each kind, then an untimed check that the
+// passes really sealed and opened.
+void InMemoryRound(InMemory& m, const std::string& input)
+{
+    InMemoryPass pass(input, m.bytes);
     // Untimed warm-up: the first touch of freshly mapped pages is slow on
     // some virtual machines and would fall on whichever pass came first.
-    sealAll(false);
+    pass.SealAll(false);
     CheckStop();
-    m.sealRandom.runs.push_back(sealAll(true));
+    m.sealRandom.runs.push_back(pass.SealAll(true));
     CheckStop();
-    m.seal.runs.push_back(sealAll(false));
+    m.seal.runs.push_back(pass.SealAll(false));
     CheckStop();
-    m.open.runs.push_back(openAll(false));
+    m.open.runs.push_back(pass.OpenAll(false));
     CheckStop();
-    openAll(true);
-    sodium_memzero(key, sizeof key);
+    pass.OpenAll(true);
 }
 
 std::string MiBText(long kib)
@@ -621,16 +386,24 @@ std::string MiBText(long kib)
 // runs).
 void PrintRow(const Series& s, uint64_t bytes, const Series* reference)
 {
-    if (s.empty()) {
+    if (s.Empty()) {
         std::printf("%-34s %9s\n", s.name.c_str(), "not run");
         return;
     }
-    const Run& m = s.medianRun();
+    const bench::Finished& m = s.MedianRun();
     std::string ratio = "-";
-    if (reference && !reference->empty()) ratio = Format("%.2f", reference->medianWall() / s.medianWall());
-    std::printf("%-34s %9.1f %9.1f %7.3f %7.2f %7.2f %10s %7s\n", s.name.c_str(), MBps(bytes, s.medianWall()),
-                MBps(bytes, s.best().wall), m.wall, m.user, m.sys, MiBText(s.maxrssKiB()).c_str(),
+    if (reference && !reference->Empty()) ratio = Format("%.2f", reference->MedianS() / s.MedianS());
+    std::printf("%-34s %9.1f %9.1f %7.3f %7.2f %7.2f %10s %7s\n", s.name.c_str(), MBps(bytes, s.MedianS()),
+                MBps(bytes, s.BestS()), m.ms / 1000, m.userS, m.sysS, MiBText(s.MaxrssKiB()).c_str(),
                 ratio.c_str());
+}
+
+// A table's heading; last is the name of its ratio column.
+void PrintHeading(const char* last)
+{
+    std::printf("%-34s %9s %9s %7s %7s %7s %10s %7s\n", "contender", "med MB/s", "best MB/s", "med s",
+                "user s", "sys s", "peak RSS", last);
+    std::printf("%s\n", std::string(97, '-').c_str());
 }
 
 int goalsMissed = 0;
@@ -642,11 +415,6 @@ void Goal(const std::string& text, std::optional<bool> met, const std::string& d
     if (met && !*met) ++goalsMissed;
     if (!met) ++goalsNotJudged;
     std::printf("  %s  %-42s %s\n", verdict, text.c_str(), detail.c_str());
-}
-
-void OnSignal(int)
-{
-    g_stop = 1;
 }
 
 // One way of measuring the big message: file to file, or to /dev/null.
@@ -674,21 +442,36 @@ constexpr long kRssCapKiB = 8 * 1024;
 
 // The goal of one direction: at least speedup times age's speed, or within
 // kDdSlack of dd's time where that is the lower bar (the longer time allowed).
-void SpeedGoal(const char* what, const Series& tool, const Series& age, double speedup, const Series& dd)
+void SpeedGoal(const std::string& what, const Series& tool, const Series& age, double speedup,
+               const Series& dd)
 {
-    const double ddBar = dd.medianWall() * kDdSlack;
-    const std::string text = Format("%s: %.1fx age or %.1fx dd", what, speedup, kDdSlack);
-    if (age.empty()) {
+    const double ddBar = dd.MedianS() * kDdSlack;
+    const std::string text = Format("%s: %.1fx age or %.1fx dd", what.c_str(), speedup, kDdSlack);
+    if (age.Empty()) {
         Goal(text, std::nullopt,
-             Format("age not installed, skipped (median %.3f s; %.2fx dd's time)", tool.medianWall(),
-                    tool.medianWall() / dd.medianWall()));
+             Format("age not installed, skipped (median %.3f s; %.2fx dd's time)", tool.MedianS(),
+                    tool.MedianS() / dd.MedianS()));
         return;
     }
-    const double ageBar = age.medianWall() / speedup;
+    const double ageBar = age.MedianS() / speedup;
     const double bar = std::max(ageBar, ddBar);
-    Goal(text, tool.medianWall() <= bar,
-         Format("median %.3f s: %.2fx age's speed, %.2fx dd's time; allowed %.3f s", tool.medianWall(),
-                age.medianWall() / tool.medianWall(), tool.medianWall() / dd.medianWall(), bar));
+    Goal(text, tool.MedianS() <= bar,
+         Format("median %.3f s: %.2fx age's speed, %.2fx dd's time; allowed %.3f s", tool.MedianS(),
+                age.MedianS() / tool.MedianS(), tool.MedianS() / dd.MedianS(), bar));
+}
+
+// The peak memory goal of one direction: the small and the big message
+// within kRssSpreadKiB of each other, both under kRssCapKiB.
+void MemoryGoal(const char* what, const Series& bigFile, const Series& bigNull, const Series& little,
+                const Options& opt)
+{
+    const long big = std::max(bigFile.MaxrssKiB(), bigNull.MaxrssKiB());
+    const long diff = big - little.MaxrssKiB();
+    Goal(Format("%s peak RSS, %llu vs %llu MiB", what, static_cast<unsigned long long>(opt.smallMiB),
+                static_cast<unsigned long long>(opt.sizeMiB)),
+         std::labs(diff) <= kRssSpreadKiB && big < kRssCapKiB && little.MaxrssKiB() < kRssCapKiB,
+         Format("%s vs %s, difference %+ld KiB", MiBText(little.MaxrssKiB()).c_str(), MiBText(big).c_str(),
+                diff));
 }
 
 // The cores: sealtool to /dev/null on each worker count and on its own
@@ -726,21 +509,22 @@ std::vector<unsigned> WorkerCounts(unsigned cores)
     return counts;
 }
 
-void ScalingGoal(const char* what, const Series& own, const Series& one, const Series& cat, unsigned cores)
+void ScalingGoal(const std::string& what, const Series& own, const Series& one, const Series& cat,
+                 unsigned cores)
 {
     const double share = kCoreShare * std::min(cores, kCoreCap);
     const std::string text =
-        Format("%s: %.1fx 1 thread or %.1fx cat, %u cores", what, share, kCatSlack, cores);
-    if (own.empty() || one.empty() || cat.empty()) {
+        Format("%s: %.1fx 1 thread or %.1fx cat, %u cores", what.c_str(), share, kCatSlack, cores);
+    if (own.Empty() || one.Empty() || cat.Empty()) {
         Goal(text, std::nullopt, "not judged: a contender did not run");
         return;
     }
-    const double threadBar = one.medianWall() / share;
-    const double catBar = cat.medianWall() * kCatSlack;
+    const double threadBar = one.MedianS() / share;
+    const double catBar = cat.MedianS() * kCatSlack;
     const double bar = std::max(threadBar, catBar);
-    Goal(text, own.medianWall() <= bar,
-         Format("median %.3f s: %.2fx 1 thread's speed, %.2fx cat's time; allowed %.3f s", own.medianWall(),
-                one.medianWall() / own.medianWall(), own.medianWall() / cat.medianWall(), bar));
+    Goal(text, own.MedianS() <= bar,
+         Format("median %.3f s: %.2fx 1 thread's speed, %.2fx cat's time; allowed %.3f s", own.MedianS(),
+                one.MedianS() / own.MedianS(), own.MedianS() / cat.MedianS(), bar));
 }
 
 void MoreWorkersGoal(const char* what, const CoresRow& row, const std::vector<Series>& byCount)
@@ -753,8 +537,8 @@ void MoreWorkersGoal(const char* what, const CoresRow& row, const std::vector<Se
     bool met = true;
     std::string detail;
     for (size_t i = 0; i < byCount.size(); ++i) {
-        detail += Format("%s%u: %.3f s", i ? ", " : "", row.counts[i], byCount[i].medianWall());
-        if (i > 0 && byCount[i].medianWall() > byCount[i - 1].medianWall() * kNoise) met = false;
+        detail += Format("%s%u: %.3f s", i ? ", " : "", row.counts[i], byCount[i].MedianS());
+        if (i > 0 && byCount[i].MedianS() > byCount[i - 1].MedianS() * kNoise) met = false;
     }
     Goal(text, met,
          detail +
@@ -764,11 +548,11 @@ void MoreWorkersGoal(const char* what, const CoresRow& row, const std::vector<Se
 void CoresMemoryGoal(const char* what, const CoresRow& row, const std::vector<Series>& byCount,
                      const Series& own, uint64_t sizeMiB)
 {
-    long most = own.maxrssKiB();
+    long most = own.MaxrssKiB();
     std::string at = "own plan";
     for (size_t i = 0; i < byCount.size(); ++i) {
-        if (byCount[i].maxrssKiB() > most) {
-            most = byCount[i].maxrssKiB();
+        if (byCount[i].MaxrssKiB() > most) {
+            most = byCount[i].MaxrssKiB();
             at = Format("%u workers", row.counts[i]);
         }
     }
@@ -794,344 +578,413 @@ int FinalVerdict()
     return 0;
 }
 
-int Main(int argc, char** argv)
+// Runs steps in turn, starting at the round's own one: a different contender
+// goes first each round, so whatever the first run after the last round's
+// files went away pays falls on each in turn.
+void Rotate(const std::vector<std::function<void()>>& steps, int round)
 {
-    const Options opt = ParseArgs(argc, argv);
-    if (sodium_init() < 0) Fail("sodium_init failed");
+    for (size_t i = 0; i < steps.size(); ++i)
+        steps[(i + static_cast<size_t>(round)) % steps.size()]();
+}
 
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGINT, &sa, nullptr);
-    ::sigaction(SIGTERM, &sa, nullptr);
+std::vector<std::string> Threads(unsigned n)
+{
+    return {Format("SEALTOOL_THREADS=%u", n)};
+}
 
+// The programs the benchmark runs; age and cat may be absent (empty).
+struct Programs {
+    std::string sealtool;
+    std::string age;
+    std::string ageKeygen;
+    std::string dd;
+    std::string cat;
+    std::string trueProgram;
+    bool HaveAge() const { return !age.empty() && !ageKeygen.empty(); }
+};
+
+Programs FindPrograms(const Options& opt)
+{
+    Programs p;
     std::error_code ec;
-    const std::string sealtool = fs::absolute(opt.sealtool, ec).lexically_normal();
-    if (opt.sealtool.empty() || ::access(sealtool.c_str(), X_OK) != 0) {
-        Fail("no sealtool to run at '" + opt.sealtool + "' (build it, or give --sealtool PATH)");
+    p.sealtool = fs::absolute(opt.sealtool, ec).lexically_normal();
+    if (opt.sealtool.empty() || ::access(p.sealtool.c_str(), X_OK) != 0)
+        Broken("no sealtool to run at '" + opt.sealtool + "' (build it, or give --sealtool PATH)");
+    p.age = bench::FindOnPath("age");
+    p.ageKeygen = bench::FindOnPath("age-keygen");
+    p.dd = bench::FindOnPath("dd");
+    if (p.dd.empty()) Broken("no dd on PATH");
+    p.cat = bench::FindOnPath("cat");
+    p.trueProgram = bench::FindOnPath("true");
+    return p;
+}
+
+// One benchmark run, in the temporary directory: its programs, inputs and
+// every contender's series, a method a step.
+class ToolBench {
+public:
+    ToolBench(const Options& opt, const Programs& programs)
+        : opt_(opt), p_(programs), bytes_(opt.sizeMiB * kMiB),
+          smallBytes_(opt.smallMiB * kMiB), sealArgs_{p_.sealtool, "seal", "-from", "alice", "-to", "bob"},
+          openArgs_{p_.sealtool, "open", "-from", "alice", "-to", "bob"}
+    {
+        mem_.bytes = std::min(bytes_, opt.memoryMiB * kMiB);
+        modes_[0].name = "file to file";
+        modes_[1].name = "to /dev/null";
+        modes_[1].toFile = false;
+        cores_.cores = static_cast<unsigned>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+        cores_.counts = WorkerCounts(cores_.cores);
+        for (const unsigned n : cores_.counts) {
+            cores_.seal.push_back(Series{Format("sealtool seal, %u of %u cores", n, cores_.cores), {}});
+            cores_.open.push_back(Series{Format("sealtool open, %u of %u cores", n, cores_.cores), {}});
+        }
     }
-    const std::string age = FindOnPath("age");
-    const std::string ageKeygen = FindOnPath("age-keygen");
-    const bool haveAge = !age.empty() && !ageKeygen.empty();
-    const std::string dd = FindOnPath("dd");
-    if (dd.empty()) Fail("no dd on PATH");
-    const std::string trueProgram = FindOnPath("true");
 
-    const uint64_t bytes = opt.sizeMiB * kMiB;
-    const uint64_t smallBytes = opt.smallMiB * kMiB;
-    const uint64_t memoryBytes = std::min(bytes, opt.memoryMiB * kMiB);
+    void PrintIntroduction() const;
+    void MakeKeys();
+    void MakeInputs();
+    void CheckWorkerCounts();
+    void Round(int round);
+    void Finish();
+    void PrintCores() const;
+    void PrintModes() const;
+    void PrintModeGoals() const;
 
-    TempDir tmp(opt.dir);
-    if (::chdir(tmp.path().c_str()) != 0) FailErrno("chdir " + tmp.path());
-    const std::string log = "child.err";
+private:
+    // A child run untimed or timed, stdin from in, stdout to out (empty:
+    // /dev/null), its standard error to the log; Broken() unless it exits 0.
+    bench::Finished Run(const std::vector<std::string>& args, const std::string& in, const std::string& out,
+                        const std::vector<std::string>& env = {}) const;
+    void Timed(Series& s, const std::vector<std::string>& args, const std::vector<std::string>& env,
+               const std::string& in, const std::string& out) const;
+    void ExpectSame(const std::string& what, const std::string& path, const Digest& want) const;
+    void ExpectSealedSize(const std::string& what, const std::string& path, uint64_t message) const;
+    void CoresRound(int round);
+    void ModeRound(Mode& m, int round);
+    void SmallRound();
 
+    const Options& opt_;
+    const Programs& p_;
+    const uint64_t bytes_;
+    const uint64_t smallBytes_;
+    const std::vector<std::string> sealArgs_;
+    const std::vector<std::string> openArgs_;
+    const std::vector<std::string> oneThread_{"SEALTOOL_THREADS=1"};
+    const std::string log_ = "child.err";
+    std::string recipient_;
+    Digest input_;
+    Digest small_;
+    Mode modes_[2];
+    CoresRow cores_;
+    Series sealSmall_{"sealtool seal, small message", {}};
+    Series sealSmallSt_{"sealtool seal, small, 1 thread", {}};
+    Series openSmall_{"sealtool open, small message", {}};
+    Series openSmallSt_{"sealtool open, small, 1 thread", {}};
+    InMemory mem_;
+    Series nothing_{"true", {}};
+};
+
+bench::Finished ToolBench::Run(const std::vector<std::string>& args, const std::string& in,
+                               const std::string& out, const std::vector<std::string>& env) const
+{
+    bench::Command command{args, {}, env, {"SEALTOOL_THREADS"}, in, out.empty() ? "/dev/null" : out, log_};
+    command.forked = true; // the children's peak memory is the figure
+    return bench::SpawnChecked(command);
+}
+
+void ToolBench::Timed(Series& s, const std::vector<std::string>& args, const std::vector<std::string>& env,
+                      const std::string& in, const std::string& out) const
+{
+    if (!out.empty()) bench::Remove(out);
+    SettleWrites();
+    s.runs.push_back(Run(args, in, out, env));
+    std::fprintf(stderr, "  %-34s run %zu: %.3f s\n", s.name.c_str(), s.runs.size(), s.runs.back().ms / 1000);
+}
+
+void ToolBench::ExpectSame(const std::string& what, const std::string& path, const Digest& want) const
+{
+    if (!(HashFile(path) == want)) Broken(what + " did not give back the message");
+}
+
+void ToolBench::ExpectSealedSize(const std::string& what, const std::string& path, uint64_t message) const
+{
+    if (const uint64_t got = bench::FileSize(path); got != ExpectedSealedSize(message)) {
+        Broken(Format("%s wrote %llu bytes; the format makes %llu", what.c_str(),
+                      static_cast<unsigned long long>(got),
+                      static_cast<unsigned long long>(ExpectedSealedSize(message))));
+    }
+}
+
+void ToolBench::PrintIntroduction() const
+{
     double loadavg[1] = {0};
     ::getloadavg(loadavg, 1);
     std::printf("sealtool benchmark: %llu MiB of random message, file to file and to /dev/null, all files\n"
                 "in one temporary directory on one disk; %d rounds, each contender once a round.\n",
-                static_cast<unsigned long long>(opt.sizeMiB), opt.repeats);
+                static_cast<unsigned long long>(opt_.sizeMiB), opt_.repeats);
     std::printf("sealtool runs on the machine's own thread plan, and on one thread (SEALTOOL_THREADS=1).\n"
                 "Page cache: cannot be dropped without privileges, so it is kept warm instead: the input\n"
                 "is read once before timing, and every file written is synced to disk between runs,\n"
                 "outside the timed span (the timed span includes no fsync). 1-minute load average at\n"
                 "start: %.2f on %ld cores.\n",
                 loadavg[0], ::sysconf(_SC_NPROCESSORS_ONLN));
-    if (!haveAge) std::printf("age: not installed, skipped (scripts/install-deps --bench installs it).\n");
+    if (!p_.HaveAge())
+        std::printf("age: not installed, skipped (scripts/install-deps --bench installs it).\n");
     std::fflush(stdout);
+}
 
-    // Keys: two identities in the tool's store (an identity serves as a peer
-    // too), and an age X25519 identity.
-    RunChild({sealtool, "new-identity", "-name", "alice"}, "", "", log);
-    RunChild({sealtool, "new-identity", "-name", "bob"}, "", "", log);
-    std::string recipient;
-    if (haveAge) {
-        RunChild({ageKeygen, "-o", "age.key"}, "", "", log);
-        RunChild({ageKeygen, "-y", "age.key"}, "", "age.recipient", log);
-        recipient = Trim(ReadText("age.recipient"));
-        if (recipient.empty()) Fail("age-keygen -y printed no recipient");
-    }
+// Keys: two identities in the tool's store (an identity serves as a peer
+// too), and an age X25519 identity.
+void ToolBench::MakeKeys()
+{
+    Run({p_.sealtool, "new-identity", "-name", "alice"}, "", "");
+    Run({p_.sealtool, "new-identity", "-name", "bob"}, "", "");
+    if (!p_.HaveAge()) return;
+    Run({p_.ageKeygen, "-o", "age.key"}, "", "");
+    Run({p_.ageKeygen, "-y", "age.key"}, "", "age.recipient");
+    recipient_ = bench::Trim(bench::ReadText("age.recipient"));
+    if (recipient_.empty()) Broken("age-keygen -y printed no recipient");
+}
 
-    const Digest input = MakeRandomFile("message", bytes);
-    const Digest small = MakeRandomFile("small", smallBytes);
+// The messages, and the sealed inputs of the open runs, made and checked
+// before timing.
+void ToolBench::MakeInputs()
+{
+    input_ = MakeRandomFile("message", bytes_);
+    small_ = MakeRandomFile("small", smallBytes_);
     SettleWrites();
     // The warm-up read, which also checks the file.
-    if (!(HashFile("message") == input)) Fail("the message file does not read back as written");
+    if (!(HashFile("message") == input_)) Broken("the message file does not read back as written");
+    Run(sealArgs_, "message", "sealed");
+    ExpectSealedSize("sealtool seal", "sealed", bytes_);
+    if (p_.HaveAge() && !opt_.coresOnly) Run({p_.age, "-r", recipient_}, "message", "age.sealed");
+}
 
-    const std::vector<std::string> sealArgs = {sealtool, "seal", "-from", "alice", "-to", "bob"};
-    const std::vector<std::string> openArgs = {sealtool, "open", "-from", "alice", "-to", "bob"};
-    const std::vector<std::string> oneThread = {"SEALTOOL_THREADS=1"};
-
-    Mode modes[2];
-    modes[0].name = "file to file";
-    modes[1].name = "to /dev/null";
-    modes[1].toFile = false;
-    Series sealSmall{"sealtool seal, small message", {}};
-    Series sealSmallSt{"sealtool seal, small, 1 thread", {}};
-    Series openSmall{"sealtool open, small message", {}};
-    Series openSmallSt{"sealtool open, small, 1 thread", {}};
-    InMemory mem;
-    mem.bytes = memoryBytes;
-
-    const auto timed = [&](Series& s, const std::vector<std::string>& args,
-                           const std::vector<std::string>& env, const std::string& in,
-                           const std::string& out) {
-        if (!out.empty()) Remove(out);
-        SettleWrites();
-        s.runs.push_back(RunChild(args, in, out, log, env));
-        std::fprintf(stderr, "  %-34s run %zu: %.3f s\n", s.name.c_str(), s.runs.size(), s.runs.back().wall);
-    };
-    const auto expectSame = [&](const std::string& what, const std::string& path, const Digest& want) {
-        if (!(HashFile(path) == want)) Fail(what + " did not give back the message");
-    };
-    const auto expectSealedSize = [&](const std::string& what, const std::string& path) {
-        if (const uint64_t got = FileSize(path); got != ExpectedSealedSize(bytes)) {
-            Fail(Format("%s wrote %llu bytes; the format makes %llu", what.c_str(),
-                        static_cast<unsigned long long>(got),
-                        static_cast<unsigned long long>(ExpectedSealedSize(bytes))));
-        }
-    };
-
-    CoresRow cores;
-    cores.cores = static_cast<unsigned>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
-    cores.counts = WorkerCounts(cores.cores);
-    for (const unsigned n : cores.counts) {
-        cores.seal.push_back(Series{Format("sealtool seal, %u of %u cores", n, cores.cores), {}});
-        cores.open.push_back(Series{Format("sealtool open, %u of %u cores", n, cores.cores), {}});
+// Each worker count and the own plan once, untimed, into files: what the
+// timed runs to /dev/null write is right.
+void ToolBench::CheckWorkerCounts()
+{
+    std::vector<std::vector<std::string>> envs;
+    for (const unsigned n : cores_.counts)
+        envs.push_back(Threads(n));
+    envs.push_back({});
+    for (const std::vector<std::string>& env : envs) {
+        const std::string plan = env.empty() ? std::string("the own plan") : env[0];
+        Run(sealArgs_, "message", "check.sealed", env);
+        ExpectSealedSize("sealtool seal on " + plan, "check.sealed", bytes_);
+        Run(openArgs_, "check.sealed", "check.opened", oneThread_);
+        ExpectSame("what sealtool sealed on " + plan, "check.opened", input_);
+        Run(openArgs_, "sealed", "check.opened", env);
+        ExpectSame("sealtool open on " + plan, "check.opened", input_);
+        bench::Remove("check.sealed");
+        bench::Remove("check.opened");
+        std::fprintf(stderr, "  checked %s\n", plan.c_str());
     }
-    const std::string cat = FindOnPath("cat");
-    const auto threads = [](unsigned n) {
-        return std::vector<std::string>{Format("SEALTOOL_THREADS=%u", n)};
+}
+
+// The cores: every worker count, the own plan and cat, to /dev/null.
+void ToolBench::CoresRound(int round)
+{
+    std::fprintf(stderr, "round %d, cores:\n", round + 1);
+    std::vector<std::function<void()>> steps;
+    for (size_t i = 0; i < cores_.counts.size(); ++i) {
+        steps.push_back(
+            [this, i] { Timed(cores_.seal[i], sealArgs_, Threads(cores_.counts[i]), "message", ""); });
+        steps.push_back(
+            [this, i] { Timed(cores_.open[i], openArgs_, Threads(cores_.counts[i]), "sealed", ""); });
+    }
+    steps.push_back([this] { Timed(cores_.sealOwn, sealArgs_, {}, "message", ""); });
+    steps.push_back([this] { Timed(cores_.openOwn, openArgs_, {}, "sealed", ""); });
+    if (!p_.cat.empty()) steps.push_back([this] { Timed(cores_.cat, {p_.cat, "message"}, {}, "", ""); });
+    Rotate(steps, round);
+}
+
+// The big message one way: each contender's run, its check, and its output
+// gone again.
+void ToolBench::ModeRound(Mode& m, int round)
+{
+    std::fprintf(stderr, "round %d, %s:\n", round + 1, m.name.c_str());
+    const auto out = [&](const char* name) { return m.toFile ? std::string(name) : std::string(); };
+    const auto seal = [&](Series& s, const std::vector<std::string>& env, const std::string& what) {
+        Timed(s, sealArgs_, env, "message", out("sealed.out"));
+        if (m.toFile) ExpectSealedSize(what, "sealed.out", bytes_);
+        bench::Remove("sealed.out");
     };
-
-    // The sealed inputs of the open runs, made and checked before timing.
-    RunChild(sealArgs, "message", "sealed", log);
-    expectSealedSize("sealtool seal", "sealed");
-    if (haveAge && !opt.coresOnly) RunChild({age, "-r", recipient}, "message", "age.sealed", log);
-    // Each worker count and the own plan once, untimed, into files: what
-    // the timed runs to /dev/null write is right.
-    {
-        std::vector<std::vector<std::string>> envs;
-        for (const unsigned n : cores.counts)
-            envs.push_back(threads(n));
-        envs.push_back({});
-        for (const std::vector<std::string>& env : envs) {
-            const std::string plan = env.empty() ? std::string("the own plan") : env[0];
-            RunChild(sealArgs, "message", "check.sealed", log, env);
-            expectSealedSize("sealtool seal on " + plan, "check.sealed");
-            RunChild(openArgs, "check.sealed", "check.opened", log, oneThread);
-            expectSame("what sealtool sealed on " + plan, "check.opened", input);
-            RunChild(openArgs, "sealed", "check.opened", log, env);
-            expectSame("sealtool open on " + plan, "check.opened", input);
-            Remove("check.sealed");
-            Remove("check.opened");
-            std::fprintf(stderr, "  checked %s\n", plan.c_str());
-        }
+    const auto open = [&](Series& s, const std::vector<std::string>& env, const std::string& what) {
+        Timed(s, openArgs_, env, "sealed", out("opened"));
+        if (m.toFile) ExpectSame(what, "opened", input_);
+        bench::Remove("opened");
+    };
+    std::vector<std::function<void()>> steps = {
+        [&] { seal(m.sealMt, {}, "sealtool seal"); },
+        [&] { seal(m.sealSt, oneThread_, "sealtool seal on one thread"); },
+        [&] { open(m.openMt, {}, "sealtool open"); },
+        [&] { open(m.openSt, oneThread_, "sealtool open on one thread"); },
+        [&] {
+            Timed(m.dd,
+                  {p_.dd, "if=message", m.toFile ? "of=dd.out" : "of=/dev/null", "bs=16344", "status=none"},
+                  {}, "", "");
+            if (m.toFile) ExpectSame("dd", "dd.out", input_);
+            bench::Remove("dd.out");
+        },
+    };
+    if (p_.HaveAge()) {
+        steps.push_back([&] {
+            Timed(m.ageEnc, {p_.age, "-r", recipient_}, {}, "message", out("age.out"));
+            bench::Remove("age.out");
+        });
+        steps.push_back([&] {
+            Timed(m.ageDec, {p_.age, "-d", "-i", "age.key"}, {}, "age.sealed", out("age.opened"));
+            if (m.toFile) ExpectSame("age decrypt", "age.opened", input_);
+            bench::Remove("age.opened");
+        });
     }
+    Rotate(steps, round);
+}
 
-    for (int rep = 0; rep < opt.repeats; ++rep) {
-        // The cores: every worker count, the own plan and cat, to /dev/null,
-        // a different one first each round.
-        {
-            std::fprintf(stderr, "round %d, cores:\n", rep + 1);
-            std::vector<std::function<void()>> steps;
-            for (size_t i = 0; i < cores.counts.size(); ++i) {
-                steps.push_back(
-                    [&, i] { timed(cores.seal[i], sealArgs, threads(cores.counts[i]), "message", ""); });
-                steps.push_back(
-                    [&, i] { timed(cores.open[i], openArgs, threads(cores.counts[i]), "sealed", ""); });
-            }
-            steps.push_back([&] { timed(cores.sealOwn, sealArgs, {}, "message", ""); });
-            steps.push_back([&] { timed(cores.openOwn, openArgs, {}, "sealed", ""); });
-            if (!cat.empty()) steps.push_back([&] { timed(cores.cat, {cat, "message"}, {}, "", ""); });
-            for (size_t i = 0; i < steps.size(); ++i)
-                steps[(i + static_cast<size_t>(rep)) % steps.size()]();
-        }
-        if (opt.coresOnly) continue;
-        for (Mode& m : modes) {
-            std::fprintf(stderr, "round %d, %s:\n", rep + 1, m.name.c_str());
-            const auto out = [&](const char* name) { return m.toFile ? std::string(name) : std::string(); };
-            // Each contender's run, its check, and its output gone again.
-            std::vector<std::function<void()>> steps = {
-                [&] {
-                    timed(m.sealMt, sealArgs, {}, "message", out("sealed.out"));
-                    if (m.toFile) expectSealedSize("sealtool seal", "sealed.out");
-                    Remove("sealed.out");
-                },
-                [&] {
-                    timed(m.sealSt, sealArgs, oneThread, "message", out("sealed.out"));
-                    if (m.toFile) expectSealedSize("sealtool seal on one thread", "sealed.out");
-                    Remove("sealed.out");
-                },
-                [&] {
-                    timed(m.openMt, openArgs, {}, "sealed", out("opened"));
-                    if (m.toFile) expectSame("sealtool open", "opened", input);
-                    Remove("opened");
-                },
-                [&] {
-                    timed(m.openSt, openArgs, oneThread, "sealed", out("opened"));
-                    if (m.toFile) expectSame("sealtool open on one thread", "opened", input);
-                    Remove("opened");
-                },
-                [&] {
-                    timed(m.dd,
-                          {dd, "if=message", m.toFile ? "of=dd.out" : "of=/dev/null", "bs=16344",
-                           "status=none"},
-                          {}, "", "");
-                    if (m.toFile) expectSame("dd", "dd.out", input);
-                    Remove("dd.out");
-                },
-            };
-            if (haveAge) {
-                steps.push_back([&] {
-                    timed(m.ageEnc, {age, "-r", recipient}, {}, "message", out("age.out"));
-                    Remove("age.out");
-                });
-                steps.push_back([&] {
-                    timed(m.ageDec, {age, "-d", "-i", "age.key"}, {}, "age.sealed", out("age.opened"));
-                    if (m.toFile) expectSame("age decrypt", "age.opened", input);
-                    Remove("age.opened");
-                });
-            }
-            // A different contender goes first each round, so whatever the
-            // first run after the last round's files went away pays falls on
-            // each in turn.
-            for (size_t i = 0; i < steps.size(); ++i)
-                steps[(i + static_cast<size_t>(rep)) % steps.size()]();
-        }
+// The small message for the memory goal, then the in-memory passes.
+void ToolBench::SmallRound()
+{
+    const auto expectSealed = [&](const std::string& what) {
+        if (bench::FileSize("small.sealed") != ExpectedSealedSize(smallBytes_))
+            Broken(what + " wrote a sealed small message of the wrong size");
+    };
+    Timed(sealSmall_, sealArgs_, {}, "small", "small.sealed");
+    expectSealed("sealtool seal");
+    Timed(sealSmallSt_, sealArgs_, oneThread_, "small", "small.sealed");
+    expectSealed("sealtool seal on one thread");
+    Timed(openSmall_, openArgs_, {}, "small.sealed", "small.opened");
+    ExpectSame("sealtool open (small message)", "small.opened", small_);
+    Timed(openSmallSt_, openArgs_, oneThread_, "small.sealed", "small.opened");
+    ExpectSame("sealtool open on one thread (small message)", "small.opened", small_);
 
-        const auto expectSmallSealed = [&](const std::string& what) {
-            if (FileSize("small.sealed") != ExpectedSealedSize(smallBytes))
-                Fail(what + " wrote a sealed small message of the wrong size");
-        };
-        timed(sealSmall, sealArgs, {}, "small", "small.sealed");
-        expectSmallSealed("sealtool seal");
-        timed(sealSmallSt, sealArgs, oneThread, "small", "small.sealed");
-        expectSmallSealed("sealtool seal on one thread");
-        timed(openSmall, openArgs, {}, "small.sealed", "small.opened");
-        expectSame("sealtool open (small message)", "small.opened", small);
-        timed(openSmallSt, openArgs, oneThread, "small.sealed", "small.opened");
-        expectSame("sealtool open on one thread (small message)", "small.opened", small);
+    InMemoryRound(mem_, "message");
+    std::fprintf(stderr, "  in-memory secretbox over %llu MiB       run %zu: %.3f s\n",
+                 static_cast<unsigned long long>(mem_.bytes / kMiB), mem_.seal.runs.size(),
+                 mem_.seal.runs.back().ms / 1000);
+}
 
-        InMemoryRound(mem, "message");
-        std::fprintf(stderr, "  in-memory secretbox over %llu MiB       run %zu: %.3f s\n",
-                     static_cast<unsigned long long>(memoryBytes / kMiB), mem.seal.runs.size(),
-                     mem.seal.runs.back().wall);
-    }
-    Remove("sealed");
-    Remove("age.sealed");
+void ToolBench::Round(int round)
+{
+    CoresRound(round);
+    if (opt_.coresOnly) return;
+    for (Mode& m : modes_)
+        ModeRound(m, round);
+    SmallRound();
+}
+
+// The sealed inputs gone; for scale, what a child that does nothing shows
+// as peak memory here.
+void ToolBench::Finish()
+{
+    bench::Remove("sealed");
+    bench::Remove("age.sealed");
     SettleWrites();
+    if (!p_.trueProgram.empty()) nothing_.runs.push_back(Run({p_.trueProgram}, "", ""));
+}
 
-    // For scale: what a child that does nothing shows as peak memory here.
-    Series nothing{"true", {}};
-    if (!trueProgram.empty()) nothing.runs.push_back(RunChild({trueProgram}, "", "", log));
-
+void ToolBench::PrintCores() const
+{
     std::printf("\nThe cores, to /dev/null, %llu MiB, %u cores (cat: the same file read to /dev/null)\n",
-                static_cast<unsigned long long>(opt.sizeMiB), cores.cores);
-    std::printf("%-34s %9s %9s %7s %7s %7s %10s %7s\n", "contender", "med MB/s", "best MB/s", "med s",
-                "user s", "sys s", "peak RSS", "vs 1 th");
-    std::printf("%s\n", std::string(97, '-').c_str());
-    for (size_t i = 0; i < cores.counts.size(); ++i)
-        PrintRow(cores.seal[i], bytes, &cores.seal[0]);
-    PrintRow(cores.sealOwn, bytes, &cores.seal[0]);
-    for (size_t i = 0; i < cores.counts.size(); ++i)
-        PrintRow(cores.open[i], bytes, &cores.open[0]);
-    PrintRow(cores.openOwn, bytes, &cores.open[0]);
-    PrintRow(cores.cat, bytes, nullptr);
-    if (cat.empty()) std::printf("cat: not on PATH, not run\n");
+                static_cast<unsigned long long>(opt_.sizeMiB), cores_.cores);
+    PrintHeading("vs 1 th");
+    for (const Series& s : cores_.seal)
+        PrintRow(s, bytes_, &cores_.seal[0]);
+    PrintRow(cores_.sealOwn, bytes_, &cores_.seal[0]);
+    for (const Series& s : cores_.open)
+        PrintRow(s, bytes_, &cores_.open[0]);
+    PrintRow(cores_.openOwn, bytes_, &cores_.open[0]);
+    PrintRow(cores_.cat, bytes_, nullptr);
+    if (p_.cat.empty()) std::printf("cat: not on PATH, not run\n");
     std::printf(
         "\nGoals of the cores (median runs): the own plan at least %.1f x min(cores, %u) times as fast\n"
         "as one thread, or within %.1fx cat's time where that is the lower bar; no worker count more\n"
         "than %.0f %% slower than a smaller one; peak RSS under %s on every count.\n",
         kCoreShare, kCoreCap, kCatSlack, (kNoise - 1) * 100, MiBText(kRssCapKiB).c_str());
-    ScalingGoal("seal to /dev/null, own plan", cores.sealOwn, cores.seal[0], cores.cat, cores.cores);
-    ScalingGoal("open to /dev/null, own plan", cores.openOwn, cores.open[0], cores.cat, cores.cores);
-    {
-        // All cores forced, judged the same way: the plan may stop short of them.
-        const Series& sealAll = cores.seal.back();
-        const Series& openAll = cores.open.back();
-        ScalingGoal(Format("seal to /dev/null, %u workers", cores.counts.back()).c_str(), sealAll,
-                    cores.seal[0], cores.cat, cores.cores);
-        ScalingGoal(Format("open to /dev/null, %u workers", cores.counts.back()).c_str(), openAll,
-                    cores.open[0], cores.cat, cores.cores);
-    }
-    MoreWorkersGoal("seal", cores, cores.seal);
-    MoreWorkersGoal("open", cores, cores.open);
-    CoresMemoryGoal("seal", cores, cores.seal, cores.sealOwn, opt.sizeMiB);
-    CoresMemoryGoal("open", cores, cores.open, cores.openOwn, opt.sizeMiB);
-    if (opt.coresOnly) {
-        std::printf("The other rows were not run (--cores-only).\n");
-        return FinalVerdict();
-    }
+    ScalingGoal("seal to /dev/null, own plan", cores_.sealOwn, cores_.seal[0], cores_.cat, cores_.cores);
+    ScalingGoal("open to /dev/null, own plan", cores_.openOwn, cores_.open[0], cores_.cat, cores_.cores);
+    // All cores forced, judged the same way: the plan may stop short of them.
+    const unsigned most = cores_.counts.back();
+    ScalingGoal(Format("seal to /dev/null, %u workers", most), cores_.seal.back(), cores_.seal[0], cores_.cat,
+                cores_.cores);
+    ScalingGoal(Format("open to /dev/null, %u workers", most), cores_.open.back(), cores_.open[0], cores_.cat,
+                cores_.cores);
+    MoreWorkersGoal("seal", cores_, cores_.seal);
+    MoreWorkersGoal("open", cores_, cores_.open);
+    CoresMemoryGoal("seal", cores_, cores_.seal, cores_.sealOwn, opt_.sizeMiB);
+    CoresMemoryGoal("open", cores_, cores_.open, cores_.openOwn, opt_.sizeMiB);
+}
 
+void ToolBench::PrintModes() const
+{
     std::printf("\nMB/s = 10^6 message bytes per second of the median run (\"med\") and of the fastest\n"
                 "(\"best\"); seconds, user and sys CPU are the median run's; peak RSS is the largest\n"
                 "ru_maxrss of all runs (a child that does nothing shows %s). vs age: age's median time\n"
                 "over the row's, in the same direction (above 1: faster than age).\n",
-                nothing.empty() ? "?" : MiBText(nothing.maxrssKiB()).c_str());
-    for (const Mode& m : modes) {
-        std::printf("\n%s, %llu MiB\n", m.name.c_str(), static_cast<unsigned long long>(opt.sizeMiB));
-        std::printf("%-34s %9s %9s %7s %7s %7s %10s %7s\n", "contender", "med MB/s", "best MB/s", "med s",
-                    "user s", "sys s", "peak RSS", "vs age");
-        std::printf("%s\n", std::string(97, '-').c_str());
-        PrintRow(m.sealMt, bytes, &m.ageEnc);
-        PrintRow(m.sealSt, bytes, &m.ageEnc);
-        PrintRow(m.ageEnc, bytes, &m.ageEnc);
-        PrintRow(m.openMt, bytes, &m.ageDec);
-        PrintRow(m.openSt, bytes, &m.ageDec);
-        PrintRow(m.ageDec, bytes, &m.ageDec);
-        PrintRow(m.dd, bytes, nullptr);
+                nothing_.Empty() ? "?" : MiBText(nothing_.MaxrssKiB()).c_str());
+    for (const Mode& m : modes_) {
+        std::printf("\n%s, %llu MiB\n", m.name.c_str(), static_cast<unsigned long long>(opt_.sizeMiB));
+        PrintHeading("vs age");
+        for (const Series* s : {&m.sealMt, &m.sealSt, &m.ageEnc})
+            PrintRow(*s, bytes_, &m.ageEnc);
+        for (const Series* s : {&m.openMt, &m.openSt, &m.ageDec})
+            PrintRow(*s, bytes_, &m.ageDec);
+        PrintRow(m.dd, bytes_, nullptr);
     }
     std::printf("\nsmall message, %llu MiB (for peak memory)\n",
-                static_cast<unsigned long long>(opt.smallMiB));
-    PrintRow(sealSmall, smallBytes, nullptr);
-    PrintRow(sealSmallSt, smallBytes, nullptr);
-    PrintRow(openSmall, smallBytes, nullptr);
-    PrintRow(openSmallSt, smallBytes, nullptr);
-
+                static_cast<unsigned long long>(opt_.smallMiB));
+    for (const Series* s : {&sealSmall_, &sealSmallSt_, &openSmall_, &openSmallSt_})
+        PrintRow(*s, smallBytes_, nullptr);
     std::printf(
         "\nlibsodium in memory, one core, %llu MiB, no I/O: seal %.1f MB/s (%.1f with a getrandom per\n"
         "nonce), open %.1f MB/s (medians).\n",
-        static_cast<unsigned long long>(memoryBytes / kMiB), MBps(mem.bytes, mem.seal.medianWall()),
-        MBps(mem.bytes, mem.sealRandom.medianWall()), MBps(mem.bytes, mem.open.medianWall()));
+        static_cast<unsigned long long>(mem_.bytes / kMiB), MBps(mem_.bytes, mem_.seal.MedianS()),
+        MBps(mem_.bytes, mem_.sealRandom.MedianS()), MBps(mem_.bytes, mem_.open.MedianS()));
+}
 
+void ToolBench::PrintModeGoals() const
+{
     std::printf(
         "\nGoals (median runs): seal at least %.1f times as fast as age encrypt, open at least %.1f\n"
         "times as fast as age decrypt, or either within %.0f %% of dd's time where that is the lower\n"
         "bar; peak RSS of the small and the big message within %s of each other, both under %s.\n",
         kSealSpeedup, kOpenSpeedup, (kDdSlack - 1) * 100, MiBText(kRssSpreadKiB).c_str(),
         MiBText(kRssCapKiB).c_str());
-    for (const Mode& m : modes) {
-        SpeedGoal(Format("%s: seal", m.name.c_str()).c_str(), m.sealMt, m.ageEnc, kSealSpeedup, m.dd);
-        SpeedGoal(Format("%s: open", m.name.c_str()).c_str(), m.openMt, m.ageDec, kOpenSpeedup, m.dd);
+    for (const Mode& m : modes_) {
+        SpeedGoal(m.name + ": seal", m.sealMt, m.ageEnc, kSealSpeedup, m.dd);
+        SpeedGoal(m.name + ": open", m.openMt, m.ageDec, kOpenSpeedup, m.dd);
     }
-    const auto memoryGoal = [&](const char* what, const Series& bigFile, const Series& bigNull,
-                                const Series& little) {
-        const long big = std::max(bigFile.maxrssKiB(), bigNull.maxrssKiB());
-        const long diff = big - little.maxrssKiB();
-        Goal(Format("%s peak RSS, %llu vs %llu MiB", what, static_cast<unsigned long long>(opt.smallMiB),
-                    static_cast<unsigned long long>(opt.sizeMiB)),
-             std::labs(diff) <= kRssSpreadKiB && big < kRssCapKiB && little.maxrssKiB() < kRssCapKiB,
-             Format("%s vs %s, difference %+ld KiB", MiBText(little.maxrssKiB()).c_str(),
-                    MiBText(big).c_str(), diff));
-    };
-    memoryGoal("seal", modes[0].sealMt, modes[1].sealMt, sealSmall);
-    memoryGoal("open", modes[0].openMt, modes[1].openMt, openSmall);
-    return FinalVerdict();
+    MemoryGoal("seal", modes_[0].sealMt, modes_[1].sealMt, sealSmall_, opt_);
+    MemoryGoal("open", modes_[0].openMt, modes_[1].openMt, openSmall_, opt_);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    try {
-        return Main(argc, argv);
-    } catch (const Failure& f) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "tool_bench: %s\n", f.what());
-        return 1;
-    } catch (const std::exception& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "tool_bench: %s\n", e.what());
-        return 1;
+    const Options opt = ParseArgs(argc, argv);
+    if (sodium_init() < 0) Broken("sodium_init failed");
+    bench::StopOnSignals();
+    const Programs programs = FindPrograms(opt);
+
+    // Of static storage, so a broken run's exit removes it too.
+    static bench::TempDir tmp(opt.dir, "tool_bench");
+    if (::chdir(tmp.path().c_str()) != 0) BrokenErrno("chdir " + tmp.path());
+
+    ToolBench run(opt, programs);
+    run.PrintIntroduction();
+    run.MakeKeys();
+    run.MakeInputs();
+    run.CheckWorkerCounts();
+    for (int round = 0; round < opt.repeats; ++round)
+        run.Round(round);
+    run.Finish();
+    run.PrintCores();
+    if (opt.coresOnly) {
+        std::printf("The other rows were not run (--cores-only).\n");
+        return FinalVerdict();
     }
+    run.PrintModes();
+    run.PrintModeGoals();
+    return FinalVerdict();
 }
