@@ -1,8 +1,8 @@
 // The windows by keyboard alone: the Tab order of every window from the
 // control that has the focus when it opens, which controls Tab reaches and
-// which it cannot, the focus frame of a button, Tab and Ctrl+Tab in the
-// work area, Enter and Space on a focused button, and the main window's
-// shortcuts.
+// which it cannot, Enter in the dialogs that only close, the focus frame of
+// a button, Tab and Ctrl+Tab in the work area, Enter and Space on a focused
+// button, and the main window's shortcuts.
 #include "DeskTestSupport.h"
 
 #include "base/ProgramDir.h"
@@ -123,6 +123,31 @@ private slots:
         }
         QCOMPARE(walked, order);
         QCOMPARE(otherPolicy, QStringList());
+    }
+
+    void enterClosesTheDialogsWhoseActionIsClose_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("parameters") << "ParamsButton1";
+        QTest::newRow("key list") << "DsplyKeys1";
+    }
+
+    void enterClosesTheDialogsWhoseActionIsClose()
+    {
+        QFETCH(QString, button);
+        ProgramDirFixture fixture;
+        fixture.WriteFile("System/xlist.bat", "printf 'NAME   KIND      PUBLIC KEY\\n' >ListKeys.txt\n");
+        fixture.Start();
+        fixture.ShowAndActivate();
+        ModalAnswerer answerer;
+        bool closedByEnter = false;
+        answerer.onDialog = [&](QDialog* dialog) {
+            QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+            closedByEnter = !dialog->isVisible();
+        };
+        fixture.MainChild<QPushButton>(button)->click();
+        QCOMPARE(answerer.dialogs.size(), 1);
+        QVERIFY(closedByEnter);
     }
 
     void workAreaTakesTabAndCtrlTabMovesOn()
