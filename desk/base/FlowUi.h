@@ -23,7 +23,7 @@ struct MessageButtons {
 class FlowUi {
 public:
     // Answers of the message box: the first button, or any other ending
-    // (the second button, Esc, closed by the window system).
+    // (the second button, Esc in a box with two, closed by the window system).
     enum class Answer { First, Other };
 
     virtual ~FlowUi() = default;

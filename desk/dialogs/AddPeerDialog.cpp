@@ -35,6 +35,9 @@ AddPeerDialog::AddPeerDialog(QWidget* parent) : QDialog(parent)
     importCloseButton1_ =
         MakeButton(this, QStringLiteral("ImportCloseButton1"), kCloseCaption, QRect(275, 118, 72, 20));
     connect(importCloseButton1_, &QPushButton::clicked, this, &QDialog::close);
+    // Enter in a field imports.
+    importButton1_->setDefault(true);
+    FocusFirstOnShow(this, peerKeyName1_);
 }
 
 void AddPeerDialog::ImportButton1Click()

@@ -56,6 +56,7 @@ KeyListDialog::KeyListDialog(QWidget* parent) : QDialog(parent)
     // A read-only field shows no caret by itself; the clicked line holds it.
     memo1_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     memo1_->viewport()->installEventFilter(this);
+    LetCtrlTabMoveFocus(memo1_);
 
     popupMenu1_ = new QMenu(memo1_);
     popupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
@@ -87,6 +88,9 @@ KeyListDialog::KeyListDialog(QWidget* parent) : QDialog(parent)
     panel1_->setGeometry(525, 275, 24, 16);
     panel1_->setFrameShape(QFrame::NoFrame);
     panel1_->setFocusPolicy(Qt::ClickFocus);
+    // The list has the focus at every opening (its keys scroll it); Enter closes.
+    keyListClose1_->setDefault(true);
+    FocusFirstOnShow(this, memo1_);
 }
 
 KeyListDialog::~KeyListDialog() = default;

@@ -49,6 +49,9 @@ NewIdentityDialog::NewIdentityDialog(QWidget* parent) : QDialog(parent)
     generateClose1_ =
         MakeButton(this, QStringLiteral("GenerateClose1"), kCloseCaption, QRect(276, 117, 72, 20));
     connect(generateClose1_, &QPushButton::clicked, this, &QDialog::close);
+    // Enter in the name field generates.
+    generate1_->setDefault(true);
+    FocusFirstOnShow(this, usersKeysName1_);
 }
 
 bool NewIdentityDialog::event(QEvent* e)

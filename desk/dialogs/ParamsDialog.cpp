@@ -89,6 +89,9 @@ void ParamsDialog::BuildControls()
     paramsClose1_ = MakeButton(this, QStringLiteral("ParamsClose1"), kCloseCaption, QRect(179, 182, 72, 20));
     StyleGradientButton(paramsClose1_, kCaptionColor, 11);
     connect(paramsClose1_, &QPushButton::clicked, this, &QDialog::close);
+    // Enter in a title field closes (the changes are applied as typed).
+    paramsClose1_->setDefault(true);
+    FocusFirstOnShow(this, groupBoxTitles_[0]);
 }
 
 QColorDialog* ParamsDialog::ColorChooser()

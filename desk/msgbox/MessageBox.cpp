@@ -109,6 +109,9 @@ MessageBox::MessageBox(QWidget* center)
     connect(centralMsgBxButtonOK_, &QPushButton::clicked, this, &MessageBox::CentralMsgBxButtonOKClick);
     connect(centralMsgBxButtonCancel_, &QPushButton::clicked, this,
             &MessageBox::CentralMsgBxButtonCancelClick);
+    // The buttons take no focus: the keys are the box's own (keyPressEvent).
+    for (QPushButton* button : {centralMsgBxButtonOK2_, centralMsgBxButtonOK_, centralMsgBxButtonCancel_})
+        button->setFocusPolicy(Qt::NoFocus);
 }
 
 MessageBox::~MessageBox() = default;
@@ -181,6 +184,25 @@ void MessageBox::reject()
 {
     code_ = 2;
     QDialog::reject();
+}
+
+void MessageBox::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        CentralMsgBxButtonOKClick();
+        return;
+    case Qt::Key_Escape:
+        // The last button: the lone one of a notice, else the right one.
+        if (okPanel_->isVisibleTo(this))
+            CentralMsgBxButtonOKClick();
+        else
+            CentralMsgBxButtonCancelClick();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
 }
 
 void MessageBox::done(int r)

@@ -15,6 +15,7 @@
 
 class QCheckBox;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -39,8 +40,9 @@ public:
     // is emptied. Any other kind is shown as a notice with the lone button.
     void CentralMessagesRtn(QString& answer, int kind, const QString& text);
 
-    // Answer of the last showing, then 0: 1 first button or Enter in the
-    // password field, 2 right button or closed by the window system (Esc).
+    // Answer of the last showing, then 0: 1 first button or Enter, 2 right
+    // button or closed by the window system. Esc clicks the last button:
+    // the right one of a pair, the lone one of a notice.
     int MsgBxResult();
 
     // Captions back to "OK" / "OK" / "Cancel", field colours to white on
@@ -61,10 +63,12 @@ public:
     static constexpr int kPassword = 21;
 
 public slots:
-    void reject() override; // Esc and the window system's close: answer 2, captions kept
+    void reject() override; // the window system's close: answer 2, captions kept
     void done(int r) override;
 
 protected:
+    // Enter clicks the first button, Esc the last, whatever has the focus.
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -3,9 +3,14 @@
 #include "widgets/Looks.h"
 #include "widgets/MousePanel.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace desk {
@@ -26,7 +31,61 @@ template <typename Widget> Widget* Placed(Widget* widget, const QString& name, c
     return widget;
 }
 
+// Gives the focus to a widget whenever the watched window is shown.
+class FocusOnShow : public QObject {
+public:
+    FocusOnShow(QWidget* window, QWidget* first) : QObject(window), first_(first)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent() && first_)
+            first_->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> first_;
+};
+
+// Ctrl+Tab in a text area: the plain Tab, sent while the area lets Tab move
+// the focus.
+class CtrlTabMovesFocus : public QObject {
+public:
+    explicit CtrlTabMovesFocus(QPlainTextEdit* area) : QObject(area) { area->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || watched != parent()) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) ||
+            !key->modifiers().testFlag(Qt::ControlModifier))
+            return false;
+        auto* area = static_cast<QPlainTextEdit*>(parent());
+        const bool tabChangesFocus = area->tabChangesFocus();
+        area->setTabChangesFocus(true);
+        QKeyEvent plain(QEvent::KeyPress, key->key(), key->modifiers() & ~Qt::ControlModifier);
+        QCoreApplication::sendEvent(area, &plain);
+        area->setTabChangesFocus(tabChangesFocus);
+        return true;
+    }
+};
+
 } // namespace
+
+void LetCtrlTabMoveFocus(QPlainTextEdit* area)
+{
+    new CtrlTabMovesFocus(area);
+}
+
+void FocusFirstOnShow(QWidget* window, QWidget* first)
+{
+    new FocusOnShow(window, first);
+}
 
 QWidget* MakePanel(QWidget* parent, const QString& name, const QRect& geometry)
 {
@@ -44,7 +103,10 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& cap
     auto* button = Placed(new QPushButton(parent), name, geometry);
     SetButtonCaption(button, caption);
     StyleGradientButton(button, kCaptionColor, 9, false, false, cut);
-    button->setAutoDefault(false);
+    // Reached with Tab, not taken by a click, so a click leaves the focus
+    // where the user works; Enter clicks it while it has the focus.
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setAutoDefault(true);
     return button;
 }
 

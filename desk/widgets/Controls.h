@@ -16,6 +16,7 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
@@ -34,12 +35,21 @@ QWidget* MakePanel(QWidget* parent, const QString& name, const QRect& geometry);
 QFrame* MakeFrame(QWidget* parent, const QString& name, const QRect& geometry);
 
 // A push button in the gradient look (StyleGradientButton's defaults, in
-// the given cut). It takes no focus and is never a dialog's default button,
-// so Enter in a field clicks nothing, as in the design. Its caption is its
-// accessible name; a button without a caption, or with a symbol for one, is
-// given a name by the caller.
+// the given cut). Tab reaches it (a click does not move the focus to it),
+// and Enter clicks it while it has the focus; in a dialog it stands in for
+// the default button meanwhile. Its caption is its accessible name; a
+// button without a caption, or with a symbol for one, is given a name by
+// the caller.
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, const QRect& geometry,
                         const ButtonCut& cut = kWindowButtonCut);
+
+// Each time window is shown, first takes the focus (a dialog opens on its
+// first field, whatever had the focus when it last closed).
+void FocusFirstOnShow(QWidget* window, QWidget* first);
+
+// Ctrl+Tab and Ctrl+Shift+Tab move the focus on out of a text area, which
+// takes a plain Tab as a character.
+void LetCtrlTabMoveFocus(QPlainTextEdit* area);
 
 // A new caption for a button, its accessible name too.
 void SetButtonCaption(QPushButton* button, const QString& caption);

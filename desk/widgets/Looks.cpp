@@ -70,15 +70,17 @@ void StyleGradientButton(QPushButton* button, const QColor& textColor, int fontP
     const QString pressed =
         QStringLiteral("qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:0.5 #D3C98C, stop:1 #DDD799)")
             .arg(cut.foot.name().toUpper());
+    // Lit under the pointer (a window's button) and, thicker, with the
+    // keyboard focus; at rest neither rule changes the look.
     const QString lit =
-        cut.litUnderPointer ? QStringLiteral("QPushButton:hover { border-color: #3060D0; }") : QString();
+        (cut.litUnderPointer ? QStringLiteral("QPushButton:hover { border-color: #3060D0; }") : QString()) +
+        QStringLiteral("QPushButton:focus { border: 2px solid #3060D0; }");
     button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #000080; border-radius: %4px;"
                                          " background: %1; color: %3; padding: 0px; }"
                                          "%5"
                                          "QPushButton:pressed, QPushButton:checked { background: %2; }")
                               .arg(face, pressed, textColor.name(), QString::number(cut.cornerRadius), lit));
     button->setFont(SansFont(fontPixels, bold, italic));
-    button->setFocusPolicy(Qt::NoFocus);
 }
 
 void StyleFileModeButton(QPushButton* button)

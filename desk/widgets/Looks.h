@@ -67,7 +67,8 @@ void SetTextColor(QWidget* widget, const QColor& color);
 
 // Gives a push button the product's gradient look: navy border, gradient
 // #DDD799 -> #D3C98C -> the cut's foot (reversed while pressed), caption in
-// the given colour and font.
+// the given colour and font; a thicker lit frame while it has the keyboard
+// focus. Its focus policy is left as it is.
 void StyleGradientButton(QPushButton* button, const QColor& textColor = kCaptionColor, int fontPixels = 9,
                          bool bold = false, bool italic = false, const ButtonCut& cut = kWindowButtonCut);
 

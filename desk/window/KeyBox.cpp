@@ -1,5 +1,7 @@
 #include "window/KeyBox.h"
 
+#include "widgets/Controls.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTextBlock>
@@ -22,6 +24,7 @@ KeyBox::KeyBox(QWidget* parent) : QPlainTextEdit(parent)
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    LetCtrlTabMoveFocus(this);
 }
 
 int KeyBox::CaretLine() const

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace desk {
 
@@ -113,6 +114,7 @@ void MainWindow::BuildWorkArea()
     memo1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo1_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    LetCtrlTabMoveFocus(memo1_);
 
     popupMenu2_ = new QMenu(this);
     popupMenu2_->setObjectName(QStringLiteral("PopupMenu2"));
@@ -139,6 +141,12 @@ void MainWindow::BuildBottomRow()
     connect(closeButton1_, &QPushButton::clicked, this, &MainWindow::CloseButton1Click);
     connect(paramsButton1_, &QPushButton::clicked, this, &MainWindow::ParamsButton1Click);
     connect(helpButton1_, &QPushButton::clicked, this, &MainWindow::HelpButton1Click);
+
+    // The desktop's keys for help and for closing the window.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            &MainWindow::HelpButton1Click);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this,
+            &MainWindow::CloseButton1Click);
 }
 
 void MainWindow::BuildStatusPanels()

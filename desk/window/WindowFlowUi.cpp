@@ -43,7 +43,7 @@ WindowFlowUi::WindowFlowUi(const WindowParts& parts, MessageBox& messageBox, con
 FlowUi::Answer WindowFlowUi::Show(int kind, const QString& text, const Buttons& buttons, QString& answer)
 {
     // Every showing states its captions: those of an earlier showing closed
-    // without a click (Esc) do not carry over.
+    // without a click (the window system's close) do not carry over.
     messageBox_.ButtonParams(buttons.first, buttons.second);
     messageBox_.CentralMessagesRtn(answer, kind, text);
     // 1: the first button or Enter.

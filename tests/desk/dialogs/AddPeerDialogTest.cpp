@@ -1,7 +1,7 @@
 // The add peer dialog through its controls, opened by the main window's Add
 // button with a real sealtool: the refusals with their texts and "Cancel",
-// the silent stops, a confirmed import emptying the fields, an import the
-// tool refused, and the fields kept between openings.
+// the silent stops, a confirmed import emptying the fields, Enter importing,
+// an import the tool refused, and the fields kept between openings.
 #include "KeyDialogsTestSupport.h"
 
 #include <QDir>
@@ -138,6 +138,28 @@ private slots:
         QVERIFY(listing.at(carol).endsWith(kNewKey.toLower()));
     }
 
+    void enterInAFieldImports()
+    {
+        ProgramDirFixture fixture;
+        MakeStore(fixture);
+        fixture.Start();
+        ModalAnswerer answerer;
+        WithAddPeer(fixture, answerer, [&](QDialog& dialog) {
+            QCOMPARE(dialog.focusWidget(), NameField(dialog));
+            KeyField(dialog)->setText(kNewKey);
+            QTest::keyClick(NameField(dialog), Qt::Key_Return);
+            QCOMPARE(answerer.shown,
+                     QStringList{QStringLiteral("Required input missing!  Import canceled.")});
+
+            QTest::keyClicks(NameField(dialog), QStringLiteral("carol"));
+            KeyField(dialog)->setFocus();
+            QTest::keyClick(KeyField(dialog), Qt::Key_Enter, Qt::KeypadModifier);
+            QCOMPARE(answerer.shown.last(), QStringLiteral("Key added!"));
+            QCOMPARE(NameField(dialog)->text(), QString());
+        });
+        QVERIFY(RowOf(Listing(fixture), QStringLiteral("carol")) > 0);
+    }
+
     void anImportTheToolRefusedKeepsTheFields()
     {
         ProgramDirFixture fixture;
@@ -163,11 +185,14 @@ private slots:
         WithAddPeer(fixture, answerer, [&](QDialog& dialog) {
             NameField(dialog)->setText(QStringLiteral("dave"));
             KeyField(dialog)->setText(kNewKey.left(10));
+            KeyField(dialog)->setFocus();
             Child<QPushButton>(dialog, QStringLiteral("ImportCloseButton1"))->click();
         });
         WithAddPeer(fixture, answerer, [&](QDialog& dialog) {
             QCOMPARE(NameField(dialog)->text(), QStringLiteral("dave"));
             QCOMPARE(KeyField(dialog)->text(), kNewKey.left(10));
+            // Every opening starts in the first field.
+            QCOMPARE(dialog.focusWidget(), NameField(dialog));
         });
     }
 };

@@ -1,7 +1,7 @@
 // The new identity dialog through its controls, opened by the main window's
 // GEN button with a real sealtool: the fresh fields on every activation,
-// Generate with its trim, refusal and silent stop, the key read back from
-// the listing, and the copy button.
+// Generate with its trim, refusal and silent stop, Enter generating, the
+// key read back from the listing, and the copy button.
 #include "KeyDialogsTestSupport.h"
 
 #include "keys/CommandLines.h"
@@ -107,6 +107,33 @@ private slots:
         });
         QCOMPARE(answerer.shown, QStringList());
         QCOMPARE(StoreEntries(fixture), QStringList({QStringLiteral("alice"), QStringLiteral("self")}));
+    }
+
+    void enterInTheNameFieldGeneratesAndOnCloseCloses()
+    {
+        ProgramDirFixture fixture;
+        InstallTool(fixture);
+        fixture.Start();
+        ModalAnswerer answerer;
+        bool openAfterClose = true;
+        WithNewIdentity(fixture, answerer, [&](QDialog& dialog) {
+            QCOMPARE(dialog.focusWidget(), NameField(dialog));
+            NameField(dialog)->selectAll();
+            QTest::keyClicks(NameField(dialog), QStringLiteral("alice"));
+            QTest::keyClick(NameField(dialog), Qt::Key_Return);
+            QCOMPARE(NameField(dialog)->text(), QStringLiteral("alice"));
+            QVERIFY(desk::IsPublicKeyHex(KeyField(dialog)->text()));
+
+            // Enter on a button that has the focus clicks that button.
+            NameField(dialog)->setText(QStringLiteral("bob"));
+            auto* close = Child<QPushButton>(dialog, QStringLiteral("GenerateClose1"));
+            close->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(close, Qt::Key_Return);
+            openAfterClose = dialog.isVisible();
+        });
+        QVERIFY(!openAfterClose);
+        QCOMPARE(answerer.shown, QStringList());
+        QCOMPARE(StoreEntries(fixture), QStringList{QStringLiteral("alice")});
     }
 
     void refusesANameListedInAnyLetterCase()

@@ -66,7 +66,7 @@ protected:
     }
 
     // A showing in which whileOpen runs. If whileOpen leaves the box open (a
-    // failed step), Esc closes it so the run never hangs.
+    // failed step), the window system's close ends it so the run never hangs.
     QString ShowModal(int kind, const QString& text, const std::function<void()>& whileOpen)
     {
         bool ran = false;

@@ -227,9 +227,15 @@ private slots:
         QTest::newRow("right button") << 2 << "right" << 2 << true;
         QTest::newRow("first button of prompt") << 21 << "first" << 1 << true;
         QTest::newRow("window system close") << 2 << "close" << 2 << false;
-        QTest::newRow("Esc") << 2 << "esc" << 2 << false;
-        QTest::newRow("Esc in prompt") << 21 << "esc" << 2 << false;
         QTest::newRow("window system close, notice") << 1 << "close" << 2 << false;
+        // Keys, the same in every kind: Enter the first button, Esc the last.
+        QTest::newRow("Enter in notice") << 1 << "enter" << 1 << true;
+        QTest::newRow("Enter in question") << 2 << "enter" << 1 << true;
+        QTest::newRow("keypad Enter in question") << 2 << "keypad enter" << 1 << true;
+        QTest::newRow("Enter in prompt") << 21 << "enter" << 1 << true;
+        QTest::newRow("Esc in notice") << 1 << "esc" << 1 << true;
+        QTest::newRow("Esc") << 2 << "esc" << 2 << true;
+        QTest::newRow("Esc in prompt") << 21 << "esc" << 2 << true;
     }
 
     void modalAnswers()
@@ -257,6 +263,11 @@ private slots:
                 box_->windowHandle()->close();
             else if (how == "esc")
                 QTest::keyClick(box_->focusWidget() ? box_->focusWidget() : box_, Qt::Key_Escape);
+            else if (how == "enter")
+                QTest::keyClick(box_->focusWidget() ? box_->focusWidget() : box_, Qt::Key_Return);
+            else if (how == "keypad enter")
+                QTest::keyClick(box_->focusWidget() ? box_->focusWidget() : box_, Qt::Key_Enter,
+                                Qt::KeypadModifier);
         });
 
         QVERIFY(modal);
@@ -272,22 +283,22 @@ private slots:
         QCOMPARE(Part<QLabel>("CentralMsgBxLabelLabelWarning")->text(), desk::kMessageBoxTitle);
     }
 
-    void buttonsTakeNoFocusAndEnterOnlyWorksInField()
+    void buttonsTakeNoFocusAndOnlyEnterAndEscAnswer()
     {
         for (QPushButton* b : {Lone(), First(), Right()})
             QCOMPARE(b->focusPolicy(), Qt::NoFocus);
         QCOMPARE(Show1()->focusPolicy(), Qt::NoFocus);
 
-        bool openAfterEnter = false;
+        bool openAfterOtherKeys = false;
         ShowModal(2, QStringLiteral("Go on?"), [&] {
-            QTest::keyClick(box_, Qt::Key_Return);
-            QTest::keyClick(box_, Qt::Key_Enter);
             QTest::keyClick(box_, Qt::Key_Space);
-            openAfterEnter = box_->isVisible();
-            QTest::mouseClick(Right(), Qt::LeftButton);
+            QTest::keyClick(box_, Qt::Key_Tab);
+            QTest::keyClick(box_, Qt::Key_Y);
+            openAfterOtherKeys = box_->isVisible();
+            QTest::keyClick(box_, Qt::Key_Return);
         });
-        QVERIFY(openAfterEnter);
-        QCOMPARE(box_->MsgBxResult(), 2);
+        QVERIFY(openAfterOtherKeys);
+        QCOMPARE(box_->MsgBxResult(), 1);
     }
 
     void passwordPromptMaskShowAndEnter()

@@ -98,8 +98,8 @@ public:
     // A user's answer to the product's message box.
     enum class Press {
         First,  // the lone button, or the first button of the pair
-        Second, // the right button of the pair (a lone button box: Esc)
-        Escape, // Esc: the box closes without a button
+        Second, // the right button of the pair (a lone button box: the close below)
+        Escape, // the window system's close: the box closes without a button
     };
 
     ModalAnswerer();
