@@ -4,6 +4,8 @@
 // them for tests and impatient users.
 #pragma once
 
+#include <functional>
+
 namespace desk {
 
 constexpr int kPauseAfterRunMs = 1500;
@@ -17,5 +19,13 @@ void SetPauseScale(double scale);
 void LoadPauseScale();
 // Blocks the calling (UI) thread for ms x scale; no events are processed.
 void Pause(int ms);
+
+namespace detail {
+// Told of each Pause with the ms asked for, before the scale (also at
+// scale 0), so tests count the pauses a flow takes without timing them.
+// An empty observer ends the telling.
+using PauseObserver = std::function<void(int ms)>;
+void SetPauseObserver(PauseObserver observer);
+} // namespace detail
 
 } // namespace desk
