@@ -1,5 +1,6 @@
-// The fixed pauses of the flows (1500 ms after a seal or open run and each
-// file output; 1000 and 500 ms in Send/Retrieve), all from here. The setting
+// The fixed pauses of the flows (1500 ms after a seal run, the open run
+// that opened the message, and each file output; 1000 and 500 ms in
+// Send/Retrieve), all from here. The setting
 // Pauses/Scale of sealdesk.ini (a factor, default 1.0) shortens or lengthens
 // them for tests and impatient users.
 #pragma once
