@@ -72,9 +72,10 @@ int LinkUnnamed(int fd, const QString& name)
 
 // A link the user made stays a link, and one to a name not there yet
 // creates that name.
-Replacement::Replacement(const QString& path, Links links)
+Replacement::Replacement(const QString& path, Links links, Sync sync)
     : path_(path),
-      target_(links == Links::Follow ? fileio::FollowLinks(path) : QFileInfo(path).absoluteFilePath())
+      target_(links == Links::Follow ? fileio::FollowLinks(path) : QFileInfo(path).absoluteFilePath()),
+      sync_(sync)
 {
     // An existing file keeps its mode; in a name that is replaced rather
     // than followed, a second name of another file (a hard link) lends it
@@ -114,7 +115,8 @@ void Replacement::Write(const void* data, std::size_t size)
 
 void Replacement::Commit()
 {
-    if (const int error = RunFlush(fd_.Get(), target_)) Fail(error);
+    if (sync_ == Sync::ToDisk)
+        if (const int error = RunFlush(fd_.Get(), target_)) Fail(error);
     // An unnamed temporary lives only while a descriptor holds it: a second
     // one keeps it past the checked close until it has its name.
     const bool unnamed = part_.isEmpty();
@@ -138,6 +140,7 @@ void Replacement::Commit()
     part_.clear();
     // In place: what is left to fail is only the folder's flush.
     committed_ = true;
+    if (sync_ == Sync::Checked) return;
     if (const int flushError = RunFlushDirectory(QFileInfo(target_).absolutePath()))
         throw FileError("write", path_, flushError);
 }
@@ -159,16 +162,16 @@ int Replacement::NameTheTemporary(int fd)
     }
 }
 
-void ReplaceFile(const QString& path, const void* data, std::size_t size, Links links)
+void ReplaceFile(const QString& path, const void* data, std::size_t size, Links links, Sync sync)
 {
-    Replacement replacement(path, links);
+    Replacement replacement(path, links, sync);
     replacement.Write(data, size);
     replacement.Commit();
 }
 
-void ReplaceFile(const QString& path, const QByteArray& bytes, Links links)
+void ReplaceFile(const QString& path, const QByteArray& bytes, Links links, Sync sync)
 {
-    ReplaceFile(path, bytes.constData(), static_cast<std::size_t>(bytes.size()), links);
+    ReplaceFile(path, bytes.constData(), static_cast<std::size_t>(bytes.size()), links, sync);
 }
 
 } // namespace desk::durable

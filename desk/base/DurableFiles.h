@@ -1,7 +1,8 @@
 // The durable replacement of a whole file: a failure or a kill leaves the
-// old file whole (key boxes, settings, command files, files the user saves
-// to). Its steps are the checked steps of FileSteps.h, through the fault
-// seam there.
+// old file whole (key boxes, settings, files the user saves to). Its steps
+// are the checked steps of FileSteps.h, through the fault seam there. The
+// command files, rewritten before every use, take the same steps but are
+// not forced to disk (Sync::Checked).
 #pragma once
 
 #include "base/FileSteps.h"
@@ -19,6 +20,13 @@ enum class Links {
     Replace, // the link itself is replaced by the file (a work or command file)
 };
 
+// Whether a replacement is put on disk before it counts as done.
+enum class Sync {
+    ToDisk,  // the file and its folder flushed (fsync): a crash keeps it
+    Checked, // every write and the close checked, nothing flushed: a scratch
+             // file that is written anew before every use (a command file)
+};
+
 // Replaces the file's content by bytes so that the old content stays whole
 // until the new one is on disk: a temporary file in the same folder is
 // written, every write, the flush and the close checked, flushed to disk
@@ -27,9 +35,13 @@ enum class Links {
 // "Unable to write file" naming path. A new file gets mode 0600, an
 // existing one keeps its mode; a link is followed to the file it names
 // unless links says Replace. The temporary's name is short (".part-" and a
-// random suffix), so every name the folder takes can be replaced.
-void ReplaceFile(const QString& path, const void* data, std::size_t size, Links links = Links::Follow);
-void ReplaceFile(const QString& path, const QByteArray& bytes, Links links = Links::Follow);
+// random suffix), so every name the folder takes can be replaced. With
+// Sync::Checked neither the temporary nor the folder is flushed: the file
+// is still the old one or the whole new one, never part of one.
+void ReplaceFile(const QString& path, const void* data, std::size_t size, Links links = Links::Follow,
+                 Sync sync = Sync::ToDisk);
+void ReplaceFile(const QString& path, const QByteArray& bytes, Links links = Links::Follow,
+                 Sync sync = Sync::ToDisk);
 
 // The steps of ReplaceFile for content that comes in pieces and is never
 // held whole (a file the user chose to save to, of any size): the
@@ -41,7 +53,7 @@ void ReplaceFile(const QString& path, const QByteArray& bytes, Links links = Lin
 // naming the path given.
 class Replacement {
 public:
-    explicit Replacement(const QString& path, Links links = Links::Follow);
+    explicit Replacement(const QString& path, Links links = Links::Follow, Sync sync = Sync::ToDisk);
     ~Replacement();
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;
@@ -63,6 +75,7 @@ private:
     QString target_; // the file replaced
     QString part_;   // the temporary's name; empty while it has none
     UniqueFd fd_;
+    Sync sync_;
     bool committed_ = false;
 
     // Gives the unnamed temporary the target's name (a new file) or a

@@ -5,12 +5,19 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace desk {
 
 namespace {
 
 double gScale = 1.0;
+
+detail::PauseObserver& Observer()
+{
+    static detail::PauseObserver observer;
+    return observer;
+}
 
 // Above this a pause would outlast any use (1500 ms x 1000 = 25 minutes).
 constexpr double kMaxScale = 1000.0;
@@ -39,8 +46,14 @@ void LoadPauseScale()
     SetPauseScale(scale);
 }
 
+void detail::SetPauseObserver(PauseObserver observer)
+{
+    Observer() = std::move(observer);
+}
+
 void Pause(int ms)
 {
+    if (Observer()) Observer()(ms);
     const double scaled = std::round(static_cast<double>(ms) * gScale);
     if (!(scaled >= 1.0)) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long long>(scaled)));

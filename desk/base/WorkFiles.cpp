@@ -146,7 +146,9 @@ void WriteWorkFile(const QString& path, const QByteArray& bytes)
 
 void WriteCommandFile(const QString& path, const QString& line)
 {
-    durable::ReplaceFile(path, line.toUtf8(), durable::Links::Replace);
+    // Written anew before every run and scrubbed at the close: checked,
+    // not flushed to disk.
+    durable::ReplaceFile(path, line.toUtf8(), durable::Links::Replace, durable::Sync::Checked);
 }
 
 qint64 WorkFileSize(const QString& path)

@@ -66,7 +66,8 @@ QByteArray ReadWorkFile(const QString& path);
 void WriteWorkFile(const QString& path, const QByteArray& bytes);
 
 // Replaces the file by the line exactly, with no line end (0600 when
-// created), through durable::ReplaceFile: the file is the old command or the
+// created), through durable::ReplaceFile with Sync::Checked (every write and
+// the close checked, no flush to disk): the file is the old command or the
 // whole new one, never part of one. A link in its place is replaced, its
 // target left alone. Throws DeskError naming the file when it
 // cannot be written; the caller then runs nothing, as the file holds an

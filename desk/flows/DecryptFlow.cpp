@@ -155,8 +155,10 @@ bool DecryptFlow::OpenWithSomePair(StatusPanel& status)
             status.Show(kDecryptingStatus);
             StepProgress progress(status, kDecryptingStatus, true);
             const int exitStatus = RunReceive([&] { progress.Update(WorkFileSize(message), expected); });
-            Pause(kPauseAfterRunMs);
+            // The fixed pause is the opening run's; a pair that opened
+            // nothing goes on to the next at once.
             if (WorkFileSize(message) > 0) {
+                Pause(kPauseAfterRunMs);
                 keysLine_ = DecryptKeysLine(identity, peer);
                 opened_ = true;
                 // Chunks opened, then one failed (damaged, cut short or

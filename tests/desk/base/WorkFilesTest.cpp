@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -85,9 +86,21 @@ TEST_F(WorkFilesTest, CommandFileThatCannotBeWrittenIsAnErrorAndNeverHalfWritten
 {
     using durable::Step;
     const QString path = Path(workfile::kSealCommand);
+    // The steps of the write, each asking the seam: checked, but neither
+    // the file nor its folder is flushed to disk (it is written anew
+    // before every run).
+    std::vector<Step> asked;
+    durable::detail::SetFaultHook([&](Step step, const QString&) {
+        asked.push_back(step);
+        return 0;
+    });
+    WriteCommandFile(path, kNewCommand);
+    durable::detail::SetFaultHook({});
+    EXPECT_EQ(asked, (std::vector<Step>{Step::Create, Step::Write, Step::Close, Step::Rename}));
+
     // Each step of the write fails in turn: the older command stays whole
     // (never a part of the new one) and no temporary is left.
-    for (const Step step : {Step::Create, Step::Write, Step::Flush, Step::Close, Step::Rename}) {
+    for (const Step step : {Step::Create, Step::Write, Step::Close, Step::Rename}) {
         WriteBytes(path, kOlderCommand);
         ScopedFault fault(step, QStringLiteral("xseal.bat"), EIO);
         ExpectWriteError([&] { WriteCommandFile(path, kNewCommand); }, path, qt_error_string(EIO));

@@ -2,6 +2,7 @@
 #include "armour/ArmourLines.h"
 #include "base/DeskError.h"
 #include "base/ErrorTexts.h"
+#include "base/Pauses.h"
 #include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
 #include "flows/EncryptFlow.h"
@@ -14,6 +15,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -30,6 +34,24 @@ const QString& kOutputQuestion = kDecryptedOutputQuestion;
 const QString kDecryptingShown = QStringLiteral("status:") + kDecryptingStatus;
 // The note above a message alice sealed for bob, opened by bob.
 const QString kOpenedByBob = DecryptKeysLine("bob", "alice");
+
+// The pauses a flow takes while it lives, counted, not timed: each as
+// "<ms> after <n> runs", n the tool's runs in dir before it.
+class PausesTaken {
+public:
+    explicit PausesTaken(ProgramDirSandbox& dir)
+    {
+        detail::SetPauseObserver([this, &dir](int ms) {
+            taken.push_back(std::to_string(ms) + " after " + std::to_string(dir.ToolCalls().size()) +
+                            " runs");
+        });
+    }
+    ~PausesTaken() { detail::SetPauseObserver({}); }
+    PausesTaken(const PausesTaken&) = delete;
+    PausesTaken& operator=(const PausesTaken&) = delete;
+
+    std::vector<std::string> taken;
+};
 
 class DecryptFlowTest : public TwoProgramDirs {
 protected:
@@ -108,7 +130,11 @@ TEST_F(DecryptFlowTest, PairsAreTriedInListOrder)
                     workfile::kListKeys.toUtf8());
     d.Use();
     ui_.workArea = armour;
+    PausesTaken pauses(d);
     Run();
+    // The failed attempts go on at once: one pause, after the run that
+    // opened it (the listing and four attempts).
+    EXPECT_EQ(pauses.taken, std::vector<std::string>{std::to_string(kPauseAfterRunMs) + " after 5 runs"});
     EXPECT_EQ(d.ToolCalls(), QStringList({QStringLiteral("list"), QStringLiteral("open -from bob -to alice"),
                                           QStringLiteral("open -from dave -to alice"),
                                           QStringLiteral("open -from bob -to carol"),
@@ -139,7 +165,10 @@ TEST_F(DecryptFlowTest, GreetingAboveTheArmourFailsAfterEveryPair)
     b_.RecordToolCalls();
     const QString text = QStringLiteral("Hi Bob, here it is:\n") + armour_;
     ui_.workArea = text;
+    PausesTaken pauses(b_);
     Run();
+    // No pair opened it: no pause after any attempt.
+    EXPECT_EQ(pauses.taken, std::vector<std::string>());
     EXPECT_EQ(b_.ToolCalls().size(), 1 + 2); // the listing, then bob/alice and bob2/alice
     EXPECT_EQ(ui_.Shown(), QStringList({kNotFound}));
     EXPECT_EQ(ui_.workArea, text);
