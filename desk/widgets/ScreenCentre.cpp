@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QWidget>
 #include <QWindow>
 
@@ -31,7 +32,9 @@ QScrollArea* WrapInScrollArea(QWidget& window, QSize design)
     content->setObjectName(kContentName);
     content->setFixedSize(design);
     content->setAutoFillBackground(true);
-    for (QObject* object : window.children()) {
+    // A copy: each move takes the child out of the list.
+    const QObjectList children = window.children();
+    for (QObject* object : children) {
         auto* child = qobject_cast<QWidget*>(object);
         if (child == nullptr || child->isWindow()) continue;
         const bool hidden = child->isHidden();
@@ -171,8 +174,15 @@ void FitOnArea(QWidget& window, QSize design, const QMargins& frame, const QRect
     }
     if (scroll == nullptr) scroll = WrapInScrollArea(window, design);
     scroll->widget()->setFixedSize(design);
-    window.setFixedSize(fitted);
-    scroll->setGeometry(QRect(QPoint(), fitted));
+    // Room for the scroll bar across a side that is cut, where the area has
+    // it, so the other side need not scroll for the bar's sake.
+    const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+    const QSize room = FittedClientSize(design + QSize(bar, bar), frame, area);
+    QSize size = fitted;
+    if (size.width() < design.width()) size.setHeight(std::min(design.height() + bar, room.height()));
+    if (size.height() < design.height()) size.setWidth(std::min(design.width() + bar, room.width()));
+    window.setFixedSize(size);
+    scroll->setGeometry(QRect(QPoint(), size));
 }
 
 void CentreOnScreen(QWidget& window)

@@ -54,6 +54,14 @@ QStringList Misplaced(QWidget& window, const QString& what, QSize design)
         problems << what + QStringLiteral(" fits but scrolls");
     if (!fits && (scroll == nullptr || scroll->widget()->size() != design))
         problems << what + QStringLiteral(" does not fit and does not scroll its whole layout");
+    // Once it scrolls, no control is left behind, covered by the scroll area.
+    if (scroll != nullptr) {
+        for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child != scroll && !child->isWindow())
+                problems << QStringLiteral("%1: %2 left outside the scrolled layout")
+                                .arg(what, child->objectName());
+        }
+    }
     return problems;
 }
 
