@@ -42,7 +42,10 @@ NewIdentityDialog::NewIdentityDialog(QWidget* parent) : QDialog(parent)
     usersPublicKeys1_->setAccessibleName(NameFromLabel(kGeneratedPublicKeyLabel));
     usersPublicKeys1_->setReadOnly(true);
     usersPublicKeys1_->setFont(MonoFont(13, false, true));
-    SetTextColor(usersPublicKeys1_, palette().color(QPalette::Dark));
+    // The theme's dark 3D shadow colour, darkened where it would be too
+    // faint to read on the field.
+    SetTextColor(usersPublicKeys1_, ReadableText(palette().color(QPalette::Dark),
+                                                 usersPublicKeys1_->palette().color(QPalette::Base)));
 
     generate1_ = MakeButton(this, QStringLiteral("Generate1"), kGenerateCaption, QRect(202, 117, 72, 20));
     connect(generate1_, &QPushButton::clicked, this, &NewIdentityDialog::Generate1Click);

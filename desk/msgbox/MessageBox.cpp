@@ -6,6 +6,7 @@
 #include "widgets/Controls.h"
 #include "widgets/Drawing.h"
 #include "widgets/Looks.h"
+#include "widgets/ScreenCentre.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -284,13 +285,13 @@ void MessageBox::FormShow()
     okPanel_->setVisible(g.loneButton);
     okCancelPanel_->setVisible(!g.loneButton);
 
-    setFixedSize(g.box);
-    QRect area;
-    if (center_)
-        area = center_->window()->frameGeometry();
-    else if (const QScreen* screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    move(CentredOver(area, g.box));
+    // Centred over the main window, but never off the screen: where the box
+    // does not fit there, it scrolls.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect screenArea = screen != nullptr ? screen->availableGeometry() : QRect(QPoint(), g.box);
+    FitOnArea(*this, g.box, QMargins(), screenArea);
+    const QRect area = center_ ? center_->window()->frameGeometry() : screenArea;
+    move(KeptOnArea(CentredOver(area, size()), size(), QMargins(), screenArea));
 
     // Pointer onto the middle of the button row.
     const QPoint rowCentre = pos() + g.inner.topLeft() + g.pairPanel +

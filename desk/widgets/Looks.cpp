@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+
 namespace desk {
 
 namespace {
@@ -34,6 +37,42 @@ QFont MonoFont(int pixels, bool bold, bool italic)
     return MakeFont(QStringLiteral("Liberation Mono"), QFont::TypeWriter, pixels, bold, italic);
 }
 
+double ContrastRatio(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& color) {
+        const auto channel = [](double c) {
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        const QColor rgb = color.toRgb();
+        return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ReadableBackground(const QColor& text, const QColor& theme, const QColor& light)
+{
+    return ContrastRatio(text, theme) >= kReadableContrast ? theme : light;
+}
+
+QColor ReadableText(const QColor& text, const QColor& background)
+{
+    const QColor toward = ContrastRatio(Qt::black, background) >= ContrastRatio(Qt::white, background)
+                              ? QColor(Qt::black)
+                              : QColor(Qt::white);
+    QColor moved = text.toRgb();
+    // Steps of 1/32 of the way: the first readable one keeps the hue.
+    for (int step = 1; step <= 32 && ContrastRatio(moved, background) < kReadableContrast; ++step) {
+        const double t = step / 32.0;
+        const QColor from = text.toRgb();
+        moved = QColor::fromRgbF(float(from.redF() + (toward.redF() - from.redF()) * t),
+                                 float(from.greenF() + (toward.greenF() - from.greenF()) * t),
+                                 float(from.blueF() + (toward.blueF() - from.blueF()) * t));
+    }
+    return moved;
+}
+
 void SetBackground(QWidget* widget, const QColor& color)
 {
     QPalette palette = widget->palette();
@@ -57,6 +96,8 @@ void SetTextColor(QWidget* widget, const QColor& color)
         palette.setColor(group, QPalette::WindowText, color);
         palette.setColor(group, QPalette::Text, color);
         palette.setColor(group, QPalette::ButtonText, color);
+        palette.setColor(group, QPalette::Base,
+                         ReadableBackground(color, palette.color(group, QPalette::Base), kLightFieldBase));
     }
     widget->setPalette(palette);
 }

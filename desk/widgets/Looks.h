@@ -32,6 +32,14 @@ inline const QColor kStatusYellow{0xFF, 0xFF, 0x00};
 // The File button's caption while file mode is on and off.
 inline const QColor kFileModeOnColor{0xFF, 0x00, 0x00};
 inline const QColor kFileModeOffColor = kNavy;
+// The light palette's faces that fixed field texts are made for: a field's
+// base and the light 3D elements (an unlocked key box). They stand in for
+// the theme's where the theme's would leave a fixed text unreadable.
+inline const QColor kLightFieldBase{0xFF, 0xFF, 0xFF};
+inline const QColor kLightMidlight{0xCA, 0xCA, 0xCA};
+// The least contrast ratio of a text to its background (WCAG AA).
+inline constexpr double kReadableContrast = 4.5;
+
 // The woven texture behind the key boxes: its ground and its two threads.
 inline const QColor kStripGroundColor{0xF1, 0xEC, 0xCB};
 inline const QColor kStripWeftColor{0xE9, 0xE2, 0xBA};
@@ -57,12 +65,23 @@ QFont SansFont(int pixels, bool bold = false, bool italic = false);
 // The monospaced face, falling back to the system's monospace font.
 QFont MonoFont(int pixels, bool bold = false, bool italic = false);
 
+// The contrast ratio of two colours (WCAG 2: from 1, equal, to 21).
+double ContrastRatio(const QColor& a, const QColor& b);
+// The theme's background when text is readable on it, else the light one.
+QColor ReadableBackground(const QColor& text, const QColor& theme, const QColor& light);
+// text itself when it is readable on background, else text moved toward
+// black (or white, on a dark background) just far enough to be.
+QColor ReadableText(const QColor& text, const QColor& background);
+
 // Sets the background of a form or panel (palette Window, filled).
 void SetBackground(QWidget* widget, const QColor& color);
 // Sets the background of a text field (palette Base, in every state).
 void SetFieldBackground(QWidget* widget, const QColor& color);
 // Sets the text colour of a label, check box or field (palette
-// WindowText/Text/ButtonText).
+// WindowText/Text/ButtonText), and with it a field background (Base) the
+// text is readable on: the widget's own when it is, else the light
+// palette's base colour, so a dark theme never puts a fixed text on a dark
+// field.
 void SetTextColor(QWidget* widget, const QColor& color);
 
 // Gives a push button the product's gradient look: navy border, gradient

@@ -116,8 +116,14 @@ void KeyStrip::Relayout()
 
 void KeyStrip::LockKeyBoxes(bool locked)
 {
-    const QColor background = locked ? QApplication::palette(memoUserPeers_[0]).color(QPalette::Base)
-                                     : QApplication::palette().color(QPalette::Midlight);
+    // The theme's field and light 3D colours, unless the boxes' fixed text
+    // is unreadable on them (a dark theme): then the light palette's.
+    const QColor background =
+        locked ? ReadableBackground(kCaptionColor,
+                                    QApplication::palette(memoUserPeers_[0]).color(QPalette::Base),
+                                    kLightFieldBase)
+               : ReadableBackground(kCaptionColor, QApplication::palette().color(QPalette::Midlight),
+                                    kLightMidlight);
     for (KeyBox* box : memoUserPeers_) {
         SetFieldBackground(box, background);
         box->SetReadOnlyAsked(locked);
