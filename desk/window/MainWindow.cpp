@@ -346,7 +346,9 @@ void MainWindow::MemoUserPeer1Click(const QString& keyLine)
 
 void MainWindow::RtnData1Click()
 {
-    undoCopy_.Restore(Ui());
+    // The field's own history keeps what the restoring replaced (typed text
+    // before anything was kept among it): one Ctrl+Z brings it back.
+    workArea_->ReplaceTextUndoably(undoCopy_.Text());
 }
 
 void MainWindow::WindowToFile1Click()
