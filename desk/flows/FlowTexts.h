@@ -91,6 +91,11 @@ inline const QString kUncleanEndNotice = QStringLiteral("There is an indication 
 inline const QString kStartPasswordPrompt = QStringLiteral("C*Enter password or Cancel.");
 inline const QString kInvalidPasswordQuestion = QStringLiteral("C*Invalid password!");
 inline const QString kClosePasswordPrompt = QStringLiteral("C*Enter password in box or Cancel.");
+// The close's password asked a second time, and the two not alike.
+inline const QString kConfirmPasswordPrompt =
+    QStringLiteral("C*Enter the password again to confirm it or Cancel.");
+inline const QString kPasswordsDifferNotice =
+    QStringLiteral("C*The passwords are not the same!  Enter the password again.");
 // %1 the entries' names, one a line.
 inline const QString kSkippedEntriesNotice =
     QStringLiteral("The keys are restored. These entries of the key archive\r"
