@@ -141,6 +141,10 @@ private:
 
     // True when the window may close; every failure has been reported.
     bool FormCloseQuery(CloseStart start);
+    // Runs an operation's work guarded, as the stage Operating: a user's
+    // close that comes while it runs waits, and the close runs once it has
+    // ended.
+    void RunOperation(const std::function<void()>& work);
     // What SetLinks gave; throws std::logic_error before it was called.
     const Links& Linked() const;
 

@@ -328,6 +328,8 @@ TEST(OutcomeOfEndTest, EveryStageWithEachKindOfEnd)
         // waits: the session's end must seal them again.
         {RunStage::KeysRestored, "KeysRestored", EndOutcome::Ignore, EndOutcome::RunClose},
         {RunStage::Running, "Running", EndOutcome::RunClose, EndOutcome::RunClose},
+        {RunStage::Operating, "Operating", EndOutcome::AfterThisOperation, EndOutcome::RunClose},
+        {RunStage::OperatingCloseWaiting, "OperatingCloseWaiting", EndOutcome::Ignore, EndOutcome::RunClose},
         {RunStage::ClosingByUser, "ClosingByUser", EndOutcome::Ignore, EndOutcome::AfterThisClose},
         {RunStage::ClosingByUserEndWaiting, "ClosingByUserEndWaiting", EndOutcome::Ignore,
          EndOutcome::Ignore},
