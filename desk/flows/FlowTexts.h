@@ -66,6 +66,11 @@ inline const QString kIdentityNotCreatedNotice = QStringLiteral("C*User Identity
 inline const QString kInputMissingNotice = QStringLiteral("C*Required input missing!  Import canceled.");
 inline const QString kKeyLengthNotice =
     QStringLiteral("C*Invalid key - length not equal 64!  Import canceled.");
+// A name or a key of characters the tool does not take.
+inline const QString kPeerNameInvalidNotice =
+    QStringLiteral("C*Invalid name - only letters, digits, '-' and '_' allowed!  Import canceled.");
+inline const QString kKeyNotHexNotice =
+    QStringLiteral("C*Invalid key - only hexadecimal digits (0-9, a-f) allowed!  Import canceled.");
 // %1 the name or the key as typed.
 inline const QString kPeerNameExistsNotice =
     QStringLiteral("C*Peer Identity Key Name '%1' already exist!  Import canceled.");
