@@ -19,6 +19,7 @@
 #include "flows/UndoCopy.h"
 #include "flows/WindowToFile.h"
 #include "keys/KeyListSnapshot.h"
+#include "platform/CloseRequest.h"
 #include "transfer/TransferGesture.h"
 #include "widgets/ErrorReport.h"
 #include "widgets/Looks.h"
@@ -213,6 +214,9 @@ void MainWindow::EndSession()
         return;
     case EndOutcome::Ignore:
         return;
+    // A user's close only waits for an operation; a session's is never put
+    // off.
+    case EndOutcome::AfterThisOperation:
     case EndOutcome::RunClose:
         closeStart_ = CloseStart::BySessionEnd;
         close();
@@ -268,6 +272,10 @@ void MainWindow::RunOperation(const std::function<void()>& work)
         RunGuarded(this, work);
         return;
     }
+    if (!closeWatch_ && windowHandle() != nullptr)
+        closeWatch_ = std::make_unique<CloseRequestWatch>(*windowHandle(), [this] {
+            if (stage_ == RunStage::Operating) stage_ = RunStage::OperatingCloseWaiting;
+        });
     stage_ = RunStage::Operating;
     RunGuarded(this, work);
     // A session's end that ran the close meanwhile left its own stage.

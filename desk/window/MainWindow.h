@@ -26,6 +26,8 @@ class QPushButton;
 
 namespace desk {
 
+class CloseRequestWatch;
+
 class AddPeerDialog;
 class ClickLabel;
 class KeyDirectorySteps;
@@ -218,6 +220,10 @@ private:
     RunStage stage_ = RunStage::NotActivated;
     // Set by EndSession for the close() it calls.
     CloseStart closeStart_ = CloseStart::ByUser;
+    // The window manager's close requests during an operation, which the
+    // toolkit drops when a box of the operation takes them (made by the
+    // first operation).
+    std::unique_ptr<CloseRequestWatch> closeWatch_;
 };
 
 } // namespace desk
