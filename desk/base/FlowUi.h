@@ -47,10 +47,11 @@ public:
     // written): a critical box with the text, which names the file.
     virtual void ReportError(const QString& text) = 0;
 
-    // ---- file choosers: initial folder the program directory, default
-    // extension "*.*", no filter. Empty when cancelled.
+    // ---- file choosers: initial folder FileChooserFolder(), default
+    // extension "*.*", no filter. Empty when cancelled. The save chooser
+    // offers suggestedName (a name without a folder; empty offers none).
     virtual QString ChooseFileToOpen() = 0;
-    virtual QString ChooseFileToSave() = 0;
+    virtual QString ChooseFileToSave(const QString& suggestedName) = 0;
 
     // ---- status panel (MessagePanal1), painted before the window blocks.
     virtual void ShowStatus(const QString& caption) = 0;

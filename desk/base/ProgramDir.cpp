@@ -8,6 +8,7 @@ namespace desk {
 namespace {
 
 QString gProgramDir;
+QString gFileChooserFolder;
 
 QString WithSlash(const QString& dir)
 {
@@ -37,6 +38,16 @@ void SetProgramDir(const QString& dir)
 QString ProgramPath(const QString& relative)
 {
     return ProgramDir() + relative;
+}
+
+QString FileChooserFolder()
+{
+    return gFileChooserFolder.isEmpty() ? ProgramDir() : gFileChooserFolder;
+}
+
+void SetFileChooserFolder(const QString& folder)
+{
+    gFileChooserFolder = folder.isEmpty() ? QString() : WithSlash(folder);
 }
 
 } // namespace desk

@@ -16,4 +16,10 @@ void SetProgramDir(const QString& dir);
 // ProgramDir() + relative, e.g. ProgramPath("System/xlist.bat").
 QString ProgramPath(const QString& relative);
 
+// The folder the file choosers open in: the program directory, unless
+// start-up set another (an installed copy's program directory is a hidden
+// folder of work files, not where the user keeps files). Empty resets it.
+QString FileChooserFolder();
+void SetFileChooserFolder(const QString& folder);
+
 } // namespace desk

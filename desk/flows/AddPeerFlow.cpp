@@ -42,6 +42,14 @@ void AddPeerFlow::Import(AddPeerFields& fields)
         Refuse(kKeyLengthNotice);
         return;
     }
+    if (!IsKeyName(name)) {
+        Refuse(kPeerNameInvalidNotice);
+        return;
+    }
+    if (!IsPublicKeyHex(key)) {
+        Refuse(kKeyNotHexNotice);
+        return;
+    }
     const auto commandLine = AddPeerCommandLine(name, key);
     if (!commandLine) return;
 

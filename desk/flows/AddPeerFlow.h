@@ -1,8 +1,8 @@
 // Import of the add peer dialog, without its widgets: the checks in their
-// order with a refusal box each, System/xaddpeer.bat, and a second listing
-// that confirms the import. The dialog hands in its two fields and shows
-// them again afterwards; they keep their text except after a confirmed
-// import.
+// order with a refusal box each (the fields filled, the key's length, the
+// name's and the key's characters, the name and the key not listed yet), System/xaddpeer.bat, and a second
+// listing that confirms the import. The dialog hands in its two fields and shows them again afterwards; they
+// keep their text except after a confirmed import.
 #pragma once
 
 #include <QString>

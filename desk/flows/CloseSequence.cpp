@@ -82,6 +82,12 @@ EndOutcome OutcomeOfEnd(RunStage stage, EndKind kind)
         return bySession ? EndOutcome::RunClose : EndOutcome::Ignore;
     case RunStage::Running:
         return EndOutcome::RunClose;
+    case RunStage::Operating:
+        // Never a close in the middle of the operation's steps, nor is the
+        // user's lost: it waits for the operation's end.
+        return bySession ? EndOutcome::RunClose : EndOutcome::AfterThisOperation;
+    case RunStage::OperatingCloseWaiting:
+        return bySession ? EndOutcome::RunClose : EndOutcome::Ignore;
     case RunStage::ClosingByUser:
         return bySession ? EndOutcome::AfterThisClose : EndOutcome::Ignore;
     case RunStage::ClosingByUserEndWaiting:

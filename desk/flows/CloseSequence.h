@@ -33,6 +33,11 @@ enum class RunStage {
     KeysRestored,
     // The key boxes loaded (or held unloaded): the run's ordinary life.
     Running,
+    // An operation of the window (encrypt, decrypt, a tool run) is under
+    // way: its steps process pending events while the tool runs.
+    Operating,
+    // The same, and a user's close came during it.
+    OperatingCloseWaiting,
     // A close the user started is under way.
     ClosingByUser,
     // The same, and a session's end came during it.
@@ -58,6 +63,9 @@ enum class EndOutcome {
     // Waits for the user's close under way: accepted, the program ends;
     // refused, the session's close follows at once.
     AfterThisClose,
+    // A user's close during an operation: held until the operation ends,
+    // then the whole close runs as for a close asked then.
+    AfterThisOperation,
     // Nothing: the close under way ends the run, or (for a user's close) a
     // start-up step's box waits on its answer.
     Ignore,

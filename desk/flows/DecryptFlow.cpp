@@ -104,7 +104,7 @@ bool DecryptFlow::TakeArmour(bool fileMode, StatusPanel& status)
 {
     const QString armour = ProgramPath(workfile::kMessageIn);
     if (fileMode) {
-        if (!TakeFileToWorkOn(ui_, status, kDecryptFileQuestion, armour)) return false;
+        if (!TakeFileToWorkOn(ui_, status, kDecryptFileQuestion, armour, &chosenFile_)) return false;
         written_.Add(armour);
         return true;
     }
@@ -123,7 +123,8 @@ bool DecryptFlow::TakeArmour(bool fileMode, StatusPanel& status)
 std::optional<QString> DecryptFlow::OutputMessage(bool fileMode, StatusPanel& status)
 {
     if (!fileMode) return MessageText();
-    const OutputChoice output = AskFileOrWindow(ui_, status, kDecryptedOutputQuestion);
+    const OutputChoice output =
+        AskFileOrWindow(ui_, status, kDecryptedOutputQuestion, SuggestedOpenedName(chosenFile_));
     if (output.to == OutputChoice::To::Nowhere) return std::nullopt;
     if (output.to == OutputChoice::To::Window) return MessageText();
     {

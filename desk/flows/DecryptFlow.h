@@ -55,6 +55,9 @@ private:
 
     FlowUi& ui_;
     QString keysLine_;
+    // In file mode, the file picked to open: its name is offered for the
+    // result.
+    QString chosenFile_;
     bool opened_ = false;
     bool partly_ = false;
     WrittenWorkFiles written_;

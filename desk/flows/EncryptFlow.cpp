@@ -83,7 +83,8 @@ QString EncryptFlow::WorkAreaMessage()
 bool EncryptFlow::TakeMessage(bool fileMode, const QString& text, StatusPanel& status)
 {
     if (fileMode) {
-        if (!TakeFileToWorkOn(ui_, status, kEncryptFileQuestion, ProgramPath(workfile::kMessageOut)))
+        if (!TakeFileToWorkOn(ui_, status, kEncryptFileQuestion, ProgramPath(workfile::kMessageOut),
+                              &chosenFile_))
             return false;
         written_.Add(ProgramPath(workfile::kMessageOut));
         return true;
@@ -192,7 +193,8 @@ void EncryptFlow::ShowArmour()
 
 bool EncryptFlow::OutputArmour(StatusPanel& status)
 {
-    const OutputChoice output = AskFileOrWindow(ui_, status, kEncryptedOutputQuestion);
+    const OutputChoice output =
+        AskFileOrWindow(ui_, status, kEncryptedOutputQuestion, SuggestedSealedName(chosenFile_));
     if (output.to == OutputChoice::To::Nowhere) return false;
     if (output.to == OutputChoice::To::File) {
         status.Show(kOutputToFileStatus);

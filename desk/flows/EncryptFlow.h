@@ -67,6 +67,9 @@ private:
 
     FlowUi& ui_;
     UndoCopy& undo_;
+    // In file mode, the file picked to seal: its name is offered for the
+    // result.
+    QString chosenFile_;
     WrittenWorkFiles written_;
 };
 

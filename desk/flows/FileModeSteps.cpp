@@ -9,16 +9,21 @@
 #include "flows/StatusPanel.h"
 #include "flows/StepProgress.h"
 
+#include <QFileInfo>
+
 namespace desk {
 
 namespace {
 
+// The ending of a sealed file's name.
+const QString kSealedFileSuffix = QStringLiteral(".asc");
+
 // False when the chooser was cancelled. A file that cannot be copied (it
 // cannot be read, or the disk is full) throws its error, after what the
 // copy left of workFile is scrubbed.
-bool CopyChosenFile(FlowUi& ui, StatusPanel& status, const QString& workFile)
+bool CopyChosenFile(FlowUi& ui, StatusPanel& status, const QString& workFile, QString& chosen)
 {
-    const QString chosen = ui.ChooseFileToOpen();
+    chosen = ui.ChooseFileToOpen();
     if (chosen.isEmpty()) return false;
     StepProgress progress(status, kReadingFileStatus, false);
     try {
@@ -37,32 +42,51 @@ bool CopyChosenFile(FlowUi& ui, StatusPanel& status, const QString& workFile)
 
 } // namespace
 
-bool TakeFileToWorkOn(FlowUi& ui, StatusPanel& status, const QString& question, const QString& workFile)
+bool TakeFileToWorkOn(FlowUi& ui, StatusPanel& status, const QString& question, const QString& workFile,
+                      QString* chosen)
 {
     if (ui.Ask(question) != FlowUi::Answer::First) {
         ui.SwitchFileModeOff();
         return false;
     }
-    if (CopyChosenFile(ui, status, workFile)) return true;
+    QString file;
+    const bool copied = CopyChosenFile(ui, status, workFile, file);
+    if (chosen != nullptr) *chosen = copied ? file : QString();
+    if (copied) return true;
     ui.Notice(kOpenCanceledNotice);
     ui.SwitchFileModeOff();
     return false;
 }
 
-QString ChooseOutputFile(FlowUi& ui)
+QString SuggestedSealedName(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.isEmpty() ? QString() : name + kSealedFileSuffix;
+}
+
+QString SuggestedOpenedName(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (name.size() <= kSealedFileSuffix.size() || !name.endsWith(kSealedFileSuffix, Qt::CaseInsensitive))
+        return QString();
+    return name.chopped(kSealedFileSuffix.size());
+}
+
+QString ChooseOutputFile(FlowUi& ui, const QString& suggestedName)
 {
     for (;;) {
-        const QString chosen = ui.ChooseFileToSave();
+        const QString chosen = ui.ChooseFileToSave(suggestedName);
         if (chosen.isEmpty() || !IsOwnFile(chosen)) return chosen;
         ui.Notice(kOwnWorkFileNotice);
     }
 }
 
-OutputChoice AskFileOrWindow(FlowUi& ui, StatusPanel& status, const QString& question)
+OutputChoice AskFileOrWindow(FlowUi& ui, StatusPanel& status, const QString& question,
+                             const QString& suggestedName)
 {
     if (ui.Ask(question, {kFileCaption, kWindowCaption}) != FlowUi::Answer::First)
         return {OutputChoice::To::Window, QString()};
-    const QString chosen = ChooseOutputFile(ui);
+    const QString chosen = ChooseOutputFile(ui, suggestedName);
     if (!chosen.isEmpty()) return {OutputChoice::To::File, chosen};
     status.Hide();
     ui.Notice(kSaveCanceledNotice);

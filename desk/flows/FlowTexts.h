@@ -66,6 +66,11 @@ inline const QString kIdentityNotCreatedNotice = QStringLiteral("C*User Identity
 inline const QString kInputMissingNotice = QStringLiteral("C*Required input missing!  Import canceled.");
 inline const QString kKeyLengthNotice =
     QStringLiteral("C*Invalid key - length not equal 64!  Import canceled.");
+// A name or a key of characters the tool does not take.
+inline const QString kPeerNameInvalidNotice =
+    QStringLiteral("C*Invalid name - only letters, digits, '-' and '_' allowed!  Import canceled.");
+inline const QString kKeyNotHexNotice =
+    QStringLiteral("C*Invalid key - only hexadecimal digits (0-9, a-f) allowed!  Import canceled.");
 // %1 the name or the key as typed.
 inline const QString kPeerNameExistsNotice =
     QStringLiteral("C*Peer Identity Key Name '%1' already exist!  Import canceled.");
@@ -91,6 +96,11 @@ inline const QString kUncleanEndNotice = QStringLiteral("There is an indication 
 inline const QString kStartPasswordPrompt = QStringLiteral("C*Enter password or Cancel.");
 inline const QString kInvalidPasswordQuestion = QStringLiteral("C*Invalid password!");
 inline const QString kClosePasswordPrompt = QStringLiteral("C*Enter password in box or Cancel.");
+// The close's password asked a second time, and the two not alike.
+inline const QString kConfirmPasswordPrompt =
+    QStringLiteral("C*Enter the password again to confirm it or Cancel.");
+inline const QString kPasswordsDifferNotice =
+    QStringLiteral("C*The passwords are not the same!  Enter the password again.");
 // %1 the entries' names, one a line.
 inline const QString kSkippedEntriesNotice =
     QStringLiteral("The keys are restored. These entries of the key archive\r"

@@ -6,9 +6,19 @@
 #include "base/FlowUi.h"
 #include "flows/FlowTexts.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace desk {
+
+namespace {
+
+bool SameBytes(const SecretBytes& one, const SecretBytes& other)
+{
+    return one.size() == other.size() && std::equal(one.data(), one.data() + one.size(), other.data());
+}
+
+} // namespace
 
 KeyDirectorySteps::KeyDirectorySteps(FlowUi& ui, KeyArchive archive) : ui_(ui), archive_(std::move(archive))
 {
@@ -65,15 +75,28 @@ KeyDirectorySteps::Close KeyDirectorySteps::AtClose(bool encryptKeys)
             Seal();
             return Close::Done;
         }
+        // No password remembered: the one typed now is new and becomes the
+        // only way back to the keys, so it is typed twice.
         ui_.MaskPasswordField();
-        if (ui_.AskPassword(kClosePasswordPrompt, password_) != FlowUi::Answer::First) {
-            password_.Clear();
-            ui_.Notice(kNotEncryptedNotice);
-            return Close::Uncheck;
-        }
+        if (ui_.AskPassword(kClosePasswordPrompt, password_) != FlowUi::Answer::First) return CancelAtClose();
         // A blank password asks again.
+        if (password_.IsBlank()) continue;
+        SecretBytes again;
+        ui_.MaskPasswordField();
+        if (ui_.AskPassword(kConfirmPasswordPrompt, again) != FlowUi::Answer::First) return CancelAtClose();
+        if (!SameBytes(password_, again)) {
+            password_.Clear();
+            ui_.Notice(kPasswordsDifferNotice);
+        }
     }
     return Close::Done;
+}
+
+KeyDirectorySteps::Close KeyDirectorySteps::CancelAtClose()
+{
+    password_.Clear();
+    ui_.Notice(kNotEncryptedNotice);
+    return Close::Uncheck;
 }
 
 void KeyDirectorySteps::Seal()

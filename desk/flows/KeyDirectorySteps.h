@@ -38,7 +38,9 @@ public:
     // clean-up failures, the skipped entries): from then on any end of the
     // run must seal them again.
     StartUp AtStartUp(bool encryptKeys, const std::function<void()>& keysRestored = {});
-    // At the close, while "Encrypt Keys" is checked. Throws DeskError when
+    // At the close, while "Encrypt Keys" is checked. A password not
+    // remembered is asked for and then asked again to confirm it; a
+    // mismatch is told and both are asked again. Throws DeskError when
     // the directory could not be sealed; it then stays plain and the
     // password stays remembered.
     Close AtClose(bool encryptKeys);
@@ -51,6 +53,8 @@ public:
 
 private:
     void Seal();
+    // A prompt of the close cancelled: nothing is sealed.
+    Close CancelAtClose();
 
     FlowUi& ui_;
     KeyArchive archive_;

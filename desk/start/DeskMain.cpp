@@ -44,6 +44,8 @@ int RunDesk(int argc, char* argv[], const std::function<void(MainWindow&)>& befo
 
     try {
         SetProgramDir(PrepareProgramDir(QCoreApplication::applicationDirPath()));
+        SetFileChooserFolder(
+            UserFilesFolder(DetectProgramLayout(QCoreApplication::applicationDirPath()), ProgramDir()));
     } catch (const DeskError& error) {
         // Said on standard error too, for a start from a terminal or a
         // script; the program ends here, before its window.

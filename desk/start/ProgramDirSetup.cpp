@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstdio>
@@ -215,6 +216,14 @@ void PrepareUserProgramDir(const ProgramLayout& layout, const QString& dir)
     CopyMissing(layout.shippedData, folder);
     for (const QString& program : LinkedPrograms())
         LinkProgram(layout.programFiles + program, folder + program);
+}
+
+QString UserFilesFolder(const ProgramLayout& layout, const QString& programDir)
+{
+    if (layout.kind == ProgramKind::Portable) return programDir;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
 }
 
 QString PrepareProgramDir(const QString& programFiles)

@@ -62,6 +62,12 @@ QString ChooseProgramDir(const ProgramLayout& layout, const QString& xdgDataHome
 // refused; what was made stays.
 void PrepareUserProgramDir(const ProgramLayout& layout, const QString& dir);
 
+// The folder the file choosers open in: a portable copy's program
+// directory, where its user keeps files; for an installed copy, whose
+// program directory is a hidden folder of work files, the user's documents
+// folder when there is one, else the home folder.
+QString UserFilesFolder(const ProgramLayout& layout, const QString& programDir);
+
 // The program directory of this run, ready for use: for an installed copy
 // the per-user one, prepared and named on standard error. Throws DeskError,
 // also when the environment names the folder in bytes that are not UTF-8.

@@ -19,6 +19,7 @@
 #include "flows/UndoCopy.h"
 #include "flows/WindowToFile.h"
 #include "keys/KeyListSnapshot.h"
+#include "platform/CloseRequest.h"
 #include "transfer/TransferGesture.h"
 #include "widgets/ErrorReport.h"
 #include "widgets/Looks.h"
@@ -213,6 +214,9 @@ void MainWindow::EndSession()
         return;
     case EndOutcome::Ignore:
         return;
+    // A user's close only waits for an operation; a session's is never put
+    // off.
+    case EndOutcome::AfterThisOperation:
     case EndOutcome::RunClose:
         closeStart_ = CloseStart::BySessionEnd;
         close();
@@ -228,9 +232,13 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     // A session's end asked the table already, in EndSession.
     const CloseStart start = std::exchange(closeStart_, CloseStart::ByUser);
-    if (start == CloseStart::ByUser && OutcomeOfEnd(stage_, EndKind::UserClose) != EndOutcome::RunClose) {
-        event->ignore();
-        return;
+    if (start == CloseStart::ByUser) {
+        const EndOutcome outcome = OutcomeOfEnd(stage_, EndKind::UserClose);
+        if (outcome == EndOutcome::AfterThisOperation) stage_ = RunStage::OperatingCloseWaiting;
+        if (outcome != EndOutcome::RunClose) {
+            event->ignore();
+            return;
+        }
     }
     const RunStage before = stage_;
     stage_ = start == CloseStart::ByUser ? RunStage::ClosingByUser : RunStage::ClosingBySessionEnd;
@@ -256,6 +264,25 @@ bool MainWindow::FormCloseQuery(CloseStart start)
     const bool done = Linked().close.Run(start);
     Linked().ui.SetUnattended(false);
     return done;
+}
+
+void MainWindow::RunOperation(const std::function<void()>& work)
+{
+    if (stage_ != RunStage::Running) {
+        RunGuarded(this, work);
+        return;
+    }
+    if (!closeWatch_ && windowHandle() != nullptr)
+        closeWatch_ = std::make_unique<CloseRequestWatch>(*windowHandle(), [this] {
+            if (stage_ == RunStage::Operating) stage_ = RunStage::OperatingCloseWaiting;
+        });
+    stage_ = RunStage::Operating;
+    RunGuarded(this, work);
+    // A session's end that ran the close meanwhile left its own stage.
+    const bool closeWaiting = stage_ == RunStage::OperatingCloseWaiting;
+    if (stage_ == RunStage::Operating || closeWaiting) stage_ = RunStage::Running;
+    // Outside this handler, as a close asked now.
+    if (closeWaiting) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 // ---- handlers ----------------------------------------------------------------
@@ -299,7 +326,7 @@ void MainWindow::AddQuotePrefix1Click()
 
 void MainWindow::DecryptButtonClick()
 {
-    RunGuarded(this, [this] { DecryptFlow(Ui()).Run(); });
+    RunOperation([this] { DecryptFlow(Ui()).Run(); });
 }
 
 void MainWindow::ListKeys1Click()
@@ -339,19 +366,21 @@ void MainWindow::EncryptKeys1Click()
 
 void MainWindow::MemoUserPeer1Click(const QString& keyLine)
 {
-    RunGuarded(this, [&] { EncryptFlow(Ui(), undoCopy_).Run(keyLine); });
+    RunOperation([&] { EncryptFlow(Ui(), undoCopy_).Run(keyLine); });
 }
 
 // ---- work-area tools ----------------------------------------------------------
 
 void MainWindow::RtnData1Click()
 {
-    undoCopy_.Restore(Ui());
+    // The field's own history keeps what the restoring replaced (typed text
+    // before anything was kept among it): one Ctrl+Z brings it back.
+    workArea_->ReplaceTextUndoably(undoCopy_.Text());
 }
 
 void MainWindow::WindowToFile1Click()
 {
-    RunGuarded(this, [this] { WriteWindowToFile(Ui()); });
+    RunOperation([this] { WriteWindowToFile(Ui()); });
 }
 
 void MainWindow::SendPanel1MouseDown(Qt::MouseButton button)

@@ -26,6 +26,8 @@ class QPushButton;
 
 namespace desk {
 
+class CloseRequestWatch;
+
 class AddPeerDialog;
 class ClickLabel;
 class KeyDirectorySteps;
@@ -141,6 +143,10 @@ private:
 
     // True when the window may close; every failure has been reported.
     bool FormCloseQuery(CloseStart start);
+    // Runs an operation's work guarded, as the stage Operating: a user's
+    // close that comes while it runs waits, and the close runs once it has
+    // ended.
+    void RunOperation(const std::function<void()>& work);
     // What SetLinks gave; throws std::logic_error before it was called.
     const Links& Linked() const;
 
@@ -214,6 +220,10 @@ private:
     RunStage stage_ = RunStage::NotActivated;
     // Set by EndSession for the close() it calls.
     CloseStart closeStart_ = CloseStart::ByUser;
+    // The window manager's close requests during an operation, which the
+    // toolkit drops when a box of the operation takes them (made by the
+    // first operation).
+    std::unique_ptr<CloseRequestWatch> closeWatch_;
 };
 
 } // namespace desk

@@ -18,16 +18,19 @@ namespace desk {
 
 namespace {
 
-// The file choosers as the design prepares them each time: the program
-// directory to start in, no filter, no extension added to a typed name.
-QString ChooseFile(QWidget& parent, const char* name, QFileDialog::AcceptMode mode)
+// The file choosers as the design prepares them each time: the folder to
+// start in (the program directory of a portable copy), no filter, no
+// extension added to a typed name; the save chooser offers a name.
+QString ChooseFile(QWidget& parent, const char* name, QFileDialog::AcceptMode mode,
+                   const QString& suggestedName = QString())
 {
     QFileDialog dialog(&parent);
     dialog.setObjectName(QLatin1String(name));
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setDirectory(ProgramDir());
+    dialog.setDirectory(FileChooserFolder());
     dialog.setDefaultSuffix(QString());
+    if (!suggestedName.isEmpty()) dialog.selectFile(suggestedName);
     if (dialog.exec() != QDialog::Accepted) return QString();
     return dialog.selectedFiles().value(0);
 }
@@ -88,9 +91,9 @@ QString WindowFlowUi::ChooseFileToOpen()
     return ChooseFile(window_, "OpenDialog1", QFileDialog::AcceptOpen);
 }
 
-QString WindowFlowUi::ChooseFileToSave()
+QString WindowFlowUi::ChooseFileToSave(const QString& suggestedName)
 {
-    return ChooseFile(window_, "SaveDialog1", QFileDialog::AcceptSave);
+    return ChooseFile(window_, "SaveDialog1", QFileDialog::AcceptSave, suggestedName);
 }
 
 void WindowFlowUi::ShowStatus(const QString& caption)

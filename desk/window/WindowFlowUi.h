@@ -47,7 +47,7 @@ public:
     void ReportError(const QString& text) override;
 
     QString ChooseFileToOpen() override;
-    QString ChooseFileToSave() override;
+    QString ChooseFileToSave(const QString& suggestedName) override;
 
     void ShowStatus(const QString& caption) override;
     void ShowProgress(const QString& caption, int percent) override;

@@ -36,6 +36,20 @@ void WorkArea::SetText(const QString& text)
     memo_.setPlainText(text);
 }
 
+void WorkArea::ReplaceTextUndoably(const QString& text)
+{
+    // Through a cursor, not setPlainText or clear: those drop the history.
+    QTextCursor cursor(memo_.document());
+    cursor.select(QTextCursor::Document);
+    if (text.isEmpty())
+        cursor.removeSelectedText();
+    else
+        cursor.insertText(text);
+    // The caret at the start, as after a whole new text.
+    cursor.movePosition(QTextCursor::Start);
+    memo_.setTextCursor(cursor);
+}
+
 void WorkArea::Focus()
 {
     memo_.setFocus();

@@ -22,6 +22,10 @@ public:
 
     QString Text() const;
     void SetText(const QString& text);
+    // Replaces the whole text as one edit in the field's own history, so
+    // one Ctrl+Z brings back what was there (the undo button's restoring,
+    // the emptying before anything was kept included).
+    void ReplaceTextUndoably(const QString& text);
     void Focus();
     // Caret to a character position, clamped to the end of the text.
     void SetCaret(int position);

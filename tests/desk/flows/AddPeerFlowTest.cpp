@@ -74,9 +74,14 @@ TEST_F(AddPeerFlowTest, RefusalsComeInTheirOrderAndKeepTheFields)
         {QStringLiteral("carol"), newKey_.left(63), kKeyLengthNotice},
         {QStringLiteral("carol"), newKey_ + u'a', kKeyLengthNotice},
         {QStringLiteral("ca rol"), newKey_.left(63), kKeyLengthNotice},
-        {QStringLiteral("carol"), newKey_.left(63) + u'g', QString()},
-        {QStringLiteral("ca rol"), newKey_, QString()},
-        {QStringLiteral("carol;x"), newKey_, QString()},
+        // Characters the tool does not take: the name first.
+        {QStringLiteral("carol"), newKey_.left(63) + u'g', kKeyNotHexNotice},
+        {QStringLiteral("carol"), newKey_.left(62) + QStringLiteral("0x"), kKeyNotHexNotice},
+        {QStringLiteral("carol"), newKey_.left(63) + QChar(0x0660), kKeyNotHexNotice}, // an Arabic-Indic zero
+        {QStringLiteral("ca rol"), newKey_, kPeerNameInvalidNotice},
+        {QStringLiteral("carol;x"), newKey_, kPeerNameInvalidNotice},
+        {QStringLiteral("car\u00f6l"), newKey_, kPeerNameInvalidNotice},
+        {QStringLiteral("ca rol"), newKey_.left(63) + u'g', kPeerNameInvalidNotice},
         // The checks against the listing, heading included.
         {QStringLiteral("name"), newKey_, NameListed(QStringLiteral("name"))},
         {QStringLiteral("NaMe"), bobKey_, NameListed(QStringLiteral("NaMe"))},

@@ -174,6 +174,8 @@ TEST(CloseSequence, RunsTheStepsOfWhatItWasGiven)
 {
     const QString prompt = QStringLiteral("password:") + desk::kClosePasswordPrompt;
     const QString notEncrypted = QStringLiteral("notice:") + desk::kNotEncryptedNotice;
+    const QString confirm = QStringLiteral("password:") + desk::kConfirmPasswordPrompt;
+    const QString differ = QStringLiteral("notice:") + desk::kPasswordsDifferNotice;
     const struct {
         const char* name;
         CloseStart start;
@@ -183,6 +185,8 @@ TEST(CloseSequence, RunsTheStepsOfWhatItWasGiven)
         std::deque<desk::FlowUi::Answer> answers;
         QStringList log;
         bool closes;
+        // Typed at the password prompts, in order.
+        std::deque<QString> passwords{};
     } rows[] = {
         {"EncryptKeysUnchecked",
          kUser,
@@ -201,6 +205,18 @@ TEST(CloseSequence, RunsTheStepsOfWhatItWasGiven)
          {"settings:1", "keyboxes", "mask-password", prompt, notEncrypted, "uncheck", "exit-message", "scrub",
           "settings:0"},
          true},
+        {"CancelAtTheConfirmingPromptUnchecksBeforeTheLastSave",
+         kUser,
+         true,
+         false,
+         false,
+         {ScriptedFlowUi::Answer::First, ScriptedFlowUi::Answer::First, ScriptedFlowUi::Answer::First,
+          ScriptedFlowUi::Answer::Other},
+         {"settings:1", "keyboxes", "mask-password", prompt, "mask-password", confirm, differ,
+          "mask-password", prompt, "mask-password", confirm, notEncrypted, "uncheck", "exit-message", "scrub",
+          "settings:0"},
+         true,
+         {"pw", "wp", "pw", "pw"}},
         {"RefusedAfterThePanelHidesIt",
          kUser,
          false,
@@ -231,6 +247,7 @@ TEST(CloseSequence, RunsTheStepsOfWhatItWasGiven)
         SCOPED_TRACE(row.name);
         ScriptedFlowUi ui;
         ui.answers = row.answers;
+        ui.passwords = row.passwords;
         RecordingStores stores(ui, row.encryptKeys);
         stores.keyBoxesFail = row.keyBoxesFail;
         desk::KeyDirectorySteps keyDirectory(ui);
@@ -311,6 +328,8 @@ TEST(OutcomeOfEndTest, EveryStageWithEachKindOfEnd)
         // waits: the session's end must seal them again.
         {RunStage::KeysRestored, "KeysRestored", EndOutcome::Ignore, EndOutcome::RunClose},
         {RunStage::Running, "Running", EndOutcome::RunClose, EndOutcome::RunClose},
+        {RunStage::Operating, "Operating", EndOutcome::AfterThisOperation, EndOutcome::RunClose},
+        {RunStage::OperatingCloseWaiting, "OperatingCloseWaiting", EndOutcome::Ignore, EndOutcome::RunClose},
         {RunStage::ClosingByUser, "ClosingByUser", EndOutcome::Ignore, EndOutcome::AfterThisClose},
         {RunStage::ClosingByUserEndWaiting, "ClosingByUserEndWaiting", EndOutcome::Ignore,
          EndOutcome::Ignore},

@@ -282,6 +282,8 @@ TEST_F(EncryptFileTest, ArmourToAFileThenDecryptedToAFile)
     EXPECT_EQ(ReadBytes(a_.Path(workfile::kMessageOut)), content_);
     EXPECT_EQ(ReadBytes(armourFile), ReadBytes(a_.Path(workfile::kEncodeOut64)));
     EXPECT_EQ(ui_.workArea, QStringLiteral("earlier text"));
+    // The save chooser offered the picked file's name, sealed.
+    EXPECT_EQ(ui_.suggestedNames, QStringList{QStringLiteral("letter.bin.asc")});
 
     // B decrypts the armour file to a file; its work area gains the note.
     QFile::copy(armourFile, b_.Path(QStringLiteral("in.asc")));
@@ -292,6 +294,7 @@ TEST_F(EncryptFileTest, ArmourToAFileThenDecryptedToAFile)
     ui.answers = {kYes, kYes};
     ui.files = {b_.Path(QStringLiteral("in.asc")), b_.Path(QStringLiteral("out.bin"))};
     DecryptFlow(ui).Run();
+    EXPECT_EQ(ui.suggestedNames, QStringList{QStringLiteral("in")});
     EXPECT_EQ(ReadBytes(b_.Path(QStringLiteral("out.bin"))), content_);
     EXPECT_EQ(ui.workArea, kOpenedByBob + QStringLiteral("\nB's text"));
     EXPECT_FALSE(ui.fileMode);

@@ -32,6 +32,29 @@ using desktest::ScriptedFlowUi;
 
 const QString kQuestion = QStringLiteral("C*Where to?");
 
+// The name offered for the result of a file picked in file mode.
+TEST(SuggestedNames, AscAddedWhenSealingTakenOffWhenOpening)
+{
+    const struct {
+        const char* path;
+        const char* sealed;
+        const char* opened;
+    } rows[] = {
+        {"/home/ann/letter.txt", "letter.txt.asc", ""},
+        {"/home/ann/letter.txt.asc", "letter.txt.asc.asc", "letter.txt"},
+        {"/home/ann/REPORT.ASC", "REPORT.ASC.asc", "REPORT"},
+        {"/home/ann/notes", "notes.asc", ""},
+        // Nothing left once the ending is off: nothing offered.
+        {"/home/ann/.asc", ".asc.asc", ""},
+        {"", "", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(desk::SuggestedSealedName(QString::fromUtf8(row.path)), QString::fromUtf8(row.sealed));
+        EXPECT_EQ(desk::SuggestedOpenedName(QString::fromUtf8(row.path)), QString::fromUtf8(row.opened));
+    }
+}
+
 TEST(AskFileOrWindow, EachAnswer)
 {
     const QString asked[] = {QStringLiteral("status:Encoding..."),

@@ -28,6 +28,9 @@ using Steps = KeyDirectorySteps;
 // The prompts show the usual captions, OK and Cancel.
 const QString kStartPrompt = QStringLiteral("password:") + kStartPasswordPrompt;
 const QString kClosePrompt = QStringLiteral("password:") + kClosePasswordPrompt;
+const QString kConfirmPrompt = QStringLiteral("password:") + kConfirmPasswordPrompt;
+// A new password at the close: asked, then asked again to confirm it.
+const QStringList kNewPasswordPrompts{"mask-password", kClosePrompt, "mask-password", kConfirmPrompt};
 const QString kInvalidPassword =
     ScriptedFlowUi::Showing(QStringLiteral("ask"), kInvalidPasswordQuestion, {kRetryCaption, kCancelCaption});
 
@@ -246,11 +249,14 @@ TEST_F(KeyDirectoryStepsTest, CheckedInAPlainRunTheCloseAsksUntilAPasswordIsGive
 {
     Steps steps(ui_);
     EXPECT_EQ(steps.AtStartUp(false), Steps::StartUp::Continue);
-    ui_.passwords = {QStringLiteral("   "), QStringLiteral("\t \r"), QStringLiteral("secret")};
-    ui_.answers = {FlowUi::Answer::First, FlowUi::Answer::First, FlowUi::Answer::First};
+    ui_.passwords = {QStringLiteral("   "), QStringLiteral("\t \r"), QStringLiteral("secret"),
+                     QStringLiteral("secret")};
+    ui_.answers = {FlowUi::Answer::First, FlowUi::Answer::First, FlowUi::Answer::First,
+                   FlowUi::Answer::First};
     EXPECT_EQ(steps.AtClose(true), Steps::Close::Done);
     const QStringList prompt{QStringLiteral("mask-password"), kClosePrompt};
-    EXPECT_EQ(ui_.log, prompt + prompt + prompt);
+    // A blank one is not confirmed; the first given one is.
+    EXPECT_EQ(ui_.log, prompt + prompt + kNewPasswordPrompts);
     ExpectSealedUnder("secret");
 }
 
@@ -265,10 +271,10 @@ TEST_F(KeyDirectoryStepsTest, TogglingForgetsThePasswordSoTheCloseAsksForANewOne
     steps.ForgetPassword(); // and checked again
     EXPECT_FALSE(steps.RemembersPassword());
     ui_.log.clear();
-    ui_.passwords = {QStringLiteral("second")};
-    ui_.answers = {FlowUi::Answer::First};
+    ui_.passwords = {QStringLiteral("second"), QStringLiteral("second")};
+    ui_.answers = {FlowUi::Answer::First, FlowUi::Answer::First};
     EXPECT_EQ(steps.AtClose(true), Steps::Close::Done);
-    EXPECT_EQ(ui_.log, (QStringList{"mask-password", kClosePrompt}));
+    EXPECT_EQ(ui_.log, kNewPasswordPrompts);
     ExpectSealedUnder("second");
 }
 
@@ -285,6 +291,68 @@ TEST_F(KeyDirectoryStepsTest, CancelAtTheCloseUnchecksAndKeepsTheKeysPlain)
     EXPECT_EQ(Names(keyDir_), keys_.keys());
 }
 
+TEST_F(KeyDirectoryStepsTest, TheCloseSealsOnlyUnderAPasswordTypedTheSameTwice)
+{
+    const QString differ = QStringLiteral("notice:") + kPasswordsDifferNotice;
+    // A slip at either prompt is told and both are asked again; spaces
+    // count, as they do in the key.
+    struct Case {
+        const char* name;
+        QStringList passwords;
+        QStringList log;
+    };
+    const Case cases[] = {
+        {"typed alike", {"secret", "secret"}, kNewPasswordPrompts},
+        {"a slip, then alike",
+         {"secreg", "secret", "secret", "secret"},
+         kNewPasswordPrompts + QStringList{differ} + kNewPasswordPrompts},
+        {"a trailing space",
+         {"secret ", "secret", "secret", "secret"},
+         kNewPasswordPrompts + QStringList{differ} + kNewPasswordPrompts},
+        {"blank at the second prompt",
+         {"secret", "", "secret", "secret"},
+         kNewPasswordPrompts + QStringList{differ} + kNewPasswordPrompts},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedFlowUi ui;
+        ui.noticesNeedNoAnswer = true;
+        ui.passwords.assign(c.passwords.begin(), c.passwords.end());
+        ui.answers.assign(c.passwords.size(), FlowUi::Answer::First);
+        Steps steps(ui);
+        EXPECT_EQ(steps.AtClose(true), Steps::Close::Done);
+        EXPECT_EQ(ui.log, c.log);
+        EXPECT_TRUE(ui.answers.empty());
+        // Opened again, so the next case starts plain.
+        ExpectSealedUnder("secret");
+    }
+}
+
+TEST_F(KeyDirectoryStepsTest, CancelAtTheConfirmingPromptUnchecksAndKeepsTheKeysPlain)
+{
+    // Also after a mismatch: Cancel at any prompt of the close is Cancel.
+    for (const bool slipFirst : {false, true}) {
+        SCOPED_TRACE(slipFirst ? "after a mismatch" : "at once");
+        ScriptedFlowUi ui;
+        ui.noticesNeedNoAnswer = true;
+        Steps steps(ui);
+        QStringList log;
+        if (slipFirst) {
+            ui.passwords = {QStringLiteral("one"), QStringLiteral("two")};
+            ui.answers = {FlowUi::Answer::First, FlowUi::Answer::First};
+            log = kNewPasswordPrompts + QStringList{QStringLiteral("notice:") + kPasswordsDifferNotice};
+        }
+        ui.passwords.insert(ui.passwords.end(), {QStringLiteral("typed"), QStringLiteral("typed")});
+        ui.answers.insert(ui.answers.end(), {FlowUi::Answer::First, FlowUi::Answer::Other});
+        EXPECT_EQ(steps.AtClose(true), Steps::Close::Uncheck);
+        EXPECT_EQ(ui.log,
+                  log + kNewPasswordPrompts + QStringList{QStringLiteral("notice:") + kNotEncryptedNotice});
+        EXPECT_FALSE(steps.RemembersPassword());
+        ExpectKeys(keys_);
+        EXPECT_EQ(Names(keyDir_), keys_.keys());
+    }
+}
+
 TEST_F(KeyDirectoryStepsTest, UncheckedCloseDoesNothing)
 {
     Steps steps(ui_);
@@ -298,8 +366,8 @@ TEST_F(KeyDirectoryStepsTest, FailedSealingThrowsKeepsThePlainKeysAndThePassword
     // An archive this run never opened is there: it is not replaced.
     WriteBytes(KeyPath("archive.asc"), "someone else's archive");
     Steps steps(ui_);
-    ui_.passwords = {QStringLiteral("pw")};
-    ui_.answers = {FlowUi::Answer::First};
+    ui_.passwords = {QStringLiteral("pw"), QStringLiteral("pw")};
+    ui_.answers = {FlowUi::Answer::First, FlowUi::Answer::First};
     EXPECT_THROW(steps.AtClose(true), DeskError);
     EXPECT_TRUE(steps.RemembersPassword());
     ExpectKeys(keys_);

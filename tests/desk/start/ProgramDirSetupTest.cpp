@@ -592,3 +592,37 @@ TEST_F(InstalledCopyTest, AFolderThatCannotBeMadeIsReported)
 }
 
 } // namespace
+
+// The folder the file choosers open in: the program directory of a
+// portable copy; the user's documents of an installed one (as the desktop's
+// user-dirs.dirs names it), else the home folder.
+TEST(UserFilesFolderTest, PortableKeepsItsFolderInstalledOpensTheUsersDocuments)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString home = temp.filePath(QStringLiteral("home"));
+    const QString config = temp.filePath(QStringLiteral("config"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_TRUE(QDir().mkpath(config));
+    const ScopedEnv homeEnv("HOME", QFile::encodeName(home));
+    const ScopedEnv configEnv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    const ProgramLayout portable{ProgramKind::Portable, QStringLiteral("/media/stick/sealdesk/"), QString()};
+    const ProgramLayout installed{ProgramKind::Installed, QStringLiteral("/usr/lib/sealdesk/"),
+                                  QStringLiteral("/usr/share/sealdesk/")};
+    const QString programDir = home + QStringLiteral("/.local/share/sealdesk/");
+
+    // No documents folder: the home folder.
+    EXPECT_EQ(desk::UserFilesFolder(installed, programDir), home);
+    EXPECT_EQ(desk::UserFilesFolder(portable, QStringLiteral("/media/stick/sealdesk/")),
+              QStringLiteral("/media/stick/sealdesk/"));
+
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Documents")));
+    EXPECT_EQ(desk::UserFilesFolder(installed, programDir), home + QStringLiteral("/Documents"));
+
+    // The one the desktop names, where it is.
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Papiere")));
+    WriteFile(config + QStringLiteral("/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"$HOME/Papiere\"\n");
+    EXPECT_EQ(desk::UserFilesFolder(installed, programDir), home + QStringLiteral("/Papiere"));
+    EXPECT_EQ(desk::UserFilesFolder(portable, QStringLiteral("/media/stick/sealdesk/")),
+              QStringLiteral("/media/stick/sealdesk/"));
+}

@@ -86,9 +86,10 @@ QString ScriptedFlowUi::ChooseFileToOpen()
     return file;
 }
 
-QString ScriptedFlowUi::ChooseFileToSave()
+QString ScriptedFlowUi::ChooseFileToSave(const QString& suggestedName)
 {
     log << QStringLiteral("save-file");
+    suggestedNames << suggestedName;
     if (files.empty()) {
         ADD_FAILURE() << "unscripted save-file choice";
         return QString();

@@ -22,6 +22,8 @@ public:
     std::deque<QString> passwords;
     // Next results of ChooseFileToOpen/ChooseFileToSave ("" = cancelled).
     std::deque<QString> files;
+    // The names the save chooser was offered, one a showing.
+    QStringList suggestedNames;
     // Notices are answered with the first button without a script entry.
     bool noticesNeedNoAnswer = true;
 
@@ -52,7 +54,7 @@ public:
     void MaskPasswordField() override;
     void ReportError(const QString& text) override;
     QString ChooseFileToOpen() override;
-    QString ChooseFileToSave() override;
+    QString ChooseFileToSave(const QString& suggestedName) override;
     void ShowStatus(const QString& caption) override;
     void ShowProgress(const QString& caption, int percent) override;
     void HideStatus() override;

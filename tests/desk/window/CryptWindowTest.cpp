@@ -15,12 +15,14 @@
 #include "window/KeyBox.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 
 #include <memory>
 
@@ -117,6 +119,8 @@ private slots:
     void fileModeToFiles();
     void fileButtonTwice();
     void quotePrefixButton();
+    void closeDuringADecryptRunsWhenItEnds_data();
+    void closeDuringADecryptRunsWhenItEnds();
 
 private:
     // alice in A and bob in B, each the other's peer.
@@ -331,6 +335,56 @@ void CryptWindowTest::quotePrefixButton()
     a_->Click("AddQuotePrefix1");
     QCOMPARE(a_->WorkArea()->toPlainText(),
              QStringLiteral(">> abc\n\n>>> quoted\n>> === BEGIN Vexa ENCRYPTION ==="));
+}
+
+void CryptWindowTest::closeDuringADecryptRunsWhenItEnds_data()
+{
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("opened") << true;
+    // Every pair tried, then the notice: a box that ends the run.
+    QTest::newRow("no pair opens it") << false;
+}
+
+void CryptWindowTest::closeDuringADecryptRunsWhenItEnds()
+{
+    QFETCH(bool, opens);
+    QString armour = QStringLiteral("QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=");
+    if (opens) {
+        a_->Start();
+        a_->SetKeyBox(0, QStringLiteral("alice / bob"));
+        a_->WorkArea()->setPlainText(kMessage);
+        ModalAnswerer user;
+        user.answers = {Press::First};
+        a_->ClickKeyLine(0, 0);
+        armour = a_->WorkArea()->toPlainText();
+        a_->Stop();
+    }
+
+    b_->Start();
+    b_->WorkArea()->setPlainText(armour);
+    ModalAnswerer user;
+    // The window's close asked while the decrypt's steps run (the first
+    // events they let through).
+    bool closedAtOnce = true;
+    desk::RunStage stageAfterTheAsking = desk::RunStage::Running;
+    QTimer::singleShot(0, &b_->Main(), [&] {
+        closedAtOnce = b_->Main().close();
+        stageAfterTheAsking = b_->Main().Stage();
+    });
+    b_->Click("DecryptButton");
+
+    // Held while the steps ran: the decrypt ended as it would have.
+    QVERIFY(!closedAtOnce);
+    QCOMPARE(stageAfterTheAsking, desk::RunStage::OperatingCloseWaiting);
+    QCOMPARE(b_->WorkArea()->toPlainText(), opens ? kOpened : armour);
+    QCOMPARE(user.shown, opens ? QStringList()
+                               : QStringList{QStringLiteral(
+                                     "Unable to decrypt message!  A valid decrypt key was not found.")});
+    // Then the close ran, as for a close asked now.
+    QTRY_COMPARE(b_->Main().Stage(), desk::RunStage::Closed);
+    QVERIFY(!b_->Main().isVisible());
+    QCOMPARE(b_->Read("Message.txt"), QByteArray());
+    QVERIFY(QFile::exists(b_->Path(QStringLiteral("sealdesk.ini"))));
 }
 
 QTEST_MAIN(CryptWindowTest)

@@ -401,11 +401,14 @@ void KeyArchiveWindowTest::checkedInAPlainRunTheCloseAsksUntilAPasswordIsGiven()
     // The field was left revealed by an earlier showing: the close masks it.
     desktest::Child<QCheckBox>(fixture.Box(), "Show1")->setChecked(true);
 
-    // A blank password is asked again.
-    answerer_->answers = {Press::First, Press::First};
-    answerer_->typed = {QStringLiteral("   "), QStringLiteral("new password")};
+    // A blank password is asked again; the one given is asked a second
+    // time to confirm it, a slip there starts over.
+    answerer_->answers = {Press::First, Press::First, Press::First, Press::First, Press::First, Press::First};
+    answerer_->typed = {QStringLiteral("   "), QStringLiteral("new password"), QStringLiteral("new pasword"),
+                        QStringLiteral("new password"), QStringLiteral("new password")};
     QVERIFY(fixture.Close());
-    QCOMPARE(LastBoxText(fixture), QStringLiteral("Enter password in box or Cancel."));
+    QCOMPARE(LastBoxText(fixture), QStringLiteral("Enter the password again to confirm it or Cancel."));
+    QVERIFY(answerer_->typed.empty());
     QVERIFY(!desktest::Child<QCheckBox>(fixture.Box(), "Show1")->isChecked());
     QCOMPARE(desktest::Child<QLineEdit>(fixture.Box(), "MsgBxMaskEdit1")->echoMode(), QLineEdit::Password);
     QCOMPARE(KeyDirNames(fixture), QStringList{"archive.asc"});
@@ -427,10 +430,10 @@ void KeyArchiveWindowTest::uncheckedAndCheckedAgainTheCloseAsksForANewPassword()
     encryptKeys->trigger();
     QVERIFY(encryptKeys->isChecked());
 
-    answerer_->answers = {Press::First};
-    answerer_->typed = {QStringLiteral("second")};
+    answerer_->answers = {Press::First, Press::First};
+    answerer_->typed = {QStringLiteral("second"), QStringLiteral("second")};
     QVERIFY(fixture.Close());
-    QCOMPARE(LastBoxText(fixture), QStringLiteral("Enter password in box or Cancel."));
+    QCOMPARE(LastBoxText(fixture), QStringLiteral("Enter the password again to confirm it or Cancel."));
     QVERIFY(OpensWith(fixture, "second"));
     QVERIFY(!OpensWith(fixture, "first"));
 }

@@ -306,11 +306,14 @@ void MainWindowTest::settingsFileHoldsWindowProperties()
     fixture.Main().SetWorkAreaColor(QColor("#123456"));
     fixture.MainChild<QAction>("EncryptKeys1")->setChecked(true);
     Unlock(fixture);
-    // Checked in this run: the close asks for the archive password.
+    // Checked in this run: the close asks for the archive password, and
+    // again to confirm the new one.
     ModalAnswerer answerer;
-    answerer.typed = {QStringLiteral("pw")};
+    answerer.typed = {QStringLiteral("pw"), QStringLiteral("pw")};
     QVERIFY(fixture.Close());
-    QCOMPARE(answerer.shown, QStringList{QStringLiteral("Enter password in box or Cancel.")});
+    QCOMPARE(answerer.shown,
+             (QStringList{QStringLiteral("Enter password in box or Cancel."),
+                          QStringLiteral("Enter the password again to confirm it or Cancel.")}));
 
     QSettings stored(fixture.Path("sealdesk.ini"), QSettings::IniFormat);
     stored.beginGroup("TForm1");

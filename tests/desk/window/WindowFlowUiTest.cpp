@@ -56,6 +56,8 @@ struct ChooserSeen {
     QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
     QString defaultSuffix = QStringLiteral("<unset>");
     QStringList nameFilters;
+    // The name field's text as the chooser showed.
+    QString offeredName;
 };
 
 // Answers the next file chooser: notes how it was prepared, then picks
@@ -71,6 +73,8 @@ void AnswerChooser(ModalAnswerer& answerer, ChooserSeen& seen, const QString& fi
         seen.fileMode = chooser->fileMode();
         seen.defaultSuffix = chooser->defaultSuffix();
         seen.nameFilters = chooser->nameFilters();
+        if (auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            seen.offeredName = name->text();
         desktest::ChooseFile(chooser, file);
     };
 }
@@ -230,20 +234,46 @@ void WindowFlowUiTest::fileChoosers_data()
 {
     QTest::addColumn<bool>("save");
     QTest::addColumn<QString>("pick"); // relative to the program directory; "" cancels
-    QTest::newRow("open, cancelled") << false << "";
-    QTest::newRow("open, a file chosen") << false << "Message.txt";
-    QTest::newRow("save, cancelled") << true << "";
+    // Where the choosers open: "" the program directory (a portable copy),
+    // else this folder under it as start-up sets it for an installed copy.
+    QTest::addColumn<QString>("folder");
+    // Offered to the save chooser.
+    QTest::addColumn<QString>("suggested");
+    QTest::newRow("open, cancelled") << false << ""
+                                     << ""
+                                     << "";
+    QTest::newRow("open, a file chosen") << false << "Message.txt"
+                                         << ""
+                                         << "";
+    QTest::newRow("save, cancelled") << true << ""
+                                     << ""
+                                     << "";
     // No extension is added to a name typed without one.
-    QTest::newRow("save, a new name") << true << "armour";
+    QTest::newRow("save, a new name") << true << "armour"
+                                      << ""
+                                      << "";
+    QTest::newRow("open, in the user's documents") << false << "Documents/letter.txt"
+                                                   << "Documents"
+                                                   << "";
+    QTest::newRow("save, a name offered") << true << "Documents/letter.txt.asc"
+                                          << "Documents"
+                                          << "letter.txt.asc";
 }
 
 void WindowFlowUiTest::fileChoosers()
 {
     QFETCH(bool, save);
     QFETCH(QString, pick);
+    QFETCH(QString, folder);
+    QFETCH(QString, suggested);
     ProgramDirFixture fixture;
     fixture.Start();
     fixture.ShowAndActivate();
+    if (!folder.isEmpty()) {
+        QVERIFY(QDir().mkpath(fixture.Path(folder)));
+        fixture.WriteFile(folder + QStringLiteral("/letter.txt"), "text");
+        desk::SetFileChooserFolder(fixture.Path(folder));
+    }
     // The chooser starts in the program directory whatever the working
     // directory is.
     const QString oldCurrent = QDir::currentPath();
@@ -253,13 +283,16 @@ void WindowFlowUiTest::fileChoosers()
     ChooserSeen seen;
     AnswerChooser(answerer, seen, pick.isEmpty() ? QString() : fixture.Path(pick));
     desk::FlowUi& ui = fixture.Main().Ui();
-    const QString chosen = save ? ui.ChooseFileToSave() : ui.ChooseFileToOpen();
+    const QString chosen = save ? ui.ChooseFileToSave(suggested) : ui.ChooseFileToOpen();
     QDir::setCurrent(oldCurrent);
+    desk::SetFileChooserFolder(QString());
 
     QCOMPARE(chosen, pick.isEmpty() ? QString() : fixture.Path(pick));
     QCOMPARE(answerer.dialogs.size(), 1);
     QCOMPARE(seen.name, save ? QStringLiteral("SaveDialog1") : QStringLiteral("OpenDialog1"));
-    QCOMPARE(seen.directory, QDir(desk::ProgramDir()).absolutePath());
+    QCOMPARE(seen.directory,
+             QDir(folder.isEmpty() ? desk::ProgramDir() : fixture.Path(folder)).absolutePath());
+    QCOMPARE(seen.offeredName, suggested);
     QCOMPARE(seen.acceptMode, save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     QCOMPARE(seen.fileMode, save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     QCOMPARE(seen.defaultSuffix, QString());

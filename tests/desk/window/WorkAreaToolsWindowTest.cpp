@@ -25,6 +25,8 @@ class WorkAreaToolsWindowTest : public QObject {
 private slots:
     void undoBringsBackWhatClearingTook();
     void undoBeforeAnythingEmptiesTheWorkArea();
+    void ctrlZBringsBackWhatUndoReplaced_data();
+    void ctrlZBringsBackWhatUndoReplaced();
     void windowToFileFromTheContextMenu();
     void windowToFileCancelled();
     void panelsWithoutADisplayShowTheNoticeOnly();
@@ -59,6 +61,41 @@ void WorkAreaToolsWindowTest::undoBeforeAnythingEmptiesTheWorkArea()
     memo->setPlainText(QStringLiteral("typed, never cleared"));
     QTest::mouseClick(fixture.MainChild<QPushButton>("RtnData1"), Qt::LeftButton);
     QCOMPARE(memo->toPlainText(), QString());
+}
+
+void WorkAreaToolsWindowTest::ctrlZBringsBackWhatUndoReplaced_data()
+{
+    QTest::addColumn<QString>("cleared");
+    QTest::addColumn<QString>("restored");
+    // Nothing kept yet: the undo button empties the work area.
+    QTest::newRow("before anything") << QString() << QString();
+    QTest::newRow("after a clearing") << QStringLiteral("kept\nearlier") << QStringLiteral("kept\nearlier");
+}
+
+void WorkAreaToolsWindowTest::ctrlZBringsBackWhatUndoReplaced()
+{
+    QFETCH(QString, cleared);
+    QFETCH(QString, restored);
+    ProgramDirFixture fixture;
+    fixture.Start();
+    auto* memo = fixture.MainChild<QPlainTextEdit>("Memo1");
+    if (!cleared.isEmpty()) {
+        memo->setPlainText(cleared);
+        QTest::mouseClick(fixture.MainChild<QPushButton>("Clear1"), Qt::LeftButton);
+    }
+    QTest::keyClicks(memo, QStringLiteral("typed by hand"));
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, QStringLiteral("second line"));
+
+    QTest::mouseClick(fixture.MainChild<QPushButton>("RtnData1"), Qt::LeftButton);
+    QCOMPARE(memo->toPlainText(), restored);
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("typed by hand\nsecond line"));
+    // Undo pressed again replaces it again, and Ctrl+Z again brings it back.
+    QTest::mouseClick(fixture.MainChild<QPushButton>("RtnData1"), Qt::LeftButton);
+    QCOMPARE(memo->toPlainText(), restored);
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("typed by hand\nsecond line"));
 }
 
 void WorkAreaToolsWindowTest::windowToFileFromTheContextMenu()

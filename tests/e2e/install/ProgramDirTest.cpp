@@ -1,8 +1,11 @@
 // The assembled program directory: every shipped file in place, the tool
 // reachable under the command lines' name, the sight pointer readable as a
-// cursor image, and Message.txt private to its owner.
+// cursor image, Message.txt private to its owner, and the help page true
+// about who opens a sealed message.
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QTest>
 
 class ProgramDirTest : public QObject {
@@ -21,6 +24,20 @@ private slots:
         QVERIFY(QFileInfo(dir + "Quiet.exe").isExecutable());
         QCOMPARE(QFileInfo(dir + "Message.txt").permissions() & (QFile::ReadOther | QFile::ReadGroup),
                  QFile::Permissions());
+    }
+
+    // The help page never claims that only the peer opens a sealed
+    // message: the sender shares the box's key and opens it too.
+    void helpPageSaysWhoOpensASealedMessage()
+    {
+        QFile page(QStringLiteral(PROGRAM_DIR) + "/Help/Help.html");
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(page.readAll());
+        text.replace(QRegularExpression(QStringLiteral("<[^>]*>")), QStringLiteral(" "));
+        const QRegularExpression onlyThePeer(QStringLiteral("\\bonly\\s+(by\\s+)?(that|the)\\s+peer\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        QVERIFY2(!onlyThePeer.match(text).hasMatch(), qPrintable(onlyThePeer.match(text).captured()));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("by\\s+that\\s+peer\\s+and\\s+by\\s+you"))));
     }
 
     void sightPointerIsACursorImage()

@@ -60,6 +60,20 @@ ELF_PROGRAMS = ["lib/sealdesk/sealdesk", "lib/sealdesk/sealtool"]
 DESKTOP_FILE = f"share/applications/{APP_ID}.desktop"
 METAINFO_FILE = f"share/metainfo/{APP_ID}.metainfo.xml"
 
+# The descriptive texts the package ships: none may claim that only the
+# peer opens a sealed message (the sender shares the box's key and opens it
+# too).
+DESCRIBING_FILES = ["share/sealdesk/Help/Help.html", METAINFO_FILE, "share/man/man1/sealdesk.1.gz",
+                    "share/man/man1/sealtool.1.gz"]
+ONLY_THE_PEER = re.compile(r"\bonly\s+(by\s+)?(that|the)\s+peer\b|\bnobody\s+but\s+(that|the)\s+peer\b",
+                           re.IGNORECASE)
+
+
+def claims_only_the_peer(text):
+    """Whether the text (markup stripped) says only the peer can open a message."""
+    return ONLY_THE_PEER.search(re.sub(r"<[^>]*>", " ", text)) is not None
+
+
 # lintian tags accepted on the package, each with the reason; none so far.
 ACCEPTED_LINTIAN_TAGS = {}
 
@@ -451,6 +465,17 @@ def check_metadata(checker, deb, version):
         release = component.find("releases/release")
         newest = release.get("version") if release is not None else None
         checker.check(newest == version, f"metainfo: newest release {newest}, not {version}")
+
+        description = subprocess.run(["dpkg-deb", "-f", deb, "Description"], capture_output=True,
+                                     text=True).stdout
+        texts = {"Description": description}
+        for name in DESCRIBING_FILES:
+            path = prefix_dir / name
+            opener = gzip.open if name.endswith(".gz") else open
+            with opener(path, "rt", encoding="utf-8") as text:
+                texts[name] = text.read()
+        for name, text in texts.items():
+            checker.check(not claims_only_the_peer(text), f"{name}: says only the peer can open a message")
 
         with gzip.open(prefix_dir / "share/doc/sealdesk/changelog.gz", "rt", encoding="utf-8") as changelog:
             head = changelog.readline().strip()

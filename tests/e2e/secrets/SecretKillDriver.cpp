@@ -62,10 +62,10 @@ public:
         files.push_back(toOpen);
         return ScriptedFlowUi::ChooseFileToOpen();
     }
-    QString ChooseFileToSave() override
+    QString ChooseFileToSave(const QString& suggestedName) override
     {
         files.push_back(toSave);
-        return ScriptedFlowUi::ChooseFileToSave();
+        return ScriptedFlowUi::ChooseFileToSave(suggestedName);
     }
 };
 
