@@ -25,7 +25,7 @@ public:
     void MaskPasswordField() override {}
     void ReportError(const QString&) override {}
     QString ChooseFileToOpen() override { return {}; }
-    QString ChooseFileToSave() override { return {}; }
+    QString ChooseFileToSave(const QString&) override { return {}; }
     void ShowStatus(const QString&) override {}
     void ShowProgress(const QString&, int) override {}
     void HideStatus() override {}

@@ -104,7 +104,7 @@ public:
     void MaskPasswordField() override {}
     void ReportError(const QString& text) override { shown << text; }
     QString ChooseFileToOpen() override { return Next(); }
-    QString ChooseFileToSave() override { return Next(); }
+    QString ChooseFileToSave(const QString&) override { return Next(); }
     void ShowStatus(const QString& caption) override { Trace("status", caption); }
     void ShowProgress(const QString& caption, int percent) override
     {

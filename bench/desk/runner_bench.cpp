@@ -80,7 +80,7 @@ public:
     void MaskPasswordField() override {}
     void ReportError(const QString& text) override { bench::Broken(text.toStdString()); }
     QString ChooseFileToOpen() override { return QString(); }
-    QString ChooseFileToSave() override { return QString(); }
+    QString ChooseFileToSave(const QString&) override { return QString(); }
     void ShowStatus(const QString&) override {}
     void ShowProgress(const QString&, int) override {}
     void HideStatus() override {}
