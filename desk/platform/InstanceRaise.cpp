@@ -108,7 +108,8 @@ void RaiseListener::AcceptAll()
         }
         // The byte may not have arrived yet: wait for it without blocking.
         auto notifier = std::make_unique<QSocketNotifier>(qintptr(connection), QSocketNotifier::Read);
-        connect(notifier.get(), &QSocketNotifier::activated, this, [this, connection] { ReadOnce(connection); });
+        connect(notifier.get(), &QSocketNotifier::activated, this,
+                [this, connection] { ReadOnce(connection); });
         waiting_.emplace(connection, std::move(notifier));
     }
 }
@@ -131,7 +132,9 @@ void RaiseListener::Drop(int connection)
 {
     const auto found = waiting_.find(connection);
     if (found == waiting_.end()) return;
-    // Deleted later: this may run inside the notifier's own signal.
+    // Off before its descriptor is closed, and deleted later: this may run
+    // inside the notifier's own signal.
+    found->second->setEnabled(false);
     found->second.release()->deleteLater();
     waiting_.erase(found);
     CloseFd(connection);
@@ -169,8 +172,8 @@ namespace {
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
 {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, uint16_t(std::strlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, uint16_t(std::strlen(name)), name), nullptr);
     const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return atom;

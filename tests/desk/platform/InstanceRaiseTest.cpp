@@ -24,9 +24,30 @@ using desk::RaiseAsk;
 using desk::RaiseListener;
 
 // A lock path of the test's own: the socket's name is this test's alone.
+// The toolkit's complaints about socket notifiers, seen during a test: one
+// left on a closed descriptor is a fault of the listener.
+int notifierComplaints = 0;
+QtMessageHandler previousHandler = nullptr;
+
+void CountNotifierComplaints(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("QSocketNotifier"))) ++notifierComplaints;
+    if (previousHandler != nullptr) previousHandler(type, context, message);
+}
+
 class InstanceRaiseTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        notifierComplaints = 0;
+        previousHandler = qInstallMessageHandler(CountNotifierComplaints);
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(previousHandler);
+        EXPECT_EQ(notifierComplaints, 0);
+    }
     QString LockPath() const { return dir_.filePath(QStringLiteral("sealdesk.lock")); }
 
     // Counts the listener's asks.
@@ -35,7 +56,10 @@ protected:
         QObject::connect(&listener, &RaiseListener::raiseAsked, [this] { ++asks_; });
     }
     // Lets the listener take what is pending; true once count asks were seen.
-    bool WaitForAsks(int count, int ms = 10000) { return QTest::qWaitFor([&] { return asks_ >= count; }, ms); }
+    bool WaitForAsks(int count, int ms = 10000)
+    {
+        return QTest::qWaitFor([&] { return asks_ >= count; }, ms);
+    }
     // Gives the listener time to take what is pending when nothing should come.
     void Settle() { QTest::qWait(300); }
 
@@ -130,7 +154,8 @@ TEST_F(InstanceRaiseTest, AnythingButTheOneByteIsIgnoredAndNeverBlocksTheListene
          {QByteArray(), QByteArray("X"), QByteArray("RR"), QByteArray(1, '\0'), QByteArray("raise")}) {
         const int fd = Connect(name);
         ASSERT_GE(fd, 0);
-        if (!sent.isEmpty()) ASSERT_EQ(::send(fd, sent.constData(), std::size_t(sent.size()), 0), sent.size());
+        if (!sent.isEmpty())
+            ASSERT_EQ(::send(fd, sent.constData(), std::size_t(sent.size()), 0), sent.size());
         ::close(fd);
     }
     Settle();
