@@ -25,8 +25,8 @@ namespace {
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
 {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
     const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
@@ -61,7 +61,8 @@ xcb_window_t ShownWindowOf(xcb_connection_t* connection, qint64 pid, const QByte
     const xcb_window_t* children = xcb_query_tree_children(tree);
     for (int i = 0; i < xcb_query_tree_children_length(tree) && found == XCB_WINDOW_NONE; ++i) {
         const QByteArray ownPid = Property(connection, children[i], pidAtom);
-        if (ownPid.size() != 4 || *reinterpret_cast<const quint32*>(ownPid.constData()) != quint32(pid)) continue;
+        if (ownPid.size() != 4 || *reinterpret_cast<const quint32*>(ownPid.constData()) != quint32(pid))
+            continue;
         xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
             connection, xcb_get_window_attributes(connection, children[i]), nullptr);
         const bool viewable = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
@@ -112,7 +113,10 @@ TEST(SecondStartRaiseX11Test, ASecondStartGivesTheFocusBackToTheRunningWindowAnd
     const QByteArray title = desk::kMainWindowTitle.toUtf8();
     xcb_window_t mainWindow = XCB_WINDOW_NONE;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (mainWindow = ShownWindowOf(shared, first.Process().processId(), title)) != XCB_WINDOW_NONE; },
+        [&] {
+            return (mainWindow = ShownWindowOf(shared, first.Process().processId(), title)) !=
+                   XCB_WINDOW_NONE;
+        },
         60000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Focus(shared) == mainWindow; }, 30000));
 
