@@ -124,6 +124,7 @@ SingleInstanceLock::Outcome SingleInstanceLock::TryAcquire(const QString& title,
         return Outcome::Unavailable;
     }
     fd_ = fd;
+    path_ = Joined(folder.path, title);
     return Outcome::Acquired;
 }
 

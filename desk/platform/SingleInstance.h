@@ -35,10 +35,14 @@ public:
     Outcome TryAcquire(const QString& title, const QString& fallbackDir = QString());
     // The errno value of the last Unavailable outcome.
     int Error() const { return error_; }
+    // The lock file's path once acquired (the raise socket's name comes
+    // from it), else empty.
+    const QString& Path() const { return path_; }
 
 private:
     int fd_ = -1;
     int error_ = 0;
+    QString path_;
 };
 
 } // namespace desk

@@ -8,12 +8,15 @@
 #include "flows/KeyDirectorySteps.h"
 #include "flows/StartSequence.h"
 #include "msgbox/MessageBox.h"
+#include "platform/InstanceRaise.h"
 #include "platform/SingleInstance.h"
 #include "platform/XTestInput.h"
 #include "transfer/TransferGesture.h"
 #include "window/MainWindow.h"
 #include "window/WindowFlowUi.h"
 #include "window/WindowTransfer.h"
+
+#include <QWindow>
 
 #include <utility>
 
@@ -70,6 +73,20 @@ DeskWindows::DeskWindows(std::function<void()> endAtOnce)
     keyList_->SetUi(*ui_);
     newIdentity_->SetUi(*ui_);
     addPeer_->SetUi(*ui_);
+
+    // The instance that holds the lock raises its main window when a second
+    // start asks, and does nothing else for it. A minimized window comes
+    // back as it was before (maximized stays maximized).
+    if (instanceLock_ != nullptr) {
+        raise_ = std::make_unique<RaiseListener>(instanceLock_->Path());
+        QObject::connect(raise_.get(), &RaiseListener::raiseAsked, main_.get(), [this] {
+            if (!main_->isVisible()) return;
+            main_->setWindowState(main_->windowState() & ~Qt::WindowMinimized);
+            main_->raise();
+            main_->activateWindow();
+            if (QWindow* window = main_->windowHandle()) TakeX11FocusWithoutWindowManager(*window);
+        });
+    }
 }
 
 DeskWindows::~DeskWindows() = default;

@@ -22,6 +22,7 @@ class MainWindow;
 class MessageBox;
 class NewIdentityDialog;
 class ParamsDialog;
+class RaiseListener;
 class SimulatedInput;
 class SingleInstanceLock;
 class TransferGesture;
@@ -69,6 +70,8 @@ private:
     std::unique_ptr<TransferGesture> transfer_;
     std::unique_ptr<CloseSequence> close_;
     std::unique_ptr<StartSequence> start_;
+    // A second start's ask to raise the main window (none without the lock).
+    std::unique_ptr<RaiseListener> raise_;
 };
 
 } // namespace desk

@@ -1,6 +1,7 @@
 #include "start/StartUpChecks.h"
 
 #include "base/ProgramDir.h"
+#include "platform/InstanceRaise.h"
 #include "platform/SingleInstance.h"
 #include "start/StartTexts.h"
 
@@ -27,6 +28,9 @@ std::unique_ptr<SingleInstanceLock> CheckSingleInstance(const std::function<void
     case SingleInstanceLock::Outcome::Acquired:
         return lock;
     case SingleInstanceLock::Outcome::HeldElsewhere:
+        // The running instance raises its window; the notice is shown all
+        // the same, whether the ask reached it or not.
+        (void)AskToRaise(SingleInstanceLock::LockPath(title, fallbackDir));
         QMessageBox::information(nullptr, title, kSecondInstanceText.arg(title.toUpper()));
         break;
     case SingleInstanceLock::Outcome::Unavailable:
