@@ -154,8 +154,9 @@ TEST_F(InstanceRaiseTest, AnythingButTheOneByteIsIgnoredAndNeverBlocksTheListene
          {QByteArray(), QByteArray("X"), QByteArray("RR"), QByteArray(1, '\0'), QByteArray("raise")}) {
         const int fd = Connect(name);
         ASSERT_GE(fd, 0);
-        if (!sent.isEmpty())
+        if (!sent.isEmpty()) {
             ASSERT_EQ(::send(fd, sent.constData(), std::size_t(sent.size()), 0), sent.size());
+        }
         ::close(fd);
     }
     Settle();
