@@ -1,9 +1,10 @@
 #include "platform/CloseRequest.h"
 
+#include "platform/XcbConnection.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -12,29 +13,13 @@
 
 namespace desk {
 
-namespace {
-
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
-{
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    if (reply == nullptr) return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
-    return atom;
-}
-
-} // namespace
-
 CloseRequestWatch::CloseRequestWatch(QWindow& window, std::function<void()> requested)
     : requested_(std::move(requested))
 {
-    if (qGuiApp == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    xcb_connection_t* connection = ApplicationXcbConnection();
     if (connection == nullptr || window.handle() == nullptr) return;
-    names_ = {std::uint32_t(window.winId()), Atom(connection, "WM_PROTOCOLS"),
-              Atom(connection, "WM_DELETE_WINDOW")};
+    names_ = {std::uint32_t(window.winId()), InternAtom(connection, "WM_PROTOCOLS"),
+              InternAtom(connection, "WM_DELETE_WINDOW")};
     if (names_.protocols == XCB_ATOM_NONE || names_.deleteWindow == XCB_ATOM_NONE) return;
     QCoreApplication::instance()->installNativeEventFilter(this);
     installed_ = true;

@@ -1,11 +1,12 @@
 #include "platform/InstanceRaise.h"
 
+#include "platform/XcbConnection.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -170,20 +171,11 @@ RaiseAsk AskToRaise(const QString& lockPath)
 
 namespace {
 
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
 // Whether a window manager says it handles activation requests.
 bool WindowManagerActivates(xcb_connection_t* connection, xcb_window_t root)
 {
-    const xcb_atom_t supported = Atom(connection, "_NET_SUPPORTED");
-    const xcb_atom_t active = Atom(connection, "_NET_ACTIVE_WINDOW");
+    const xcb_atom_t supported = InternAtom(connection, "_NET_SUPPORTED", true);
+    const xcb_atom_t active = InternAtom(connection, "_NET_ACTIVE_WINDOW", true);
     if (supported == XCB_ATOM_NONE || active == XCB_ATOM_NONE) return false;
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr);
@@ -202,9 +194,7 @@ bool WindowManagerActivates(xcb_connection_t* connection, xcb_window_t root)
 
 void TakeX11FocusWithoutWindowManager(QWindow& window)
 {
-    if (qGuiApp == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    xcb_connection_t* connection = ApplicationXcbConnection();
     if (connection == nullptr || window.handle() == nullptr || !window.isVisible()) return;
     const xcb_window_t id = xcb_window_t(window.winId());
     xcb_get_window_attributes_reply_t* attributes =
