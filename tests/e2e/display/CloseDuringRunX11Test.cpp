@@ -6,6 +6,7 @@
 #include "DeskTestSupport.h"
 
 #include "flows/CloseSequence.h"
+#include "platform/XcbConnection.h"
 #include "window/MainWindow.h"
 
 #include <QPlainTextEdit>
@@ -27,16 +28,12 @@ namespace {
 
 xcb_connection_t* Connection()
 {
-    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    return desk::ApplicationXcbConnection();
 }
 
 xcb_atom_t Atom(const char* name)
 {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        Connection(), xcb_intern_atom(Connection(), 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
+    return desk::InternAtom(Connection(), name);
 }
 
 // WM_DELETE_WINDOW, as a window manager sends it for a click on the close

@@ -9,6 +9,7 @@
 #include "dialogs/KeyListDialog.h"
 #include "dialogs/NewIdentityDialog.h"
 #include "dialogs/ParamsDialog.h"
+#include "platform/XcbConnection.h"
 #include "widgets/ScreenCentre.h"
 #include "window/WindowTexts.h"
 
@@ -42,16 +43,12 @@ namespace {
 
 xcb_connection_t* Connection()
 {
-    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    return desk::ApplicationXcbConnection();
 }
 
 xcb_atom_t Atom(const char* name)
 {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        Connection(), xcb_intern_atom(Connection(), 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
+    return desk::InternAtom(Connection(), name);
 }
 
 // The property's bytes, or "<none>" when the window has no such property.
