@@ -49,41 +49,9 @@ inline desk::SecretBytes Password()
 
 // ---- the UI: answers by the question, files by their role -------------------------
 
-class HarnessUi : public desktest::ScriptedFlowUi {
+class HarnessUi : public desktest::AnsweringFlowUi {
 public:
-    QMap<QString, Answer> answerOf; // any other question: the first button
-    QString toOpen;
-    QString toSave;
-
-    Answer Ask(const QString& text, const Buttons& buttons) override
-    {
-        answers.push_back(answerOf.value(text, Answer::First));
-        return ScriptedFlowUi::Ask(text, buttons);
-    }
-    Answer AskPassword(const QString& text, desk::SecretBytes& typed, const Buttons& buttons) override
-    {
-        passwords.push_back(QString::fromUtf8(kPassword));
-        answers.push_back(Answer::First);
-        return ScriptedFlowUi::AskPassword(text, typed, buttons);
-    }
-    QString ChooseFileToOpen() override
-    {
-        files.push_back(toOpen);
-        return ScriptedFlowUi::ChooseFileToOpen();
-    }
-    QString ChooseFileToSave(const QString& suggestedName) override
-    {
-        files.push_back(toSave);
-        return ScriptedFlowUi::ChooseFileToSave(suggestedName);
-    }
-
-    QStringList Errors() const
-    {
-        QStringList errors;
-        for (const QString& entry : log)
-            if (entry.startsWith(QStringLiteral("error:"))) errors << entry.mid(6);
-        return errors;
-    }
+    HarnessUi() { password = QString::fromUtf8(kPassword); }
 };
 
 // ---- the cases

@@ -6,6 +6,7 @@
 
 #include "base/FlowUi.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -71,6 +72,48 @@ public:
 
 private:
     Answer NextAnswer(const QString& what);
+};
+
+// A user who goes on: the first button, except for the questions given an
+// answer of their own; the one password at every prompt; the file to open
+// and the file to save that the operation at hand needs.
+class AnsweringFlowUi : public ScriptedFlowUi {
+public:
+    QMap<QString, Answer> answerOf; // any other question: the first button
+    QString password;
+    QString toOpen;
+    QString toSave;
+
+    Answer Ask(const QString& text, const Buttons& buttons) override
+    {
+        answers.push_back(answerOf.value(text, Answer::First));
+        return ScriptedFlowUi::Ask(text, buttons);
+    }
+    Answer AskPassword(const QString& text, desk::SecretBytes& typed, const Buttons& buttons) override
+    {
+        passwords.push_back(password);
+        answers.push_back(Answer::First);
+        return ScriptedFlowUi::AskPassword(text, typed, buttons);
+    }
+    QString ChooseFileToOpen() override
+    {
+        files.push_back(toOpen);
+        return ScriptedFlowUi::ChooseFileToOpen();
+    }
+    QString ChooseFileToSave(const QString& suggestedName) override
+    {
+        files.push_back(toSave);
+        return ScriptedFlowUi::ChooseFileToSave(suggestedName);
+    }
+
+    // The error reports shown, in order.
+    QStringList Errors() const
+    {
+        QStringList errors;
+        for (const QString& entry : log)
+            if (entry.startsWith(QStringLiteral("error:"))) errors << entry.mid(6);
+        return errors;
+    }
 };
 
 } // namespace desktest

@@ -40,33 +40,9 @@ using Answer = FlowUi::Answer;
 
 // Answers as a user who goes on: the first button, except where the
 // operation picks the window; the password; the files of the operation.
-class DriverUi : public desktest::ScriptedFlowUi {
+class DriverUi : public desktest::AnsweringFlowUi {
 public:
-    QMap<QString, Answer> answerOf;
-    QString toOpen;
-    QString toSave;
-
-    Answer Ask(const QString& text, const Buttons& buttons) override
-    {
-        answers.push_back(answerOf.value(text, Answer::First));
-        return ScriptedFlowUi::Ask(text, buttons);
-    }
-    Answer AskPassword(const QString& text, SecretBytes& typed, const Buttons& buttons) override
-    {
-        passwords.push_back(kPassword);
-        answers.push_back(Answer::First);
-        return ScriptedFlowUi::AskPassword(text, typed, buttons);
-    }
-    QString ChooseFileToOpen() override
-    {
-        files.push_back(toOpen);
-        return ScriptedFlowUi::ChooseFileToOpen();
-    }
-    QString ChooseFileToSave(const QString& suggestedName) override
-    {
-        files.push_back(toSave);
-        return ScriptedFlowUi::ChooseFileToSave(suggestedName);
-    }
+    DriverUi() { password = kPassword; }
 };
 
 QString ReadText(const QString& path)

@@ -82,25 +82,14 @@ SecretBytes Password()
 }
 
 // The user at the next start and close: goes on, types the password.
-class UserUi : public desktest::ScriptedFlowUi {
+class UserUi : public desktest::AnsweringFlowUi {
 public:
-    Answer Ask(const QString& text, const Buttons& buttons) override
+    UserUi() { password = kPassword; }
+    // The next start and close choose no file: one asked for is a failure.
+    QString ChooseFileToOpen() override { return ScriptedFlowUi::ChooseFileToOpen(); }
+    QString ChooseFileToSave(const QString& suggestedName) override
     {
-        answers.push_back(Answer::First);
-        return ScriptedFlowUi::Ask(text, buttons);
-    }
-    Answer AskPassword(const QString& text, SecretBytes& typed, const Buttons& buttons) override
-    {
-        passwords.push_back(kPassword);
-        answers.push_back(Answer::First);
-        return ScriptedFlowUi::AskPassword(text, typed, buttons);
-    }
-    QStringList Errors() const
-    {
-        QStringList errors;
-        for (const QString& entry : log)
-            if (entry.startsWith(QStringLiteral("error:"))) errors << entry.mid(6);
-        return errors;
+        return ScriptedFlowUi::ChooseFileToSave(suggestedName);
     }
 };
 
