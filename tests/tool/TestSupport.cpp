@@ -125,7 +125,7 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& inp
         ::dup2(in, 0), ::dup2(out, 1), ::dup2(err, 2);
         if (::chdir(dir.c_str()) != 0) ::_exit(127);
         if (childSetup != nullptr) childSetup();
-        std::vector<char*> argv{const_cast<char*>(SEALTOOL_PATH_OR_EMPTY)};
+        std::vector<char*> argv{const_cast<char*>(ToolPath())};
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -142,6 +142,20 @@ RunResult RunBinary(const std::vector<std::string>& args, const std::string& inp
     return r;
 }
 
+namespace {
+std::string gToolCopy;
+}
+
+const char* ToolPath()
+{
+    return gToolCopy.empty() ? SEALTOOL_PATH_OR_EMPTY : gToolCopy.c_str();
+}
+
+void UseToolCopy(const std::string& path)
+{
+    gToolCopy = path;
+}
+
 void ScratchDirTest::SetUp()
 {
     oldDir_ = std::filesystem::current_path();
@@ -152,6 +166,7 @@ void ScratchDirTest::SetUp()
 
 void ScratchDirTest::TearDown()
 {
+    UseToolCopy({});
     std::filesystem::current_path(oldDir_);
     // Key files are read-only; the directory is ours to remove.
     std::error_code ec;

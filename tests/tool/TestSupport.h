@@ -35,6 +35,12 @@ RunResult RunTool(const std::vector<std::string>& args, const std::string& input
 RunResult RunBinary(const std::vector<std::string>& args, const std::string& input, const std::string& dir,
                     void (*childSetup)() = nullptr);
 
+// The sealtool binary RunBinary runs: the build's, or a copy that another
+// user can reach (the build's folder may be closed to them) while a test
+// says so; empty restores the build's.
+const char* ToolPath();
+void UseToolCopy(const std::string& path);
+
 // Gives each test a fresh working directory and returns to the old one after.
 class ScratchDirTest : public ::testing::Test {
 protected:

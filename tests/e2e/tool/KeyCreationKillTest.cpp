@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include "KeyStore.h"
+#include "SkipUnlessCi.h"
 #include "TestSupport.h"
 
 using namespace testsupport;
@@ -106,6 +107,19 @@ void ApplyPlan()
     }
 }
 
+// The tool copied where nobody reaches it (the build's folder, a clone's
+// say, may be closed to other users): dir/bin/sealtool, for the rest of the
+// test.
+void CopyToolForNobody(const std::string& dir)
+{
+    const fs::path bin = fs::path(dir) / "bin";
+    fs::create_directory(bin);
+    fs::permissions(bin, fs::perms(0755));
+    fs::copy_file(SEALTOOL_PATH, bin / "sealtool", fs::copy_options::overwrite_existing);
+    fs::permissions(bin / "sealtool", fs::perms(0755));
+    UseToolCopy((bin / "sealtool").string());
+}
+
 pid_t Spawn(const std::vector<std::string>& args, const std::string& dir)
 {
     const pid_t pid = ::fork();
@@ -114,7 +128,7 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& dir)
         ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
         if (::chdir(dir.c_str()) != 0) ::_exit(127);
         ApplyPlan();
-        std::vector<char*> argv{const_cast<char*>(SEALTOOL_PATH)};
+        std::vector<char*> argv{const_cast<char*>(ToolPath())};
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -162,8 +176,9 @@ protected:
         g_plan.noUnnamedFiles = std::get<0>(GetParam()) == Way::NamedFallback;
         g_plan.asNobody = std::get<1>(GetParam()) == User::Nobody;
         if (g_plan.asNobody) {
-            if (::geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+            if (::geteuid() != 0) SKIP_UNLESS_CI("running as another user needs root");
             ASSERT_EQ(::chown(dir_.c_str(), kNobody, kNobody), 0) << std::strerror(errno);
+            CopyToolForNobody(dir_);
         }
         BuildFilter();
         keys_ = dir_ + "/.UserKeys";
@@ -288,7 +303,8 @@ TEST_P(LeftoverScrub, TheNextKeyOperationOverwritesAndRemovesLeftovers)
     g_plan = ChildPlan{};
     g_plan.asNobody = nobody;
     BuildFilter();
-    if (nobody && ::geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+    if (nobody && ::geteuid() != 0) SKIP_UNLESS_CI("running as another user needs root");
+    if (nobody) CopyToolForNobody(dir_);
     const uid_t owner = nobody ? kNobody : ::geteuid();
     const std::string keys = dir_ + "/.UserKeys";
     struct Case {
