@@ -235,28 +235,35 @@ TEST_P(KeyCreationKills, KillsAtRandomInstantsLeaveNoSeed)
         ::clock_gettime(CLOCK_MONOTONIC, &t);
         return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
     };
-    double longest = 0;
+    // The quickest of three: a run slowed by the machine's load would aim
+    // the kills past the ends of the quicker ones.
+    double quickest = 0;
     for (int i = 0; i < 3; ++i) {
         const double start = now();
         ASSERT_EQ(RunToEnd({"new-identity", "-name", "probe" + std::to_string(i)}), 0);
-        longest = std::max(longest, now() - start);
+        const double took = now() - start;
+        quickest = i == 0 ? took : std::min(quickest, took);
     }
 
     constexpr int kTrials = 40;
     std::mt19937 random(2200 + static_cast<unsigned>(Fallback()));
-    std::uniform_real_distribution<double> instant(0, 1.2 * longest);
+    std::uniform_real_distribution<double> fraction(0, 1);
+    double span = 1.2 * quickest;
     int finished = 0, killed = 0;
     for (int trial = 0; trial < kTrials; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         const std::string name = "t" + std::to_string(trial);
         const pid_t pid = Spawn({"new-identity", "-name", name}, dir_);
-        const auto wait = static_cast<long>(instant(random));
+        const auto wait = static_cast<long>(fraction(random) * span);
         timespec pause{wait / 1000000, (wait % 1000000) * 1000};
         ::nanosleep(&pause, nullptr);
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        if (WIFSIGNALED(status)) ++killed;
+        if (WIFSIGNALED(status))
+            ++killed;
+        else
+            span = std::max(1.0, double(wait)); // quicker than measured: aim within what it took
         if (fs::exists(keys_ + "/" + name)) ++finished;
         if (!Fallback()) {
             ASSERT_EQ(SeedOutsideKeyFiles(keys_), std::vector<std::string>{});
