@@ -8,6 +8,12 @@
 //    MessageIn.txt, decode, key list, open, copy to the chosen file; the
 //    closing scrub of Message.txt is not timed) against
 //    "base64 -d <armour >sealed; sealtool open <sealed >out".
+// Two more references run beside them, interleaved: "age -a" (encrypt)
+// and "age -d" (decrypt) when age is installed, and the floor: dd writing
+// as many bytes as the flow wrote, its work files' share left in the page
+// cache and its chosen file's share flushed to disk (conv=fsync), as the
+// flow leaves them (work files are scrubbed at the close; the user's file
+// is durable). The flow is judged against the tools and against the floor.
 // Each flow runs in a child process of its own (this program started again
 // with --flow), whose peak resident memory (VmHWM) is reported; the tools'
 // figure is the largest ru_maxrss among their processes. Every round trip
@@ -19,6 +25,7 @@
 // more, its spread only over two sizes or more; a part not measured is said
 // so.
 //   file_mode_bench [--sizes-mib 1,1024] [--runs N] [--dir DIR] [--sealtool PATH]
+#include "BenchFiles.h"
 #include "BenchOptions.h"
 #include "BenchSupport.h"
 
@@ -37,6 +44,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sodium.h>
@@ -49,6 +57,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -61,6 +70,7 @@ using Clock = std::chrono::steady_clock;
 // within kGoalSpreadKiB over the sizes.
 constexpr qint64 kGoalSpeedFromMib = 64;
 constexpr double kGoalSpeedRatio = 1.2;
+constexpr double kGoalFloorRatio = 1.15;
 constexpr long kGoalPeakKiB = 64 * 1024;
 constexpr long kGoalSpreadKiB = 8 * 1024;
 
@@ -251,6 +261,34 @@ void WriteRandomFile(const QString& path, qint64 size)
     }
 }
 
+qint64 SizeOf(const QString& path)
+{
+    const qint64 size = QFileInfo(path).size();
+    Must(size >= 0 && QFileInfo::exists(path), "no " + path.toStdString());
+    return size;
+}
+
+// The floor of a flow that wrote workBytes into work files and outBytes
+// into the chosen file: dd writing the same, the chosen file's share
+// flushed (conv=fsync). Both files are removed again.
+Timed Floor(const std::string& root, qint64 workBytes, qint64 outBytes)
+{
+    auto dd = [&](const char* name, qint64 bytes, const char* flush) {
+        return "dd if=/dev/zero of=" + std::string(name) + " bs=1M count=" + std::to_string(bytes) +
+               " iflag=count_bytes status=none" + flush;
+    };
+    const Timed timed =
+        Spawn({"/bin/sh", "-c",
+               dd("floor.work", workBytes, "") + " && " + dd("floor.out", outBytes, " conv=fsync")},
+              root);
+    Must(QFileInfo(QString::fromStdString(root + "floor.work")).size() == workBytes &&
+             QFileInfo(QString::fromStdString(root + "floor.out")).size() == outBytes,
+         "dd wrote other sizes than asked");
+    QFile::remove(QString::fromStdString(root + "floor.work"));
+    QFile::remove(QString::fromStdString(root + "floor.out"));
+    return timed;
+}
+
 std::string MiB(long kib)
 {
     char text[32];
@@ -313,7 +351,23 @@ int main(int argc, char** argv)
     Spawn({cb + "sealtool", "add-peer", "-name", "alice", "-key", publicKey(a, "alice")}, cb);
     Spawn({ca + "sealtool", "add-peer", "-name", "bob", "-key", publicKey(b, "bob")}, ca);
 
-    std::printf("file_mode_bench: medians of %d interleaved runs; pauses scaled to 0\n", runs);
+    // age's own key pair, when age is there to compare with.
+    const std::string age = bench::FindOnPath("age");
+    const std::string ageKeygen = bench::FindOnPath("age-keygen");
+    const bool withAge = !age.empty() && !ageKeygen.empty();
+    std::string ageRecipient;
+    if (withAge) {
+        Spawn({ageKeygen, "-o", root.toStdString() + "age.key"}, root.toStdString());
+        QFile key(root + "age.key");
+        Must(key.open(QIODevice::ReadOnly), "age key");
+        for (const QByteArray& line : key.readAll().split('\n'))
+            if (line.startsWith("# public key: ")) ageRecipient = line.mid(14).trimmed().toStdString();
+        Must(!ageRecipient.empty(), "age public key");
+    }
+
+    std::printf("file_mode_bench: medians of %d interleaved runs; pauses scaled to 0; %u cores\n", runs,
+                std::thread::hardware_concurrency());
+    if (!withAge) std::printf("  age not installed: no age reference (scripts/install-deps --bench)\n");
     bool allMet = true;
     bool speedJudged = false;
     std::vector<long> flowPeaks;
@@ -325,7 +379,7 @@ int main(int argc, char** argv)
         const std::string ci = input.toStdString();
         const std::string croot = root.toStdString();
 
-        std::vector<double> refEnc, flowEnc, refDec, flowDec;
+        std::vector<double> refEnc, flowEnc, refDec, flowDec, ageEnc, ageDec, floorEnc, floorDec;
         long refRss = 0, flowRss = 0;
         for (int run = 0; run < runs; ++run) {
             Spawn({"sync"}, croot);
@@ -340,9 +394,19 @@ int main(int argc, char** argv)
             Spawn({self, "--flow", "encrypt", ca, ci, croot + "flow.asc", croot + "result.txt"}, ca);
             const Timed enc = ReadFlowResult(root + "result.txt", "encrypt");
             // Only the armour file is needed from here on.
+            qint64 encWork = 0;
             for (const QString& name : {desk::workfile::kMessageOut, desk::workfile::kSealOut,
-                                        desk::workfile::kEncodeOut0, desk::workfile::kEncodeOut64})
+                                        desk::workfile::kEncodeOut0, desk::workfile::kEncodeOut64}) {
+                encWork += SizeOf(a + name);
                 QFile::remove(a + name);
+            }
+            Spawn({"sync"}, croot);
+            floorEnc.push_back(Floor(croot, encWork, SizeOf(root + "flow.asc")).ms);
+            if (withAge) {
+                Spawn({"sync"}, croot);
+                ageEnc.push_back(
+                    Spawn({age, "-a", "-r", ageRecipient, "-o", croot + "age.asc", ci}, croot).ms);
+            }
 
             Spawn({"sync"}, croot);
             const Timed rd =
@@ -357,6 +421,22 @@ int main(int argc, char** argv)
                 {self, "--flow", "decrypt", cb, croot + "flow.asc", croot + "flow.out", croot + "result.txt"},
                 cb);
             const Timed dec = ReadFlowResult(root + "result.txt", "decrypt");
+            qint64 decWork = 0;
+            for (const QString& name :
+                 {desk::workfile::kMessageIn, desk::workfile::kSealIn, desk::workfile::kMessage})
+                decWork += SizeOf(b + name);
+            Spawn({"sync"}, croot);
+            floorDec.push_back(Floor(croot, decWork, SizeOf(root + "flow.out")).ms);
+            if (withAge) {
+                Spawn({"sync"}, croot);
+                ageDec.push_back(
+                    Spawn({age, "-d", "-i", croot + "age.key", "-o", croot + "age.out", croot + "age.asc"},
+                          croot)
+                        .ms);
+                Must(Sha256Of(root + "age.out") == inputHash, "age's round trip changed the file");
+                QFile::remove(root + "age.out");
+                QFile::remove(root + "age.asc");
+            }
 
             Must(Sha256Of(root + "flow.out") == inputHash, "the flows' round trip changed the file");
             Must(Sha256Of(root + "ref.out") == inputHash, "the tools' round trip changed the file");
@@ -377,15 +457,22 @@ int main(int argc, char** argv)
         flowPeaks.push_back(flowRss);
 
         const double e = bench::Median(flowEnc), er = bench::Median(refEnc), d = bench::Median(flowDec),
-                     dr = bench::Median(refDec);
+                     dr = bench::Median(refDec), ef = bench::Median(floorEnc), df = bench::Median(floorDec);
         std::printf(
             "%6lld MiB  encrypt %9.1f ms  tools %9.1f ms  x%.2f | decrypt %9.1f ms  tools %9.1f ms  x%.2f\n",
             static_cast<long long>(mib), e, er, e / er, d, dr, d / dr);
+        std::printf("            floor   %9.1f ms (dd)       x%.2f |         %9.1f ms (dd)       x%.2f\n", ef,
+                    e / ef, df, d / df);
+        if (withAge)
+            std::printf("            age -a  %9.1f ms            x%.2f | age -d  %9.1f ms            x%.2f\n",
+                        bench::Median(ageEnc), e / bench::Median(ageEnc), bench::Median(ageDec),
+                        d / bench::Median(ageDec));
         std::printf("            peak RSS: flow process %s, tools %s; round trip SHA-256 %s...\n",
                     MiB(flowRss).c_str(), MiB(refRss).c_str(), inputHash.substr(0, 16).c_str());
         if (mib >= kGoalSpeedFromMib) {
             speedJudged = true;
-            allMet = allMet && e <= kGoalSpeedRatio * er && d <= kGoalSpeedRatio * dr;
+            allMet = allMet && e <= kGoalSpeedRatio * er && d <= kGoalSpeedRatio * dr &&
+                     e <= kGoalFloorRatio * ef && d <= kGoalFloorRatio * df;
         }
         allMet = allMet && flowRss <= kGoalPeakKiB;
     }
@@ -399,7 +486,8 @@ int main(int argc, char** argv)
     std::string goal;
     if (speedJudged)
         goal += "files of " + std::to_string(kGoalSpeedFromMib) + " MiB and more at most " +
-                QByteArray::number(kGoalSpeedRatio).toStdString() + "x the tools; ";
+                QByteArray::number(kGoalSpeedRatio).toStdString() + "x the tools and at most " +
+                QByteArray::number(kGoalFloorRatio).toStdString() + "x the floor; ";
     goal += "flow peak RSS <= " + MiB(kGoalPeakKiB);
     if (spreadJudged) goal += ", flat within " + MiB(kGoalSpreadKiB);
     std::printf("goal (%s): %s\n", goal.c_str(), allMet ? "MET" : "MISSED");

@@ -7,11 +7,17 @@
 #include "base/WorkFiles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace desk {
@@ -45,6 +51,21 @@ public:
         if (::fstat(fd_.Get(), &st) != 0) throw FileError("read", path_, errno);
         size_ = static_cast<qint64>(st.st_size);
         return size_;
+    }
+
+    // Fills the buffer from offset at unless the file ends first; returns
+    // the bytes read. Safe from several threads at once.
+    std::size_t ReadAt(char* buffer, std::size_t size, qint64 at)
+    {
+        std::size_t got = 0;
+        while (got < size) {
+            const ssize_t n = ::pread(fd_.Get(), buffer + got, size - got, static_cast<off_t>(at) + got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw FileError("read", path_, errno);
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        return got;
     }
 
     // Fills the buffer unless the file ends first; returns the bytes read.
@@ -90,20 +111,41 @@ constexpr std::size_t LinesSize(std::size_t n)
 
 } // namespace
 
-struct ArmourEncoder::Files {
-    Files(const QString& from, const QString& textTo, const QString& linesTo)
-        : source(from), text(textTo), lines(linesTo)
-    {
-    }
-    Source source;
-    WorkFileWriter text;
-    WorkFileWriter lines;
+// One of the encoder's two targets and what it has written. Piece 0 is
+// written by the caller's thread; the pieces after it by the target's own
+// writer thread, so the kernel takes both files' pages at once.
+struct ArmourEncoder::Target {
+    Target(const QString& path, bool cutIntoLines) : file(path), lines(cutIntoLines) {}
+    WorkFileWriter file;
+    const bool lines;
     std::unique_ptr<char[]> in = std::make_unique_for_overwrite<char[]>(kEncodePiece);
     std::unique_ptr<char[]> out = std::make_unique_for_overwrite<char[]>(Base64EncodedSize(kEncodePiece));
     std::unique_ptr<char[]> broken =
-        std::make_unique_for_overwrite<char[]>(LinesSize(Base64EncodedSize(kEncodePiece)));
-    qint64 done = 0;
+        lines ? std::make_unique_for_overwrite<char[]>(LinesSize(Base64EncodedSize(kEncodePiece))) : nullptr;
+    std::thread writer;
+    // Source bytes encoded into this file; read by the caller for progress.
+    std::atomic<qint64> done{0};
+};
+
+struct ArmourEncoder::Files {
+    Files(const QString& from, const QString& textTo, const QString& linesTo)
+        : source(from), text(textTo, false), lines(linesTo, true)
+    {
+    }
+    Source source;
+    Target text;
+    Target lines;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    // Guarded by mutex: the source's size last seen, whether its writer has
+    // ended (the size is then final), a stop asked for, and the first
+    // failure of a writer thread.
+    qint64 available = 0;
     bool ended = false;
+    bool stop = false;
+    std::exception_ptr failure;
+    bool started = false; // the writer threads run (caller's thread only)
 };
 
 ArmourEncoder::ArmourEncoder(const QString& from, const QString& textTo, const QString& linesTo)
@@ -111,41 +153,142 @@ ArmourEncoder::ArmourEncoder(const QString& from, const QString& textTo, const Q
 {
 }
 
-ArmourEncoder::~ArmourEncoder() = default;
+ArmourEncoder::~ArmourEncoder()
+{
+    StopWriters();
+}
 
-void ArmourEncoder::EncodePiece(std::size_t size)
+void ArmourEncoder::StopWriters()
 {
     Files& f = *files_;
-    const std::size_t got = f.source.ReadFull(f.in.get(), size);
+    if (!f.started) return;
+    {
+        const std::lock_guard lock(f.mutex);
+        f.stop = true;
+    }
+    f.changed.notify_all();
+    for (Target* t : {&f.text, &f.lines})
+        if (t->writer.joinable()) t->writer.join();
+    f.started = false;
+}
+
+// Encodes the piece of the source at the target's done mark, of size bytes
+// at most, into the target; returns the bytes it read (fewer at the end).
+std::size_t ArmourEncoder::EncodePiece(Target& t, std::size_t size)
+{
+    Files& f = *files_;
+    const std::size_t got = f.source.ReadAt(t.in.get(), size, t.done.load());
     // Every piece but the last is a multiple of 48 bytes: whole groups and
     // whole lines, so the pieces' texts and lines join into the whole's.
     const std::size_t chars =
-        EncodeBase64(reinterpret_cast<const unsigned char*>(f.in.get()), got, f.out.get());
-    f.text.Write(f.out.get(), chars);
-    f.lines.Write(f.broken.get(), PutLines(f.out.get(), chars, f.broken.get()));
-    f.done += static_cast<qint64>(got);
-    if (got < size) f.ended = true;
+        EncodeBase64(reinterpret_cast<const unsigned char*>(t.in.get()), got, t.out.get());
+    if (t.lines)
+        t.file.Write(t.broken.get(), PutLines(t.out.get(), chars, t.broken.get()));
+    else
+        t.file.Write(t.out.get(), chars);
+    t.done.fetch_add(static_cast<qint64>(got));
+    return got;
+}
+
+void ArmourEncoder::WriterThread(Target& t)
+{
+    Files& f = *files_;
+    try {
+        for (;;) {
+            bool last = false;
+            {
+                std::unique_lock lock(f.mutex);
+                // A whole piece, or the rest once the source is complete.
+                f.changed.wait(lock, [&] {
+                    return f.stop || f.failure ||
+                           f.available - t.done.load() >= static_cast<qint64>(kEncodePiece) || f.ended;
+                });
+                if (f.stop || f.failure) return;
+                last = f.available - t.done.load() < static_cast<qint64>(kEncodePiece);
+            }
+            const std::size_t got = EncodePiece(t, kEncodePiece);
+            if (last || got < kEncodePiece) break;
+        }
+    } catch (...) {
+        const std::lock_guard lock(f.mutex);
+        if (!f.failure) f.failure = std::current_exception();
+    }
+    {
+        // Taken so that Finish, between its test and its wait, cannot miss
+        // the news.
+        const std::lock_guard lock(f.mutex);
+    }
+    f.changed.notify_all();
 }
 
 void ArmourEncoder::EncodeArrived()
 {
-    constexpr int kMostPieces = 16;
     Files& f = *files_;
-    if (f.ended) return;
     const qint64 size = f.source.CurrentSize();
-    for (int i = 0; i < kMostPieces && size - f.done >= static_cast<qint64>(kEncodePiece); ++i)
-        EncodePiece(kEncodePiece);
+    if (!f.started) {
+        // The first piece of each file is written here, in this order, as
+        // soon as it is whole; the writers take over from there.
+        if (size < static_cast<qint64>(kEncodePiece)) return;
+        EncodePiece(f.text, kEncodePiece);
+        EncodePiece(f.lines, kEncodePiece);
+        f.available = size;
+        f.started = true;
+        f.text.writer = std::thread([this] { WriterThread(files_->text); });
+        f.lines.writer = std::thread([this] { WriterThread(files_->lines); });
+        return;
+    }
+    std::exception_ptr failure;
+    {
+        const std::lock_guard lock(f.mutex);
+        f.available = size;
+        failure = f.failure;
+    }
+    f.changed.notify_all();
+    if (failure) {
+        StopWriters();
+        std::rethrow_exception(failure);
+    }
 }
 
 void ArmourEncoder::Finish(const ByteProgress& progress)
 {
     Files& f = *files_;
-    while (!f.ended) {
-        EncodePiece(kEncodePiece);
-        Report(progress, f.done, std::max(f.done, f.source.Size()));
+    const qint64 size = f.source.CurrentSize();
+    if (!f.started) {
+        // Nothing written yet: the source is small or came all at once. The
+        // first piece goes as EncodeArrived writes it, then the rest.
+        if (size <= static_cast<qint64>(kEncodePiece)) {
+            EncodePiece(f.text, kEncodePiece);
+            EncodePiece(f.lines, kEncodePiece);
+            Report(progress, size, size);
+            f.text.file.Commit();
+            f.lines.file.Commit();
+            return;
+        }
+        EncodeArrived();
     }
-    f.text.Commit();
-    f.lines.Commit();
+    {
+        const std::lock_guard lock(f.mutex);
+        f.available = size;
+        f.ended = true;
+    }
+    f.changed.notify_all();
+    auto encoded = [&] { return std::min(f.text.done.load(), f.lines.done.load()); };
+    std::exception_ptr failure;
+    for (;;) {
+        Report(progress, encoded(), size);
+        std::unique_lock lock(f.mutex);
+        // Progress about every tenth of a second while the writers run.
+        const bool over = f.changed.wait_for(lock, std::chrono::milliseconds(100),
+                                             [&] { return f.failure || encoded() >= size; });
+        failure = f.failure;
+        if (over) break;
+    }
+    StopWriters();
+    if (failure) std::rethrow_exception(failure);
+    Report(progress, size, size);
+    f.text.file.Commit();
+    f.lines.file.Commit();
 }
 
 void DecodeBase64File(const QString& from, const QString& to, const ByteProgress& progress)

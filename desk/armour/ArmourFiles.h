@@ -23,7 +23,10 @@ namespace desk {
 // The one-line text and the lines written from sealed bytes that may still
 // be growing while the tool writes them: whole pieces are encoded as they
 // arrive, the rest once the writer has ended. The files end up exactly as
-// described above, however the bytes arrived.
+// described above, however the bytes arrived. The first piece of each file
+// is written on the caller's thread (text, then lines); the rest by one
+// writer thread per file, so both files grow at once. A writer's failure
+// is thrown by the next EncodeArrived or by Finish.
 class ArmourEncoder {
 public:
     // Opens the sealed bytes and creates (or truncates) both targets.
@@ -32,15 +35,20 @@ public:
     ArmourEncoder(const ArmourEncoder&) = delete;
     ArmourEncoder& operator=(const ArmourEncoder&) = delete;
 
-    // Encodes whole pieces that the source holds now (a few at most, so a
-    // caller that polls stays responsive).
+    // Hands the writers the whole pieces that the source holds now (the
+    // first piece is written at once, so a caller that polls stays
+    // responsive).
     void EncodeArrived();
-    // Encodes the rest, to the source's end, and closes the files.
+    // Encodes the rest, to the source's end, and closes the files; progress
+    // is heard on the caller's thread.
     void Finish(const ByteProgress& progress = {});
 
 private:
+    struct Target;
     struct Files;
-    void EncodePiece(std::size_t size);
+    std::size_t EncodePiece(Target& target, std::size_t size);
+    void WriterThread(Target& target);
+    void StopWriters();
     std::unique_ptr<Files> files_;
 };
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +47,9 @@ void detail::SetFaultHook(FaultHook hook)
 
 int detail::InjectedFault(Step step, const QString& path)
 {
+    // Steps of writer threads ask too: one question at a time.
+    static std::recursive_mutex asking;
+    const std::lock_guard lock(asking);
     return Hook() ? Hook()(step, path) : 0;
 }
 

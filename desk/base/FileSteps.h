@@ -50,7 +50,8 @@ namespace detail {
 using FaultHook = std::function<int(Step step, const QString& path)>;
 void SetFaultHook(FaultHook hook);
 // What the hook answers for a step (0 without a hook). Only the steps of
-// this file ask it (RunStep, RunWrite).
+// this file ask it (RunStep, RunWrite); steps of several threads ask it one
+// at a time.
 int InjectedFault(Step step, const QString& path);
 } // namespace detail
 

@@ -2,6 +2,7 @@
 #include "armour/ArmourLines.h"
 #include "base/DeskError.h"
 #include "base/ErrorTexts.h"
+#include "base/FileSteps.h"
 #include "base/Runner.h"
 #include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
@@ -13,6 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+
+#include <atomic>
+#include <cerrno>
 
 #include <functional>
 #include <random>
@@ -177,26 +182,68 @@ TEST_F(ArmourFilesTest, ArmourDecodesBackHoweverItIsFramedOrQuoted)
 
 TEST_F(ArmourFilesTest, EncodesSealedBytesWhileTheyGrow)
 {
-    // The tool writes in bursts; pieces are encoded as they arrive.
+    // The tool writes in bursts, cut anywhere; the writers take only whole
+    // pieces until the end: a piece encoded early would put padding inside
+    // the text. Each burst is given time to be taken.
     const QByteArray sealed = RandomBytes(5 * 786432 + 1000, 9);
     WriteBytes(Path(workfile::kSealOut), "");
     ArmourEncoder encoder(Path(workfile::kSealOut), Path(workfile::kEncodeOut0),
                           Path(workfile::kEncodeOut64));
     QFile growing(Path(workfile::kSealOut));
     ASSERT_TRUE(growing.open(QIODevice::Append));
-    for (const qsizetype cut :
-         {qsizetype(1000), qsizetype(786432 * 2 + 5), qsizetype(786432 * 4), sealed.size()}) {
+    for (const qsizetype cut : {qsizetype(1000), qsizetype(786432 + 7), qsizetype(786432 * 2 + 5),
+                                qsizetype(786432 * 4), qsizetype(786432 * 4 + 1), sealed.size()}) {
         ASSERT_EQ(growing.write(sealed.mid(growing.size(), cut - growing.size())), cut - growing.size());
         growing.flush();
         encoder.EncodeArrived();
-        // Only whole pieces so far: whole lines, each ended by CR LF.
-        const QByteArray lines = ReadBytes(Path(workfile::kEncodeOut64));
-        EXPECT_TRUE(lines.isEmpty() || lines.endsWith("\r\n")) << cut;
+        QThread::msleep(30);
     }
     growing.close();
     encoder.Finish();
     EXPECT_EQ(ReadBytes(Path(workfile::kEncodeOut0)), sealed.toBase64());
     EXPECT_EQ(ReadBytes(Path(workfile::kEncodeOut64)), ExpectedLines(sealed.toBase64()));
+}
+
+// A write that fails in a writer thread (a later piece) reaches the caller
+// as the error of that file: from Finish, or from EncodeArrived while the
+// tool still writes.
+TEST_F(ArmourFilesTest, AWriterThreadsFailureNamesItsFile)
+{
+    const QByteArray sealed = RandomBytes(4 * 786432 + 100, 4);
+    for (const QString& failing : {workfile::kEncodeOut0, workfile::kEncodeOut64}) {
+        for (const bool whileGrowing : {false, true}) {
+            SCOPED_TRACE(failing.toStdString() +
+                         (whileGrowing ? ", while the source grows" : ", at the end"));
+            WriteBytes(Path(workfile::kSealOut), whileGrowing ? sealed.left(3 * 786432) : sealed);
+            std::atomic<int> writes{0};
+            durable::detail::SetFaultHook([&](durable::Step step, const QString& path) {
+                // The first piece passes (the caller's thread), the third fails.
+                return step == durable::Step::Write && path == Path(failing) && ++writes == 3 ? ENOSPC : 0;
+            });
+            QString error;
+            try {
+                ArmourEncoder encoder(Path(workfile::kSealOut), Path(workfile::kEncodeOut0),
+                                      Path(workfile::kEncodeOut64));
+                encoder.EncodeArrived();
+                if (whileGrowing) {
+                    // The writers fail meanwhile; the next poll tells of it.
+                    for (int i = 0; i < 400 && writes < 3; ++i)
+                        QThread::msleep(5);
+                    QThread::msleep(50);
+                    encoder.EncodeArrived();
+                } else {
+                    encoder.Finish();
+                }
+            } catch (const DeskError& e) {
+                error = e.Message();
+            }
+            durable::detail::SetFaultHook({});
+            EXPECT_EQ(writes.load(), 3);
+            EXPECT_TRUE(
+                error.startsWith(kFileErrorText.arg(QStringLiteral("write"), Path(failing), QString())))
+                << error.toStdString();
+        }
+    }
 }
 
 TEST_F(ArmourFilesTest, DecodingStopsWhereTheDataEnds)
