@@ -1,6 +1,8 @@
 // Start-up of sealdesk to its first painted main window (startup_probe: the
 // same run, ended there), median over 20 runs, beside a minimal Qt
-// Widgets program opening one window. Both run on a private Xvfb display of
+// Widgets program opening one window (the goal's reference), and the same
+// window with one line of text (what loading the fonts adds, shown, not
+// judged). Both run on a private Xvfb display of
 // their own (the first free number, which Xvfb picks itself).
 //
 // Each run must end with status 0, which both programs give only once they
@@ -24,12 +26,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
 constexpr int kRunTimeoutMs = 30000;
 // The goal: sealdesk takes at most this many times the minimal window's time.
-constexpr double kGoalRatio = 1.5;
+constexpr double kGoalRatio = 1.3;
 
 } // namespace
 
@@ -65,17 +68,23 @@ int main(int argc, char** argv)
         bench::Check(QFile::copy(STARTUP_PROBE_PATH, QString::fromStdString(program)), "copy of the probe");
     }
 
-    const auto start = [&](const std::string& path) { bench::SpawnChecked({path}, dir, env, kRunTimeoutMs); };
+    const auto start = [&](const std::vector<std::string>& argv) {
+        bench::SpawnChecked(argv, dir, env, kRunTimeoutMs);
+    };
     // Warm-up: load libraries and fonts once for each.
-    start(program);
-    start(reference);
-    const double desk = bench::MedianMs(runs, [&] { start(program); });
-    const double minimal = bench::MedianMs(runs, [&] { start(reference); });
+    start({program});
+    start({reference});
+    start({reference, "--text"});
+    const double desk = bench::MedianMs(runs, [&] { start({program}); });
+    const double minimal = bench::MedianMs(runs, [&] { start({reference}); });
+    const double withText = bench::MedianMs(runs, [&] { start({reference, "--text"}); });
 
-    std::printf("Start-up to the first painted window (median of %d runs, Xvfb %s)\n", runs,
-                xvfb.DisplayName().constData());
+    std::printf("Start-up to the first painted window (median of %d runs, Xvfb %s, %u cores)\n", runs,
+                xvfb.DisplayName().constData(), std::thread::hardware_concurrency());
     std::printf("  sealdesk        %8.1f ms\n  minimal window  %8.1f ms\n  ratio           %8.2f\n", desk,
                 minimal, desk / minimal);
+    std::printf("  minimal window with a line of text %8.1f ms (sealdesk x%.2f of it; not judged)\n",
+                withText, desk / withText);
     std::printf("goal: at most %.1f times the minimal window: %s\n", kGoalRatio,
                 desk <= kGoalRatio * minimal ? "PASS" : "MISS");
     return 0;
