@@ -108,9 +108,19 @@ void Replacement::BeforeWrite()
     if (const int fault = RunStep(Step::Write, target_, [] { return 0; })) Fail(fault);
 }
 
+void Replacement::Wrote(std::size_t size)
+{
+    // Only a hint to the kernel: whatever it fails at, the flush at Commit
+    // reports.
+    if (sync_ == Sync::ToDisk)
+        (void)::sync_file_range(fd_.Get(), written_, static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+    written_ += static_cast<off_t>(size);
+}
+
 void Replacement::Write(const void* data, std::size_t size)
 {
     if (const int error = RunWrite(fd_.Get(), data, size, target_)) Fail(error);
+    Wrote(size);
 }
 
 void Replacement::Commit()

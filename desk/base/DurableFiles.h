@@ -63,6 +63,9 @@ public:
     int Fd() const { return fd_.Get(); }
     // The fault seam's say on the next piece written through Fd().
     void BeforeWrite();
+    // size more bytes were written through Fd(): a file flushed at Commit
+    // starts them on their way to the disk now, so the flush waits less.
+    void Wrote(std::size_t size);
     // Writes all bytes to the temporary.
     void Write(const void* data, std::size_t size);
     // A piece written through Fd() failed with error: the temporary goes,
@@ -76,6 +79,7 @@ private:
     QString part_;   // the temporary's name; empty while it has none
     UniqueFd fd_;
     Sync sync_;
+    off_t written_ = 0; // bytes in the temporary so far
     bool committed_ = false;
 
     // Gives the unnamed temporary the target's name (a new file) or a

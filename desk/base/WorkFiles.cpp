@@ -201,6 +201,7 @@ void CopyPieces(CopySource& source, const QString& from, Target& target, const B
             if (done == 0) inKernel = false;
             break;
         }
+        target.Wrote(static_cast<std::size_t>(n));
         done += n;
         if (progress) progress(done, source.total);
     }

@@ -38,6 +38,9 @@ public:
     int Fd() const { return fd_.Get(); }
     // The fault seam's say on the next piece written through Fd().
     void BeforeWrite();
+    // Pieces written through Fd() need nothing more: work files are not
+    // flushed to disk.
+    void Wrote(std::size_t) {}
     void Write(const void* data, std::size_t size);
     // A piece written through Fd() failed with error.
     [[noreturn]] void Fail(int error);
