@@ -291,6 +291,124 @@ void ArmourEncoder::Finish(const ByteProgress& progress)
     f.lines.file.Commit();
 }
 
+struct ArmourDecoder::State {
+    State(const QString& from, const QString& to) : source(from), target(to) {}
+    Source source;
+    WorkFileWriter target;
+    std::unique_ptr<char[]> in = std::make_unique_for_overwrite<char[]>(kDecodePiece);
+    std::unique_ptr<unsigned char[]> out =
+        std::make_unique_for_overwrite<unsigned char[]>(LenientBase64Decoder::MaxDecodedSize(kDecodePiece));
+    LenientBase64Decoder decoder;
+    std::atomic<qint64> done{0}; // text read and decoded
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    // Guarded by mutex.
+    qint64 complete = 0;
+    bool ended = false;
+    bool stop = false;
+    bool over = false; // the thread has ended (decoded all, or failed)
+    std::exception_ptr failure;
+    std::thread thread;
+};
+
+ArmourDecoder::ArmourDecoder(const QString& from, const QString& to)
+    : state_(std::make_unique<State>(from, to))
+{
+    state_->thread = std::thread([this] { DecoderThread(); });
+}
+
+ArmourDecoder::~ArmourDecoder()
+{
+    Stop();
+}
+
+void ArmourDecoder::Stop()
+{
+    State& s = *state_;
+    {
+        const std::lock_guard lock(s.mutex);
+        s.stop = true;
+    }
+    s.changed.notify_all();
+    if (s.thread.joinable()) s.thread.join();
+}
+
+void ArmourDecoder::DecoderThread()
+{
+    State& s = *state_;
+    try {
+        while (!s.decoder.Ended()) {
+            bool last = false;
+            {
+                std::unique_lock lock(s.mutex);
+                // A whole piece, or the rest once the text is complete.
+                s.changed.wait(lock, [&] {
+                    return s.stop || s.complete - s.done.load() >= static_cast<qint64>(kDecodePiece) ||
+                           s.ended;
+                });
+                if (s.stop) return;
+                last = s.ended && s.complete - s.done.load() < static_cast<qint64>(kDecodePiece);
+            }
+            const std::size_t got = s.source.ReadAt(s.in.get(), kDecodePiece, s.done.load());
+            std::size_t bytes = s.decoder.Decode(s.in.get(), got, s.out.get());
+            if (last || got < kDecodePiece) bytes += s.decoder.Finish(s.out.get() + bytes);
+            s.target.Write(reinterpret_cast<const char*>(s.out.get()), bytes);
+            s.done.fetch_add(static_cast<qint64>(got));
+        }
+    } catch (...) {
+        const std::lock_guard lock(s.mutex);
+        s.failure = std::current_exception();
+    }
+    {
+        const std::lock_guard lock(s.mutex);
+        s.over = true;
+    }
+    s.changed.notify_all();
+}
+
+void ArmourDecoder::Arrived(qint64 complete)
+{
+    State& s = *state_;
+    std::exception_ptr failure;
+    {
+        const std::lock_guard lock(s.mutex);
+        s.complete = complete;
+        failure = s.failure;
+    }
+    s.changed.notify_all();
+    if (failure) {
+        Stop();
+        std::rethrow_exception(failure);
+    }
+}
+
+void ArmourDecoder::Finish(const ByteProgress& progress)
+{
+    State& s = *state_;
+    const qint64 size = s.source.CurrentSize();
+    {
+        const std::lock_guard lock(s.mutex);
+        s.complete = size;
+        s.ended = true;
+    }
+    s.changed.notify_all();
+    std::exception_ptr failure;
+    for (;;) {
+        Report(progress, std::min(s.done.load(), size), size);
+        std::unique_lock lock(s.mutex);
+        // Progress about every tenth of a second while the thread runs.
+        const bool over = s.changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return s.over; });
+        failure = s.failure;
+        if (over) break;
+    }
+    Stop();
+    if (failure) std::rethrow_exception(failure);
+    // The data ended before the text did: the rest is not read.
+    Report(progress, size, size);
+    s.target.Commit();
+}
+
 void DecodeBase64File(const QString& from, const QString& to, const ByteProgress& progress)
 {
     Source source(from);

@@ -55,4 +55,30 @@ private:
 // Armoured text back to sealed bytes, by the lenient reading.
 void DecodeBase64File(const QString& from, const QString& to, const ByteProgress& progress = {});
 
+// DecodeBase64File on armoured text that is still being copied in: a thread
+// of its own decodes the pieces the copy has completed, and Finish the rest
+// once the copy has ended. The target ends up exactly as DecodeBase64File
+// leaves it. A failure of the thread is thrown by the next Arrived or by
+// Finish.
+class ArmourDecoder {
+public:
+    // Opens the text (it must exist) and creates (or truncates) the target.
+    ArmourDecoder(const QString& from, const QString& to);
+    ~ArmourDecoder();
+    ArmourDecoder(const ArmourDecoder&) = delete;
+    ArmourDecoder& operator=(const ArmourDecoder&) = delete;
+
+    // The first bytes of the text are complete: the thread may decode them.
+    void Arrived(qint64 complete);
+    // The text is complete: decodes the rest, closes the target; progress
+    // is heard on the caller's thread.
+    void Finish(const ByteProgress& progress = {});
+
+private:
+    struct State;
+    void DecoderThread();
+    void Stop();
+    std::unique_ptr<State> state_;
+};
+
 } // namespace desk

@@ -61,6 +61,8 @@ void DecryptFlow::Run()
         StatusPanel status(ui_);
         Steps(status);
     } catch (const DeskError& error) {
+        // The decoding thread ends before its file is scrubbed.
+        decoding_.reset();
         // An opened message does not stay on disk after a failed output,
         // nor the armour and the sealed bytes after any failure.
         if (opened_) written_.Add(MessagePath());
@@ -104,7 +106,20 @@ bool DecryptFlow::TakeArmour(bool fileMode, StatusPanel& status)
 {
     const QString armour = ProgramPath(workfile::kMessageIn);
     if (fileMode) {
-        if (!TakeFileToWorkOn(ui_, status, kDecryptFileQuestion, armour, &chosenFile_)) return false;
+        // An armour the copy takes in more than one piece is decoded while
+        // the rest comes in.
+        const QString sealed = ProgramPath(workfile::kSealIn);
+        const auto follow = [&](qint64 done, qint64 total) {
+            if (!decoding_ && done < total) {
+                written_.Add(sealed);
+                decoding_ = std::make_unique<ArmourDecoder>(armour, sealed);
+            }
+            if (decoding_) decoding_->Arrived(done);
+        };
+        if (!TakeFileToWorkOn(ui_, status, kDecryptFileQuestion, armour, &chosenFile_, follow)) {
+            decoding_.reset();
+            return false;
+        }
         written_.Add(armour);
         return true;
     }
@@ -139,7 +154,11 @@ void DecryptFlow::DecodeInput(StatusPanel& status)
 {
     StepProgress progress(status, kDecodingStatus, false);
     written_.Add(ProgramPath(workfile::kSealIn));
-    DecodeBase64File(ProgramPath(workfile::kMessageIn), ProgramPath(workfile::kSealIn), progress.Callback());
+    if (const std::unique_ptr<ArmourDecoder> decoding = std::move(decoding_))
+        decoding->Finish(progress.Callback());
+    else
+        DecodeBase64File(ProgramPath(workfile::kMessageIn), ProgramPath(workfile::kSealIn),
+                         progress.Callback());
 }
 
 bool DecryptFlow::OpenWithSomePair(StatusPanel& status)

@@ -5,12 +5,14 @@
 // under a line naming the pair, and its work file is scrubbed.
 #pragma once
 
+#include "armour/ArmourFiles.h"
 #include "flows/WrittenWorkFiles.h"
 #include "keys/KeyListing.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace desk {
@@ -41,7 +43,8 @@ public:
 private:
     void Steps(StatusPanel& status);
     // The armour: in file mode a file the user picks, copied onto
-    // MessageIn.txt; otherwise the work area's lines less the marker lines
+    // MessageIn.txt (one of more than one piece is decoded as it is
+    // copied); otherwise the work area's lines less the marker lines
     // (the work area read once). False when the flow ended there.
     bool TakeArmour(bool fileMode, StatusPanel& status);
     void DecodeInput(StatusPanel& status);
@@ -61,6 +64,8 @@ private:
     bool opened_ = false;
     bool partly_ = false;
     WrittenWorkFiles written_;
+    // In file mode, a large armour's decoding while it is copied in.
+    std::unique_ptr<ArmourDecoder> decoding_;
 };
 
 } // namespace desk

@@ -21,13 +21,18 @@ const QString kSealedFileSuffix = QStringLiteral(".asc");
 // False when the chooser was cancelled. A file that cannot be copied (it
 // cannot be read, or the disk is full) throws its error, after what the
 // copy left of workFile is scrubbed.
-bool CopyChosenFile(FlowUi& ui, StatusPanel& status, const QString& workFile, QString& chosen)
+bool CopyChosenFile(FlowUi& ui, StatusPanel& status, const QString& workFile, QString& chosen,
+                    const ByteProgress& copied)
 {
     chosen = ui.ChooseFileToOpen();
     if (chosen.isEmpty()) return false;
     StepProgress progress(status, kReadingFileStatus, false);
+    const ByteProgress shown = progress.Callback();
     try {
-        CopyWorkFile(chosen, workFile, progress.Callback());
+        CopyWorkFile(chosen, workFile, [&](qint64 done, qint64 total) {
+            if (shown) shown(done, total);
+            if (copied) copied(done, total);
+        });
     } catch (const DeskError& error) {
         // A copy cut short (a full disk) leaves no part of the file behind.
         try {
@@ -43,16 +48,16 @@ bool CopyChosenFile(FlowUi& ui, StatusPanel& status, const QString& workFile, QS
 } // namespace
 
 bool TakeFileToWorkOn(FlowUi& ui, StatusPanel& status, const QString& question, const QString& workFile,
-                      QString* chosen)
+                      QString* chosen, const ByteProgress& copied)
 {
     if (ui.Ask(question) != FlowUi::Answer::First) {
         ui.SwitchFileModeOff();
         return false;
     }
     QString file;
-    const bool copied = CopyChosenFile(ui, status, workFile, file);
-    if (chosen != nullptr) *chosen = copied ? file : QString();
-    if (copied) return true;
+    const bool taken = CopyChosenFile(ui, status, workFile, file, copied);
+    if (chosen != nullptr) *chosen = taken ? file : QString();
+    if (taken) return true;
     ui.Notice(kOpenCanceledNotice);
     ui.SwitchFileModeOff();
     return false;

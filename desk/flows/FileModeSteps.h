@@ -2,6 +2,8 @@
 // file to work on, and asking where the result goes.
 #pragma once
 
+#include "base/ByteProgress.h"
+
 #include <QString>
 
 namespace desk {
@@ -16,9 +18,11 @@ class StatusPanel;
 // or copied (a full disk) throws DeskError naming the file, after what the
 // copy left of workFile is scrubbed.
 // True when workFile holds the chosen file; chosen, when given, receives
-// the chosen file's path.
+// the chosen file's path. copied, when given, hears the copy's progress
+// too (the bytes of workFile complete so far, and the whole), for a step
+// that follows the copy.
 bool TakeFileToWorkOn(FlowUi& ui, StatusPanel& status, const QString& question, const QString& workFile,
-                      QString* chosen = nullptr);
+                      QString* chosen = nullptr, const ByteProgress& copied = {});
 
 // The name the save chooser offers for the result of a file opened at
 // path: its name with ".asc" added when it was encrypted, taken off when it

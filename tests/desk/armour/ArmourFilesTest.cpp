@@ -246,6 +246,41 @@ TEST_F(ArmourFilesTest, AWriterThreadsFailureNamesItsFile)
     }
 }
 
+// The decoder that follows a copy gives what the one-pass decoding gives,
+// however the text arrives: framed lines, the data's end ("=") followed by
+// more text, a cut-off final group; bursts cut anywhere.
+TEST_F(ArmourFilesTest, FollowingDecoderGivesWhatTheOnePassDecodingGives)
+{
+    const QByteArray sealed = RandomBytes(3 * 1024 * 1024 + 17, 5);
+    const QByteArray lines = ExpectedLines(sealed.toBase64());
+    const QByteArray texts[] = {
+        "-----BEGIN-----\r\n" + lines + "\r\n-----END-----\r\n",
+        lines + "\r\n" + QByteArray(2 * 1024 * 1024, 'A'),
+        lines.left(lines.size() - 3),
+    };
+    for (const QByteArray& text : texts) {
+        WriteBytes(Path(workfile::kMessageIn), text);
+        Decode();
+        const QByteArray expected = ReadBytes(Path(workfile::kSealIn));
+        ASSERT_FALSE(expected.isEmpty());
+
+        WriteBytes(Path(workfile::kMessageIn), "");
+        QFile growing(Path(workfile::kMessageIn));
+        ASSERT_TRUE(growing.open(QIODevice::Append));
+        ArmourDecoder decoder(Path(workfile::kMessageIn), Path(workfile::kSealIn));
+        for (const qsizetype cut : {qsizetype(10), qsizetype(1024 * 1024 + 3), qsizetype(2 * 1024 * 1024),
+                                    text.size() - 1, text.size()}) {
+            ASSERT_EQ(growing.write(text.mid(growing.size(), cut - growing.size())), cut - growing.size());
+            growing.flush();
+            decoder.Arrived(cut);
+            QThread::msleep(20);
+        }
+        growing.close();
+        decoder.Finish();
+        EXPECT_EQ(ReadBytes(Path(workfile::kSealIn)), expected) << text.size();
+    }
+}
+
 TEST_F(ArmourFilesTest, DecodingStopsWhereTheDataEnds)
 {
     // "=" ends the data; a large tail after it is not read.

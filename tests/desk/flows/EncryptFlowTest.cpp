@@ -2,6 +2,7 @@
 #include "armour/ArmourLines.h"
 #include "base/DeskError.h"
 #include "base/ErrorTexts.h"
+#include "base/FileSteps.h"
 #include "base/WorkFileNames.h"
 #include "base/WorkFiles.h"
 #include "flows/DecryptFlow.h"
@@ -14,6 +15,9 @@
 #include "TwoProgramDirs.h"
 
 #include <QFile>
+
+#include <atomic>
+#include <cerrno>
 
 namespace {
 
@@ -298,6 +302,83 @@ TEST_F(EncryptFileTest, ArmourToAFileThenDecryptedToAFile)
     EXPECT_EQ(ReadBytes(b_.Path(QStringLiteral("out.bin"))), content_);
     EXPECT_EQ(ui.workArea, kOpenedByBob + QStringLiteral("\nB's text"));
     EXPECT_FALSE(ui.fileMode);
+}
+
+// A file large enough that the armour's two files are written by their
+// writer threads and the decryption decodes while it copies: every work
+// file holds the bytes the one-thread steps give, and the round trip gives
+// the file back.
+TEST_F(EncryptFileTest, LargeFileRoundTripThroughTheWritersAndTheFollowingDecoder)
+{
+    QByteArray big(12 * 1024 * 1024 + 333, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>((i * 2654435761u) >> 13);
+    WriteBytes(a_.Path(QStringLiteral("big.bin")), big);
+    const QString armourFile = a_.Path(QStringLiteral("big.asc"));
+    ui_.answers = {kYes, kYes, kYes};
+    ui_.files = {a_.Path(QStringLiteral("big.bin")), armourFile};
+    Run();
+    const QByteArray sealed = ReadBytes(a_.Path(workfile::kSealOut));
+    ASSERT_GT(sealed.size(), big.size());
+    EXPECT_EQ(ReadBytes(a_.Path(workfile::kEncodeOut0)), sealed.toBase64());
+    QByteArray lines;
+    const QByteArray text = sealed.toBase64();
+    for (qsizetype at = 0; at < text.size(); at += 64)
+        lines += text.mid(at, 64) + (text.size() - at > 64 ? "\r\n" : "");
+    EXPECT_EQ(ReadBytes(armourFile), lines);
+
+    QFile::copy(armourFile, b_.Path(QStringLiteral("big.asc")));
+    b_.Use();
+    ScriptedFlowUi ui;
+    ui.fileMode = true;
+    ui.answers = {kYes, kYes};
+    ui.files = {b_.Path(QStringLiteral("big.asc")), b_.Path(QStringLiteral("big.out"))};
+    DecryptFlow(ui).Run();
+    EXPECT_EQ(ReadBytes(b_.Path(workfile::kSealIn)), sealed);
+    EXPECT_EQ(ReadBytes(b_.Path(QStringLiteral("big.out"))), big);
+    EXPECT_TRUE(ui.log.contains(QStringLiteral("status:") + kDecryptingStatus));
+}
+
+// A write that fails while the decryption decodes during the copy, in the
+// copy or in the decoding thread, is reported naming its file, and neither
+// the armour's copy nor the decoded bytes stay behind.
+TEST_F(EncryptFileTest, AFailureWhileDecodingDuringTheCopyLeavesNoWorkFiles)
+{
+    QByteArray big(10 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>((i * 40503u) >> 7);
+    WriteBytes(a_.Path(QStringLiteral("big.bin")), big);
+    ui_.answers = {kYes, kYes, kYes};
+    ui_.files = {a_.Path(QStringLiteral("big.bin")), a_.Path(QStringLiteral("big.asc"))};
+    Run();
+    QFile::copy(a_.Path(QStringLiteral("big.asc")), b_.Path(QStringLiteral("big.asc")));
+    b_.Use();
+    for (const QString& failing : {workfile::kMessageIn, workfile::kSealIn}) {
+        SCOPED_TRACE(failing.toStdString());
+        std::atomic<int> writes{0};
+        durable::detail::SetFaultHook([&](durable::Step step, const QString& path) {
+            // Past the first piece: the decoding runs by then.
+            return step == durable::Step::Write && path == b_.Path(failing) && ++writes == 2 ? ENOSPC : 0;
+        });
+        ScriptedFlowUi ui;
+        ui.fileMode = true;
+        ui.answers = {kYes, kYes};
+        ui.files = {b_.Path(QStringLiteral("big.asc")), b_.Path(QStringLiteral("big.out"))};
+        QString error;
+        try {
+            DecryptFlow(ui).Run();
+        } catch (const DeskError& e) {
+            error = e.Message();
+        }
+        durable::detail::SetFaultHook({});
+        EXPECT_TRUE(
+            error.startsWith(kFileErrorText.arg(QStringLiteral("write"), b_.Path(failing), QString())))
+            << error.toStdString();
+        for (const QString& name : {workfile::kMessageIn, workfile::kSealIn, workfile::kMessage})
+            EXPECT_LE(WorkFileSize(b_.Path(name)), 0) << name.toStdString();
+        EXPECT_FALSE(QFile::exists(b_.Path(QStringLiteral("big.out"))));
+        EXPECT_FALSE(ui.fileMode);
+    }
 }
 
 TEST_F(EncryptFileTest, ArmourToTheWindowHasNoMarkerLines)
