@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -109,6 +110,112 @@ constexpr std::size_t LinesSize(std::size_t n)
     return n + n / kLine * 2;
 }
 
+// What a caller shares with the threads that follow a source still being
+// written: how much of it is complete and whether it has ended, a stop
+// asked for, and the first failure of a thread.
+class Following {
+public:
+    // Where the source stands, as a thread sees it.
+    struct Mark {
+        qint64 complete = 0;
+        bool ended = false;
+    };
+
+    // The caller: the first complete bytes may be taken. Returns the first
+    // failure of a thread, if any.
+    std::exception_ptr Publish(qint64 complete)
+    {
+        std::exception_ptr failure;
+        {
+            const std::lock_guard lock(mutex_);
+            mark_.complete = complete;
+            failure = failure_;
+        }
+        changed_.notify_all();
+        return failure;
+    }
+    // The caller: the source is complete at size.
+    void End(qint64 size)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            mark_ = {size, true};
+        }
+        changed_.notify_all();
+    }
+    // The caller: the threads are to end.
+    void Stop()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+    }
+    // A thread: waits until ready(mark) holds; nothing when the thread is
+    // to end instead (a stop was asked for, or a thread failed).
+    template <typename Ready> std::optional<Mark> Wait(Ready ready)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stop_ || failure_ || ready(mark_); });
+        if (stop_ || failure_) return std::nullopt;
+        return mark_;
+    }
+    // The caller, before it starts a thread.
+    void ThreadStarting()
+    {
+        const std::lock_guard lock(mutex_);
+        ++running_;
+    }
+    // A thread has ended, with failure if it failed (the first is kept).
+    // Taken under the lock, so that a caller between its test and its wait
+    // cannot miss the news.
+    void ThreadEnded(std::exception_ptr failure)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            if (failure && !failure_) failure_ = failure;
+            --running_;
+        }
+        changed_.notify_all();
+    }
+    // The caller, once the source has ended: waits about a tenth of a
+    // second (for a progress report) until every thread has ended or one
+    // has failed; true then.
+    bool WaitAWhile()
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::milliseconds(100),
+                                 [&] { return failure_ || running_ == 0; });
+    }
+    std::exception_ptr Failure()
+    {
+        const std::lock_guard lock(mutex_);
+        return failure_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Mark mark_;
+    bool stop_ = false;
+    int running_ = 0;
+    std::exception_ptr failure_;
+};
+
+// The piece a follower of the source takes next, at done: whole, or the
+// rest once the source has ended.
+bool PieceReady(const Following::Mark& mark, qint64 done, std::size_t piece)
+{
+    return mark.ended || mark.complete - done >= static_cast<qint64>(piece);
+}
+
+// That piece is the source's last.
+bool LastPiece(const Following::Mark& mark, qint64 done, std::size_t piece)
+{
+    return mark.ended && mark.complete - done < static_cast<qint64>(piece);
+}
+
 } // namespace
 
 // One of the encoder's two targets and what it has written. Piece 0 is
@@ -135,17 +242,7 @@ struct ArmourEncoder::Files {
     Source source;
     Target text;
     Target lines;
-
-    std::mutex mutex;
-    std::condition_variable changed;
-    // Guarded by mutex: the source's size last seen, whether its writer has
-    // ended (the size is then final), a stop asked for, and the first
-    // failure of a writer thread.
-    qint64 available = 0;
-    bool ended = false;
-    bool stop = false;
-    std::exception_ptr failure;
-    bool started = false; // the writer threads run (caller's thread only)
+    Following following;
 };
 
 ArmourEncoder::ArmourEncoder(const QString& from, const QString& textTo, const QString& linesTo)
@@ -161,15 +258,9 @@ ArmourEncoder::~ArmourEncoder()
 void ArmourEncoder::StopWriters()
 {
     Files& f = *files_;
-    if (!f.started) return;
-    {
-        const std::lock_guard lock(f.mutex);
-        f.stop = true;
-    }
-    f.changed.notify_all();
+    f.following.Stop();
     for (Target* t : {&f.text, &f.lines})
         if (t->writer.joinable()) t->writer.join();
-    f.started = false;
 }
 
 // Encodes the piece of the source at the target's done mark, of size bytes
@@ -192,59 +283,46 @@ std::size_t ArmourEncoder::EncodePiece(Target& t, std::size_t size)
 
 void ArmourEncoder::WriterThread(Target& t)
 {
-    Files& f = *files_;
+    Following& following = files_->following;
+    std::exception_ptr failure;
     try {
         for (;;) {
-            bool last = false;
-            {
-                std::unique_lock lock(f.mutex);
-                // A whole piece, or the rest once the source is complete.
-                f.changed.wait(lock, [&] {
-                    return f.stop || f.failure ||
-                           f.available - t.done.load() >= static_cast<qint64>(kEncodePiece) || f.ended;
-                });
-                if (f.stop || f.failure) return;
-                last = f.available - t.done.load() < static_cast<qint64>(kEncodePiece);
-            }
+            const auto mark = following.Wait(
+                [&](const Following::Mark& m) { return PieceReady(m, t.done.load(), kEncodePiece); });
+            if (!mark) break;
+            const bool last = LastPiece(*mark, t.done.load(), kEncodePiece);
             const std::size_t got = EncodePiece(t, kEncodePiece);
             if (last || got < kEncodePiece) break;
         }
     } catch (...) {
-        const std::lock_guard lock(f.mutex);
-        if (!f.failure) f.failure = std::current_exception();
+        failure = std::current_exception();
     }
-    {
-        // Taken so that Finish, between its test and its wait, cannot miss
-        // the news.
-        const std::lock_guard lock(f.mutex);
-    }
-    f.changed.notify_all();
+    following.ThreadEnded(failure);
+}
+
+bool ArmourEncoder::Started() const
+{
+    return files_->text.writer.joinable();
 }
 
 void ArmourEncoder::EncodeArrived()
 {
     Files& f = *files_;
     const qint64 size = f.source.CurrentSize();
-    if (!f.started) {
+    if (!Started()) {
         // The first piece of each file is written here, in this order, as
         // soon as it is whole; the writers take over from there.
         if (size < static_cast<qint64>(kEncodePiece)) return;
         EncodePiece(f.text, kEncodePiece);
         EncodePiece(f.lines, kEncodePiece);
-        f.available = size;
-        f.started = true;
-        f.text.writer = std::thread([this] { WriterThread(files_->text); });
-        f.lines.writer = std::thread([this] { WriterThread(files_->lines); });
+        f.following.Publish(size);
+        for (Target* t : {&f.text, &f.lines}) {
+            f.following.ThreadStarting();
+            t->writer = std::thread([this, t] { WriterThread(*t); });
+        }
         return;
     }
-    std::exception_ptr failure;
-    {
-        const std::lock_guard lock(f.mutex);
-        f.available = size;
-        failure = f.failure;
-    }
-    f.changed.notify_all();
-    if (failure) {
+    if (const std::exception_ptr failure = f.following.Publish(size)) {
         StopWriters();
         std::rethrow_exception(failure);
     }
@@ -254,7 +332,7 @@ void ArmourEncoder::Finish(const ByteProgress& progress)
 {
     Files& f = *files_;
     const qint64 size = f.source.CurrentSize();
-    if (!f.started) {
+    if (!Started()) {
         // Nothing written yet: the source is small or came all at once. The
         // first piece goes as EncodeArrived writes it, then the rest.
         if (size <= static_cast<qint64>(kEncodePiece)) {
@@ -267,25 +345,13 @@ void ArmourEncoder::Finish(const ByteProgress& progress)
         }
         EncodeArrived();
     }
-    {
-        const std::lock_guard lock(f.mutex);
-        f.available = size;
-        f.ended = true;
-    }
-    f.changed.notify_all();
+    f.following.End(size);
     auto encoded = [&] { return std::min(f.text.done.load(), f.lines.done.load()); };
-    std::exception_ptr failure;
-    for (;;) {
+    do
         Report(progress, encoded(), size);
-        std::unique_lock lock(f.mutex);
-        // Progress about every tenth of a second while the writers run.
-        const bool over = f.changed.wait_for(lock, std::chrono::milliseconds(100),
-                                             [&] { return f.failure || encoded() >= size; });
-        failure = f.failure;
-        if (over) break;
-    }
+    while (!f.following.WaitAWhile());
     StopWriters();
-    if (failure) std::rethrow_exception(failure);
+    if (const std::exception_ptr failure = f.following.Failure()) std::rethrow_exception(failure);
     Report(progress, size, size);
     f.text.file.Commit();
     f.lines.file.Commit();
@@ -300,21 +366,14 @@ struct ArmourDecoder::State {
         std::make_unique_for_overwrite<unsigned char[]>(LenientBase64Decoder::MaxDecodedSize(kDecodePiece));
     LenientBase64Decoder decoder;
     std::atomic<qint64> done{0}; // text read and decoded
-
-    std::mutex mutex;
-    std::condition_variable changed;
-    // Guarded by mutex.
-    qint64 complete = 0;
-    bool ended = false;
-    bool stop = false;
-    bool over = false; // the thread has ended (decoded all, or failed)
-    std::exception_ptr failure;
+    Following following;
     std::thread thread;
 };
 
 ArmourDecoder::ArmourDecoder(const QString& from, const QString& to)
     : state_(std::make_unique<State>(from, to))
 {
+    state_->following.ThreadStarting();
     state_->thread = std::thread([this] { DecoderThread(); });
 }
 
@@ -326,30 +385,20 @@ ArmourDecoder::~ArmourDecoder()
 void ArmourDecoder::Stop()
 {
     State& s = *state_;
-    {
-        const std::lock_guard lock(s.mutex);
-        s.stop = true;
-    }
-    s.changed.notify_all();
+    s.following.Stop();
     if (s.thread.joinable()) s.thread.join();
 }
 
 void ArmourDecoder::DecoderThread()
 {
     State& s = *state_;
+    std::exception_ptr failure;
     try {
         while (!s.decoder.Ended()) {
-            bool last = false;
-            {
-                std::unique_lock lock(s.mutex);
-                // A whole piece, or the rest once the text is complete.
-                s.changed.wait(lock, [&] {
-                    return s.stop || s.complete - s.done.load() >= static_cast<qint64>(kDecodePiece) ||
-                           s.ended;
-                });
-                if (s.stop) return;
-                last = s.ended && s.complete - s.done.load() < static_cast<qint64>(kDecodePiece);
-            }
+            const auto mark = s.following.Wait(
+                [&](const Following::Mark& m) { return PieceReady(m, s.done.load(), kDecodePiece); });
+            if (!mark) break;
+            const bool last = LastPiece(*mark, s.done.load(), kDecodePiece);
             const std::size_t got = s.source.ReadAt(s.in.get(), kDecodePiece, s.done.load());
             std::size_t bytes = s.decoder.Decode(s.in.get(), got, s.out.get());
             if (last || got < kDecodePiece) bytes += s.decoder.Finish(s.out.get() + bytes);
@@ -357,27 +406,15 @@ void ArmourDecoder::DecoderThread()
             s.done.fetch_add(static_cast<qint64>(got));
         }
     } catch (...) {
-        const std::lock_guard lock(s.mutex);
-        s.failure = std::current_exception();
+        failure = std::current_exception();
     }
-    {
-        const std::lock_guard lock(s.mutex);
-        s.over = true;
-    }
-    s.changed.notify_all();
+    s.following.ThreadEnded(failure);
 }
 
 void ArmourDecoder::Arrived(qint64 complete)
 {
     State& s = *state_;
-    std::exception_ptr failure;
-    {
-        const std::lock_guard lock(s.mutex);
-        s.complete = complete;
-        failure = s.failure;
-    }
-    s.changed.notify_all();
-    if (failure) {
+    if (const std::exception_ptr failure = s.following.Publish(complete)) {
         Stop();
         std::rethrow_exception(failure);
     }
@@ -387,23 +424,12 @@ void ArmourDecoder::Finish(const ByteProgress& progress)
 {
     State& s = *state_;
     const qint64 size = s.source.CurrentSize();
-    {
-        const std::lock_guard lock(s.mutex);
-        s.complete = size;
-        s.ended = true;
-    }
-    s.changed.notify_all();
-    std::exception_ptr failure;
-    for (;;) {
+    s.following.End(size);
+    do
         Report(progress, std::min(s.done.load(), size), size);
-        std::unique_lock lock(s.mutex);
-        // Progress about every tenth of a second while the thread runs.
-        const bool over = s.changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return s.over; });
-        failure = s.failure;
-        if (over) break;
-    }
+    while (!s.following.WaitAWhile());
     Stop();
-    if (failure) std::rethrow_exception(failure);
+    if (const std::exception_ptr failure = s.following.Failure()) std::rethrow_exception(failure);
     // The data ended before the text did: the rest is not read.
     Report(progress, size, size);
     s.target.Commit();

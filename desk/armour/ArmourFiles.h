@@ -48,6 +48,8 @@ private:
     struct Files;
     std::size_t EncodePiece(Target& target, std::size_t size);
     void WriterThread(Target& target);
+    // The writer threads run (from the first piece on).
+    bool Started() const;
     void StopWriters();
     std::unique_ptr<Files> files_;
 };

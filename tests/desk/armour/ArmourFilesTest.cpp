@@ -18,9 +18,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 
 #include <functional>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -202,6 +204,44 @@ TEST_F(ArmourFilesTest, EncodesSealedBytesWhileTheyGrow)
     encoder.Finish();
     EXPECT_EQ(ReadBytes(Path(workfile::kEncodeOut0)), sealed.toBase64());
     EXPECT_EQ(ReadBytes(Path(workfile::kEncodeOut64)), ExpectedLines(sealed.toBase64()));
+}
+
+// A source cut while it is encoded (another program truncated it) ends the
+// encoding with what was there, and Finish returns rather than wait for
+// bytes that will never come. The cut comes as the text's writer thread is
+// about to write its first piece, after Finish has taken the size.
+TEST_F(ArmourFilesTest, ASourceCutWhileItIsEncodedEndsTheEncoding)
+{
+    constexpr qsizetype kPiece = 786432;
+    const QByteArray sealed = RandomBytes(4 * kPiece, 6);
+    WriteBytes(Path(workfile::kSealOut), sealed);
+    std::atomic<int> textWrites{0};
+    durable::detail::SetFaultHook([&](durable::Step step, const QString& path) {
+        if (step == durable::Step::Write && path == Path(workfile::kEncodeOut0) && ++textWrites == 2)
+            QFile::resize(Path(workfile::kSealOut), kPiece + kPiece / 2);
+        return 0;
+    });
+    std::atomic<bool> finished{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 400 && !finished; ++i)
+            QThread::msleep(50);
+        if (!finished) {
+            std::fprintf(stderr, "Finish still waits 20 s after the source was cut\n");
+            std::abort();
+        }
+    });
+    ArmourEncoder(Path(workfile::kSealOut), Path(workfile::kEncodeOut0), Path(workfile::kEncodeOut64))
+        .Finish();
+    finished = true;
+    watchdog.join();
+    durable::detail::SetFaultHook({});
+    // The text's second piece was read whole before the cut; the lines'
+    // may have been read either side of it.
+    EXPECT_EQ(ReadBytes(Path(workfile::kEncodeOut0)), sealed.left(2 * kPiece).toBase64());
+    const QByteArray lines = ReadBytes(Path(workfile::kEncodeOut64));
+    EXPECT_TRUE(lines == ExpectedLines(sealed.left(2 * kPiece).toBase64()) ||
+                lines == ExpectedLines(sealed.left(kPiece + kPiece / 2).toBase64()))
+        << lines.size();
 }
 
 // A write that fails in a writer thread (a later piece) reaches the caller
