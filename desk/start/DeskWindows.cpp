@@ -16,17 +16,44 @@
 #include "window/WindowFlowUi.h"
 #include "window/WindowTransfer.h"
 
+#include <QEvent>
+#include <QTimer>
 #include <QWindow>
+
+#include <functional>
 
 #include <utility>
 
 namespace desk {
 
+namespace {
+
+// Runs then once, in the event loop's next turn after the watched window's
+// first paint, and goes.
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(QObject* window, std::function<void()> then) : QObject(window), then_(std::move(then)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && then_) {
+            QTimer::singleShot(0, parent(), std::exchange(then_, {}));
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> then_;
+};
+
+} // namespace
+
 DeskWindows::DeskWindows(std::function<void()> endAtOnce)
     : endAtOnce_(std::move(endAtOnce)),
       main_(std::make_unique<MainWindow>([this] { instanceLock_ = CheckSingleInstance(endAtOnce_); })),
-      keyList_(std::make_unique<KeyListDialog>()), newIdentity_(std::make_unique<NewIdentityDialog>()),
-      addPeer_(std::make_unique<AddPeerDialog>()), params_(std::make_unique<ParamsDialog>())
+      params_(std::make_unique<ParamsDialog>())
 {
     // The parameters dialog's restored values reach the main window through
     // these, so they are connected before its creation step runs.
@@ -39,12 +66,12 @@ DeskWindows::DeskWindows(std::function<void()> endAtOnce)
     params_->FormCreate();
     messageBox_ = std::make_unique<MessageBox>(main_.get());
 
-    // The objects the windows work with are made once all six windows
-    // exist: the flows' seam needs the message box, which comes last, and
-    // the main window and the key dialogs need the seam. Made here, before
-    // anything is shown, they leave the windows' order and their creation
-    // steps as they are; the windows made before them take them through one
-    // setter each.
+    // The objects the windows work with are made once the windows shown at
+    // start exist: the flows' seam needs the message box, which comes last,
+    // and the main window and the key dialogs need the seam. Made here,
+    // before anything is shown, they leave the windows' order and their
+    // creation steps as they are; the windows made before them take them
+    // through one setter each.
     ui_ = std::make_unique<WindowFlowUi>(main_->FlowUiParts(), *messageBox_, *params_);
     keyDirectory_ = std::make_unique<KeyDirectorySteps>(*ui_);
     input_ = XTestInput::ForApplication();
@@ -64,15 +91,14 @@ DeskWindows::DeskWindows(std::function<void()> endAtOnce)
         .close = *close_,
         .start = *start_,
         .transfer = *transfer_,
-        .keyList = *keyList_,
-        .newIdentity = *newIdentity_,
-        .addPeer = *addPeer_,
+        .keyList = [this]() -> KeyListDialog& { return KeyList(); },
+        .newIdentity = [this]() -> NewIdentityDialog& { return NewIdentity(); },
+        .addPeer = [this]() -> AddPeerDialog& { return AddPeer(); },
         .params = *params_,
         .endAtOnce = forgetAndEnd,
     });
-    keyList_->SetUi(*ui_);
-    newIdentity_->SetUi(*ui_);
-    addPeer_->SetUi(*ui_);
+    // The key dialogs follow the main window's first paint.
+    main_->installEventFilter(new FirstPaintWatch(main_.get(), [this] { MakeKeyDialogs(); }));
 
     // The instance that holds the lock raises its main window when a second
     // start asks, and does nothing else for it. A minimized window comes
@@ -90,5 +116,34 @@ DeskWindows::DeskWindows(std::function<void()> endAtOnce)
 }
 
 DeskWindows::~DeskWindows() = default;
+
+void DeskWindows::MakeKeyDialogs()
+{
+    if (keyList_) return;
+    keyList_ = std::make_unique<KeyListDialog>();
+    newIdentity_ = std::make_unique<NewIdentityDialog>();
+    addPeer_ = std::make_unique<AddPeerDialog>();
+    keyList_->SetUi(*ui_);
+    newIdentity_->SetUi(*ui_);
+    addPeer_->SetUi(*ui_);
+}
+
+KeyListDialog& DeskWindows::KeyList()
+{
+    MakeKeyDialogs();
+    return *keyList_;
+}
+
+NewIdentityDialog& DeskWindows::NewIdentity()
+{
+    MakeKeyDialogs();
+    return *newIdentity_;
+}
+
+AddPeerDialog& DeskWindows::AddPeer()
+{
+    MakeKeyDialogs();
+    return *addPeer_;
+}
 
 } // namespace desk

@@ -1,9 +1,11 @@
 // The windows of one run, the objects they work with, and their one owner.
-// The windows are created in their fixed order (the main window, the key
-// list, new identity, add peer and parameters dialogs, the message box),
-// each window's creation step running as it is created; then the objects
-// they work with are made and handed to them; all are destroyed in reverse
-// order.
+// The windows are created in their fixed order (the main window, the
+// parameters dialog, the message box), each window's creation step running
+// as it is created; then the objects they work with are made and handed to
+// them. The key list, new identity and add peer dialogs, which nothing
+// shows at start and whose creation has no visible effect, come right after
+// the main window's first paint, off the way to it, or sooner when first
+// asked for. All are destroyed in reverse order of their members.
 #pragma once
 
 #include "start/StartUpChecks.h"
@@ -41,14 +43,18 @@ public:
     DeskWindows& operator=(const DeskWindows&) = delete;
 
     MainWindow& Main() const { return *main_; }
-    KeyListDialog& KeyList() const { return *keyList_; }
-    NewIdentityDialog& NewIdentity() const { return *newIdentity_; }
-    AddPeerDialog& AddPeer() const { return *addPeer_; }
+    // The key dialogs, made now if they are not yet.
+    KeyListDialog& KeyList();
+    NewIdentityDialog& NewIdentity();
+    AddPeerDialog& AddPeer();
     ParamsDialog& Params() const { return *params_; }
     MessageBox& Box() const { return *messageBox_; }
 
 private:
-    // In creation order: members are destroyed in reverse.
+    // Makes the three key dialogs and hands them the flows' seam, once.
+    void MakeKeyDialogs();
+
+    // Members are destroyed in reverse order.
     std::function<void()> endAtOnce_;
     // Held for the run, from the main window's creation step on.
     std::unique_ptr<SingleInstanceLock> instanceLock_;

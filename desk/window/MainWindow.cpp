@@ -331,17 +331,17 @@ void MainWindow::DecryptButtonClick()
 
 void MainWindow::ListKeys1Click()
 {
-    RunGuarded(this, [this] { Linked().keyList.ShowListing(TakeKeyListSnapshot); });
+    RunGuarded(this, [this] { Linked().keyList().ShowListing(TakeKeyListSnapshot); });
 }
 
 void MainWindow::AddButton1Click()
 {
-    Linked().addPeer.exec();
+    Linked().addPeer().exec();
 }
 
 void MainWindow::GenButton1Click()
 {
-    Linked().newIdentity.exec();
+    Linked().newIdentity().exec();
 }
 
 void MainWindow::ParamsButton1Click()

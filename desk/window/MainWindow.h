@@ -60,9 +60,10 @@ public:
         // run at the first activation.
         StartSequence& start;
         TransferGesture& transfer;
-        KeyListDialog& keyList;
-        NewIdentityDialog& newIdentity;
-        AddPeerDialog& addPeer;
+        // The key dialogs, made when first asked for if they are not yet.
+        std::function<KeyListDialog&()> keyList;
+        std::function<NewIdentityDialog&()> newIdentity;
+        std::function<AddPeerDialog&()> addPeer;
         ParamsDialog& params;
         // Ends the program at once when the key directory steps at start-up
         // say so: no close query, nothing stored. Does not return normally.

@@ -9,8 +9,10 @@
 #include "base/ScrubFile.h"
 #include "base/WorkFileNames.h"
 #include "dialogs/KeyListDialog.h"
+#include "dialogs/NewIdentityDialog.h"
 #include "msgbox/MessageBox.h"
 #include "platform/SingleInstance.h"
+#include "start/DeskWindows.h"
 #include "start/StartTexts.h"
 #include "widgets/ClickLabel.h"
 #include "window/KeyBox.h"
@@ -113,6 +115,7 @@ private slots:
     void closeGoesOnWhenSettingsCannotBeStored();
     void missingMessageFileEndsCreation();
     void unlinkedWindowRefusesUse();
+    void keyDialogsFollowTheFirstPaint();
     void keysButtonShowsListing();
     void keysButtonReportsMissingListing();
     void helpButtonStartsLauncher();
@@ -498,6 +501,40 @@ void MainWindowTest::unlinkedWindowRefusesUse()
         refused = true;
     }
     QVERIFY(refused);
+}
+
+void MainWindowTest::keyDialogsFollowTheFirstPaint()
+{
+    const auto count = [](const char* name) {
+        int n = 0;
+        for (const QWidget* window : QApplication::topLevelWidgets())
+            n += window->objectName() == QLatin1String(name);
+        return n;
+    };
+    {
+        // Off the way to the first paint: made right after it.
+        ProgramDirFixture fixture;
+        fixture.Start();
+        for (const char* dialog : {"Form2", "Form3", "Form4"})
+            QVERIFY2(count(dialog) == 0, dialog);
+        QCOMPARE(count("Form5"), 1); // the parameters dialog sets the main window's captions
+        QCOMPARE(count("MsgBxDlg1"), 1);
+        fixture.ShowAndActivate();
+        QTRY_VERIFY(count("Form2") == 1 && count("Form3") == 1 && count("Form4") == 1);
+    }
+    {
+        // Asked for before the paint: made then, and the paint makes no
+        // second one.
+        ProgramDirFixture fixture;
+        fixture.Start();
+        desk::NewIdentityDialog* early = &fixture.Windows().NewIdentity();
+        QCOMPARE(count("Form3"), 1);
+        fixture.ShowAndActivate();
+        QTest::qWait(50);
+        QCOMPARE(&fixture.Windows().NewIdentity(), early);
+        for (const char* dialog : {"Form2", "Form3", "Form4"})
+            QVERIFY2(count(dialog) == 1, dialog);
+    }
 }
 
 void MainWindowTest::keysButtonShowsListing()
