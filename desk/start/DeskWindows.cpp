@@ -64,15 +64,15 @@ DeskWindows::DeskWindows(std::function<void()> endAtOnce)
     QObject::connect(params_.get(), &ParamsDialog::workAreaColorChanged, main_.get(),
                      &MainWindow::SetWorkAreaColor);
     params_->FormCreate();
-    messageBox_ = std::make_unique<MessageBox>(main_.get());
 
-    // The objects the windows work with are made once the windows shown at
-    // start exist: the flows' seam needs the message box, which comes last,
-    // and the main window and the key dialogs need the seam. Made here,
-    // before anything is shown, they leave the windows' order and their
-    // creation steps as they are; the windows made before them take them
-    // through one setter each.
-    ui_ = std::make_unique<WindowFlowUi>(main_->FlowUiParts(), *messageBox_, *params_);
+    // The objects the windows work with are made once the windows that
+    // shape the first paint exist: the main window and the key dialogs need
+    // the flows' seam, which reaches the message box through Box(). Made
+    // here, before anything is shown, they leave the windows' order and
+    // their creation steps as they are; the windows made before them take
+    // them through one setter each.
+    ui_ = std::make_unique<WindowFlowUi>(
+        main_->FlowUiParts(), [this]() -> MessageBox& { return Box(); }, *params_);
     keyDirectory_ = std::make_unique<KeyDirectorySteps>(*ui_);
     input_ = XTestInput::ForApplication();
     transferWindow_ = std::make_unique<WindowTransfer>(*main_);
@@ -97,8 +97,12 @@ DeskWindows::DeskWindows(std::function<void()> endAtOnce)
         .params = *params_,
         .endAtOnce = forgetAndEnd,
     });
-    // The key dialogs follow the main window's first paint.
-    main_->installEventFilter(new FirstPaintWatch(main_.get(), [this] { MakeKeyDialogs(); }));
+    // The message box and the key dialogs follow the main window's first
+    // paint.
+    main_->installEventFilter(new FirstPaintWatch(main_.get(), [this] {
+        (void)Box();
+        MakeKeyDialogs();
+    }));
 
     // The instance that holds the lock raises its main window when a second
     // start asks, and does nothing else for it. A minimized window comes
@@ -126,6 +130,12 @@ void DeskWindows::MakeKeyDialogs()
     keyList_->SetUi(*ui_);
     newIdentity_->SetUi(*ui_);
     addPeer_->SetUi(*ui_);
+}
+
+MessageBox& DeskWindows::Box()
+{
+    if (!messageBox_) messageBox_ = std::make_unique<MessageBox>(main_.get());
+    return *messageBox_;
 }
 
 KeyListDialog& DeskWindows::KeyList()

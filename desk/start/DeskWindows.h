@@ -1,11 +1,12 @@
 // The windows of one run, the objects they work with, and their one owner.
-// The windows are created in their fixed order (the main window, the
-// parameters dialog, the message box), each window's creation step running
-// as it is created; then the objects they work with are made and handed to
-// them. The key list, new identity and add peer dialogs, which nothing
-// shows at start and whose creation has no visible effect, come right after
-// the main window's first paint, off the way to it, or sooner when first
-// asked for. All are destroyed in reverse order of their members.
+// The main window and then the parameters dialog are created first, each
+// one's creation step running as it is created (the dialog's sets the main
+// window's captions); then the objects they work with are made and handed
+// to them. The message box and the key list, new identity and add peer
+// dialogs, which nothing shows at start and whose creation has no visible
+// effect, come right after the main window's first paint, off the way to
+// it, or sooner when first asked for. All are destroyed in reverse order of
+// their members.
 #pragma once
 
 #include "start/StartUpChecks.h"
@@ -48,7 +49,8 @@ public:
     NewIdentityDialog& NewIdentity();
     AddPeerDialog& AddPeer();
     ParamsDialog& Params() const { return *params_; }
-    MessageBox& Box() const { return *messageBox_; }
+    // The message box, made now if it is not yet.
+    MessageBox& Box();
 
 private:
     // Makes the three key dialogs and hands them the flows' seam, once.

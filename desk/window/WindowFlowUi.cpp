@@ -13,6 +13,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace desk {
 
@@ -37,9 +38,11 @@ QString ChooseFile(QWidget& parent, const char* name, QFileDialog::AcceptMode mo
 
 } // namespace
 
-WindowFlowUi::WindowFlowUi(const WindowParts& parts, MessageBox& messageBox, const ParamsDialog& params)
+WindowFlowUi::WindowFlowUi(const WindowParts& parts, std::function<MessageBox&()> messageBox,
+                           const ParamsDialog& params)
     : window_(parts.window), workArea_(parts.workArea), statusPanel_(parts.statusPanel),
-      exitPanel_(parts.exitPanel), fileButton_(parts.fileButton), messageBox_(messageBox), params_(params)
+      exitPanel_(parts.exitPanel), fileButton_(parts.fileButton), messageBox_(std::move(messageBox)),
+      params_(params)
 {
 }
 
@@ -47,10 +50,11 @@ FlowUi::Answer WindowFlowUi::Show(int kind, const QString& text, const Buttons& 
 {
     // Every showing states its captions: those of an earlier showing closed
     // without a click (the window system's close) do not carry over.
-    messageBox_.ButtonParams(buttons.first, buttons.second);
-    messageBox_.CentralMessagesRtn(answer, kind, text);
+    MessageBox& box = messageBox_();
+    box.ButtonParams(buttons.first, buttons.second);
+    box.CentralMessagesRtn(answer, kind, text);
     // 1: the first button or Enter.
-    return messageBox_.MsgBxResult() == 1 ? Answer::First : Answer::Other;
+    return box.MsgBxResult() == 1 ? Answer::First : Answer::Other;
 }
 
 FlowUi::Answer WindowFlowUi::Notice(const QString& text, const Buttons& buttons)
@@ -75,7 +79,7 @@ FlowUi::Answer WindowFlowUi::AskPassword(const QString& text, SecretBytes& typed
 
 void WindowFlowUi::MaskPasswordField()
 {
-    messageBox_.MaskPasswordField();
+    messageBox_().MaskPasswordField();
 }
 
 void WindowFlowUi::ReportError(const QString& text)

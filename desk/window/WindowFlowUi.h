@@ -1,11 +1,13 @@
 // The windows' side of the flows' seam: the message box, the file choosers,
 // the main window's status panel MessagePanal1, work area and File button,
-// and the parameters dialog's "Encase result". Start-up makes one once every
-// window exists; the main window hands it to its flows (MainWindow::Ui())
-// and the key dialogs prompt through it.
+// and the parameters dialog's "Encase result". Start-up makes one once the
+// main window and the parameters dialog exist; the main window hands it to
+// its flows (MainWindow::Ui()) and the key dialogs prompt through it.
 #pragma once
 
 #include "base/FlowUi.h"
+
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -32,7 +34,10 @@ public:
         QPushButton& fileButton;
     };
 
-    WindowFlowUi(const WindowParts& parts, MessageBox& messageBox, const ParamsDialog& params);
+    // messageBox gives the message box, made when it is first asked for
+    // (start-up makes it after the main window's first paint).
+    WindowFlowUi(const WindowParts& parts, std::function<MessageBox&()> messageBox,
+                 const ParamsDialog& params);
 
     // While set (the close of a session's end), error reports also go to
     // standard error and close by themselves after kUnattendedReportMs, so
@@ -77,7 +82,7 @@ private:
     QLabel& statusPanel_;
     QLabel& exitPanel_;
     QPushButton& fileButton_;
-    MessageBox& messageBox_;
+    std::function<MessageBox&()> messageBox_;
     const ParamsDialog& params_;
     bool unattended_ = false;
 };

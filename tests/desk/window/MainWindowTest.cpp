@@ -115,7 +115,7 @@ private slots:
     void closeGoesOnWhenSettingsCannotBeStored();
     void missingMessageFileEndsCreation();
     void unlinkedWindowRefusesUse();
-    void keyDialogsFollowTheFirstPaint();
+    void windowsOffTheFirstPaintFollowIt();
     void keysButtonShowsListing();
     void keysButtonReportsMissingListing();
     void helpButtonStartsLauncher();
@@ -503,7 +503,7 @@ void MainWindowTest::unlinkedWindowRefusesUse()
     QVERIFY(refused);
 }
 
-void MainWindowTest::keyDialogsFollowTheFirstPaint()
+void MainWindowTest::windowsOffTheFirstPaintFollowIt()
 {
     const auto count = [](const char* name) {
         int n = 0;
@@ -515,12 +515,12 @@ void MainWindowTest::keyDialogsFollowTheFirstPaint()
         // Off the way to the first paint: made right after it.
         ProgramDirFixture fixture;
         fixture.Start();
-        for (const char* dialog : {"Form2", "Form3", "Form4"})
-            QVERIFY2(count(dialog) == 0, dialog);
+        for (const char* window : {"Form2", "Form3", "Form4", "MsgBxDlg1"})
+            QVERIFY2(count(window) == 0, window);
         QCOMPARE(count("Form5"), 1); // the parameters dialog sets the main window's captions
-        QCOMPARE(count("MsgBxDlg1"), 1);
         fixture.ShowAndActivate();
-        QTRY_VERIFY(count("Form2") == 1 && count("Form3") == 1 && count("Form4") == 1);
+        QTRY_VERIFY(count("Form2") == 1 && count("Form3") == 1 && count("Form4") == 1 &&
+                    count("MsgBxDlg1") == 1);
     }
     {
         // Asked for before the paint: made then, and the paint makes no
@@ -528,12 +528,24 @@ void MainWindowTest::keyDialogsFollowTheFirstPaint()
         ProgramDirFixture fixture;
         fixture.Start();
         desk::NewIdentityDialog* early = &fixture.Windows().NewIdentity();
+        desk::MessageBox* earlyBox = &fixture.Box();
         QCOMPARE(count("Form3"), 1);
+        QCOMPARE(count("MsgBxDlg1"), 1);
         fixture.ShowAndActivate();
         QTest::qWait(50);
         QCOMPARE(&fixture.Windows().NewIdentity(), early);
-        for (const char* dialog : {"Form2", "Form3", "Form4"})
-            QVERIFY2(count(dialog) == 1, dialog);
+        QCOMPARE(&fixture.Box(), earlyBox);
+        for (const char* window : {"Form2", "Form3", "Form4", "MsgBxDlg1"})
+            QVERIFY2(count(window) == 1, window);
+    }
+    {
+        // A prompt before the paint (a start-up message) makes the box then.
+        ProgramDirFixture fixture;
+        fixture.Start();
+        ModalAnswerer answerer;
+        QCOMPARE(fixture.Main().Ui().Notice(QStringLiteral("early")), desk::FlowUi::Answer::First);
+        QCOMPARE(answerer.shown, QStringList{QStringLiteral("early")});
+        QCOMPARE(count("MsgBxDlg1"), 1);
     }
 }
 
