@@ -4,7 +4,6 @@
 #include "base/SettingsStore.h"
 #include "dialogs/DialogTexts.h"
 #include "settings/MainSettings.h"
-#include "settings/ParamsSettings.h"
 #include "widgets/ClickLabel.h"
 #include "widgets/Controls.h"
 #include "widgets/ErrorReport.h"
@@ -105,13 +104,34 @@ QColorDialog* ParamsDialog::ColorChooser()
     return colorDialog1_;
 }
 
+ParamsSettings ParamsDialog::Stored()
+{
+    ParamsSettings stored = ParamsSettings::Design();
+    stored.Load(SettingsStore());
+    return stored;
+}
+
+void ParamsDialog::EachChangeFromDesign(const ParamsSettings& stored,
+                                        const std::function<void(int, const QString&)>& caption,
+                                        const std::function<void(int, bool)>& visible)
+{
+    const ParamsSettings design = ParamsSettings::Design();
+    for (int i = 0; i < kKeyBoxCount; ++i) {
+        if (stored.titles[i] != design.titles[i]) caption(i, stored.titles[i]);
+        if (i > 0 && stored.visible[i] != design.visible[i]) visible(i, stored.visible[i]);
+    }
+}
+
 void ParamsDialog::FormCreate()
+{
+    FormCreate(Stored());
+}
+
+void ParamsDialog::FormCreate(const ParamsSettings& stored)
 {
     // The setters fire the change handlers only for values that differ from
     // the design, so a stored design value leaves the main window's own
     // restored state alone.
-    ParamsSettings stored = ParamsSettings::Design();
-    stored.Load(SettingsStore());
     encaseCB1_->setChecked(stored.encaseResult);
     for (int i = 0; i < kKeyBoxCount; ++i) {
         groupBoxTitles_[i]->setText(stored.titles[i]);

@@ -7,9 +7,11 @@
 
 #include "dialogs/CustomColours.h"
 #include "settings/KeyBoxFiles.h"
+#include "settings/ParamsSettings.h"
 
 #include <QDialog>
 #include <array>
+#include <functional>
 
 class QCheckBox;
 class QColorDialog;
@@ -28,9 +30,22 @@ public:
 
     explicit ParamsDialog(QWidget* parent = nullptr);
 
+    // The values the creation step restores: the stored ones over the
+    // design's. Throws DeskError.
+    static ParamsSettings Stored();
+    // What the creation step's change handlers pass on: each of stored's
+    // titles and shown states that differs from the design, in the order
+    // the creation step fires them. Lets a caller show them before the
+    // dialog exists.
+    static void EachChangeFromDesign(const ParamsSettings& stored,
+                                     const std::function<void(int, const QString&)>& caption,
+                                     const std::function<void(int, bool)>& visible);
+
     // Restores the stored values; each one that differs from the design
     // fires its change handler. Runs once its signals are connected.
     void FormCreate();
+    // The same with values already read (Stored()).
+    void FormCreate(const ParamsSettings& stored);
 
     // Read by the encrypt flow: enclose the armoured result in marker lines.
     bool EncaseResult() const;

@@ -53,17 +53,15 @@ private:
 DeskWindows::DeskWindows(std::function<void()> endAtOnce)
     : endAtOnce_(std::move(endAtOnce)),
       main_(std::make_unique<MainWindow>([this] { instanceLock_ = CheckSingleInstance(endAtOnce_); })),
-      params_(std::make_unique<ParamsDialog>())
+      storedParams_(ParamsDialog::Stored())
 {
-    // The parameters dialog's restored values reach the main window through
-    // these, so they are connected before its creation step runs.
-    QObject::connect(params_.get(), &ParamsDialog::groupBoxCaptionChanged, main_.get(),
-                     &MainWindow::SetGroupBoxCaption);
-    QObject::connect(params_.get(), &ParamsDialog::groupBoxVisibleChanged, main_.get(),
-                     &MainWindow::SetGroupBoxVisible);
-    QObject::connect(params_.get(), &ParamsDialog::workAreaColorChanged, main_.get(),
-                     &MainWindow::SetWorkAreaColor);
-    params_->FormCreate();
+    // What the parameters dialog's creation step restores shapes the main
+    // window's first paint, so it is shown there now; the dialog itself,
+    // made later, restores the same values.
+    ParamsDialog::EachChangeFromDesign(
+        storedParams_,
+        [this](int index, const QString& caption) { main_->SetGroupBoxCaption(index, caption); },
+        [this](int index, bool visible) { main_->SetGroupBoxVisible(index, visible); });
 
     // The objects the windows work with are made once the windows that
     // shape the first paint exist: the main window and the key dialogs need
@@ -72,7 +70,8 @@ DeskWindows::DeskWindows(std::function<void()> endAtOnce)
     // their creation steps as they are; the windows made before them take
     // them through one setter each.
     ui_ = std::make_unique<WindowFlowUi>(
-        main_->FlowUiParts(), [this]() -> MessageBox& { return Box(); }, *params_);
+        main_->FlowUiParts(), [this]() -> MessageBox& { return Box(); },
+        [this]() -> const ParamsDialog& { return Params(); });
     keyDirectory_ = std::make_unique<KeyDirectorySteps>(*ui_);
     input_ = XTestInput::ForApplication();
     transferWindow_ = std::make_unique<WindowTransfer>(*main_);
@@ -94,12 +93,13 @@ DeskWindows::DeskWindows(std::function<void()> endAtOnce)
         .keyList = [this]() -> KeyListDialog& { return KeyList(); },
         .newIdentity = [this]() -> NewIdentityDialog& { return NewIdentity(); },
         .addPeer = [this]() -> AddPeerDialog& { return AddPeer(); },
-        .params = *params_,
+        .params = [this]() -> ParamsDialog& { return Params(); },
         .endAtOnce = forgetAndEnd,
     });
-    // The message box and the key dialogs follow the main window's first
-    // paint.
+    // The parameters dialog, the message box and the key dialogs follow the
+    // main window's first paint.
     main_->installEventFilter(new FirstPaintWatch(main_.get(), [this] {
+        (void)Params();
         (void)Box();
         MakeKeyDialogs();
     }));
@@ -130,6 +130,22 @@ void DeskWindows::MakeKeyDialogs()
     keyList_->SetUi(*ui_);
     newIdentity_->SetUi(*ui_);
     addPeer_->SetUi(*ui_);
+}
+
+ParamsDialog& DeskWindows::Params()
+{
+    if (params_) return *params_;
+    params_ = std::make_unique<ParamsDialog>();
+    // Its creation step restores what the main window already shows; its
+    // later changes reach the main window through these.
+    params_->FormCreate(storedParams_);
+    QObject::connect(params_.get(), &ParamsDialog::groupBoxCaptionChanged, main_.get(),
+                     &MainWindow::SetGroupBoxCaption);
+    QObject::connect(params_.get(), &ParamsDialog::groupBoxVisibleChanged, main_.get(),
+                     &MainWindow::SetGroupBoxVisible);
+    QObject::connect(params_.get(), &ParamsDialog::workAreaColorChanged, main_.get(),
+                     &MainWindow::SetWorkAreaColor);
+    return *params_;
 }
 
 MessageBox& DeskWindows::Box()

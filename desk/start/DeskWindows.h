@@ -1,14 +1,16 @@
 // The windows of one run, the objects they work with, and their one owner.
-// The main window and then the parameters dialog are created first, each
-// one's creation step running as it is created (the dialog's sets the main
-// window's captions); then the objects they work with are made and handed
-// to them. The message box and the key list, new identity and add peer
-// dialogs, which nothing shows at start and whose creation has no visible
-// effect, come right after the main window's first paint, off the way to
-// it, or sooner when first asked for. All are destroyed in reverse order of
-// their members.
+// The main window is created first, its creation step running as it is
+// created; what the parameters dialog's creation step restores (the key
+// boxes' titles and shown states) is read and shown in it next; then the
+// objects the windows work with are made and handed to it. The parameters
+// dialog, the message box and the key list, new identity and add peer
+// dialogs, which nothing shows at start and whose creation has no further
+// visible effect, come right after the main window's first paint, off the
+// way to it, or sooner when first asked for. All are destroyed in reverse
+// order of their members.
 #pragma once
 
+#include "settings/ParamsSettings.h"
 #include "start/StartUpChecks.h"
 
 #include <functional>
@@ -48,7 +50,8 @@ public:
     KeyListDialog& KeyList();
     NewIdentityDialog& NewIdentity();
     AddPeerDialog& AddPeer();
-    ParamsDialog& Params() const { return *params_; }
+    // The parameters dialog, made now if it is not yet.
+    ParamsDialog& Params();
     // The message box, made now if it is not yet.
     MessageBox& Box();
 
@@ -62,6 +65,9 @@ private:
     std::unique_ptr<SingleInstanceLock> instanceLock_;
 
     std::unique_ptr<MainWindow> main_;
+    // Read with the main window; shown in it before the first paint, and
+    // restored by the parameters dialog when it is made.
+    ParamsSettings storedParams_;
     std::unique_ptr<KeyListDialog> keyList_;
     std::unique_ptr<NewIdentityDialog> newIdentity_;
     std::unique_ptr<AddPeerDialog> addPeer_;

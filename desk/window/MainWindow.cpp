@@ -346,7 +346,7 @@ void MainWindow::GenButton1Click()
 
 void MainWindow::ParamsButton1Click()
 {
-    Linked().params.exec();
+    Linked().params().exec();
 }
 
 void MainWindow::HelpButton1Click()

@@ -64,7 +64,8 @@ public:
         std::function<KeyListDialog&()> keyList;
         std::function<NewIdentityDialog&()> newIdentity;
         std::function<AddPeerDialog&()> addPeer;
-        ParamsDialog& params;
+        // The parameters dialog, made when first asked for if it is not yet.
+        std::function<ParamsDialog&()> params;
         // Ends the program at once when the key directory steps at start-up
         // say so: no close query, nothing stored. Does not return normally.
         std::function<void()> endAtOnce;

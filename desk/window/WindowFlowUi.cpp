@@ -39,10 +39,10 @@ QString ChooseFile(QWidget& parent, const char* name, QFileDialog::AcceptMode mo
 } // namespace
 
 WindowFlowUi::WindowFlowUi(const WindowParts& parts, std::function<MessageBox&()> messageBox,
-                           const ParamsDialog& params)
+                           std::function<const ParamsDialog&()> params)
     : window_(parts.window), workArea_(parts.workArea), statusPanel_(parts.statusPanel),
       exitPanel_(parts.exitPanel), fileButton_(parts.fileButton), messageBox_(std::move(messageBox)),
-      params_(params)
+      params_(std::move(params))
 {
 }
 
@@ -176,7 +176,7 @@ void WindowFlowUi::SwitchFileModeOff()
 
 bool WindowFlowUi::EncaseResult() const
 {
-    return params_.EncaseResult();
+    return params_().EncaseResult();
 }
 
 } // namespace desk

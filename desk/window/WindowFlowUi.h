@@ -1,8 +1,8 @@
 // The windows' side of the flows' seam: the message box, the file choosers,
 // the main window's status panel MessagePanal1, work area and File button,
 // and the parameters dialog's "Encase result". Start-up makes one once the
-// main window and the parameters dialog exist; the main window hands it to
-// its flows (MainWindow::Ui()) and the key dialogs prompt through it.
+// main window exists; the main window hands it to its flows
+// (MainWindow::Ui()) and the key dialogs prompt through it.
 #pragma once
 
 #include "base/FlowUi.h"
@@ -34,10 +34,11 @@ public:
         QPushButton& fileButton;
     };
 
-    // messageBox gives the message box, made when it is first asked for
-    // (start-up makes it after the main window's first paint).
+    // messageBox and params give the message box and the parameters dialog,
+    // each made when it is first asked for (start-up makes them after the
+    // main window's first paint).
     WindowFlowUi(const WindowParts& parts, std::function<MessageBox&()> messageBox,
-                 const ParamsDialog& params);
+                 std::function<const ParamsDialog&()> params);
 
     // While set (the close of a session's end), error reports also go to
     // standard error and close by themselves after kUnattendedReportMs, so
@@ -83,7 +84,7 @@ private:
     QLabel& exitPanel_;
     QPushButton& fileButton_;
     std::function<MessageBox&()> messageBox_;
-    const ParamsDialog& params_;
+    std::function<const ParamsDialog&()> params_;
     bool unattended_ = false;
 };
 

@@ -308,6 +308,14 @@ void ParamsDialogTest::restoreFiresOnlyForChangedValues()
     fixture.Start();
     QCOMPARE(!GroupBox(fixture, box)->isHidden(), shown);
     QCOMPARE(GroupBox(fixture, box)->title(), caption);
+    // The dialog, made after the main window's first paint, restores the
+    // same values and leaves the main window as it was.
+    (void)fixture.Params();
+    QCOMPARE(!GroupBox(fixture, box)->isHidden(), shown);
+    QCOMPARE(GroupBox(fixture, box)->title(), caption);
+    fixture.ShowAndActivate();
+    QCOMPARE(!GroupBox(fixture, box)->isHidden(), shown);
+    QCOMPARE(GroupBox(fixture, box)->title(), caption);
 }
 
 void ParamsDialogTest::everyCloseSaves()

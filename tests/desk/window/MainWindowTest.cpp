@@ -515,12 +515,11 @@ void MainWindowTest::windowsOffTheFirstPaintFollowIt()
         // Off the way to the first paint: made right after it.
         ProgramDirFixture fixture;
         fixture.Start();
-        for (const char* window : {"Form2", "Form3", "Form4", "MsgBxDlg1"})
+        for (const char* window : {"Form2", "Form3", "Form4", "Form5", "MsgBxDlg1"})
             QVERIFY2(count(window) == 0, window);
-        QCOMPARE(count("Form5"), 1); // the parameters dialog sets the main window's captions
         fixture.ShowAndActivate();
         QTRY_VERIFY(count("Form2") == 1 && count("Form3") == 1 && count("Form4") == 1 &&
-                    count("MsgBxDlg1") == 1);
+                    count("Form5") == 1 && count("MsgBxDlg1") == 1);
     }
     {
         // Asked for before the paint: made then, and the paint makes no
@@ -535,7 +534,7 @@ void MainWindowTest::windowsOffTheFirstPaintFollowIt()
         QTest::qWait(50);
         QCOMPARE(&fixture.Windows().NewIdentity(), early);
         QCOMPARE(&fixture.Box(), earlyBox);
-        for (const char* window : {"Form2", "Form3", "Form4", "MsgBxDlg1"})
+        for (const char* window : {"Form2", "Form3", "Form4", "Form5", "MsgBxDlg1"})
             QVERIFY2(count(window) == 1, window);
     }
     {
