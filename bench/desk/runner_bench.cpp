@@ -1,7 +1,7 @@
 // The runner's own cost: the key list snapshot (RunKeyList + reading
 // ListKeys.txt) and one open attempt as the decrypt flow makes it (command
 // file, run, size test), beside the same command files started straight by
-// /bin/sh. Medians over 200 runs, no fixed pauses. Then a whole decrypt
+// /bin/sh, interleaved with them. Medians over 200 runs, no fixed pauses. Then a whole decrypt
 // from the work area with 2 identities x 20 peers, the pair that opens
 // tried last, beside one with that pair alone (medians of --pair-runs,
 // default 3, with the fixed pauses; --pause-scale shortens them, but the
@@ -219,31 +219,40 @@ int Measure(int argc, char** argv)
     const QString listKeys = dir + desk::workfile::kListKeys;
     const QString message = dir + desk::workfile::kMessage;
 
-    const double shellList = bench::MedianMs(kRuns, [&] {
-        QFile::remove(listKeys);
-        bench::SpawnChecked({"/bin/sh", kListCommand.toStdString()}, cdir, {path});
-        bench::Check(ListsBoth(listKeys), "sh " + kListCommand.toStdString() + " listed not both identities");
-    });
-    const double snapshot = bench::MedianMs(kRuns, [&] {
-        QFile::remove(listKeys);
-        bench::Check(desk::TakeKeyListSnapshot().Size() == 3, "the snapshot holds not both identities");
-    });
+    // Each runner measured beside its shell run, interleaved.
+    const std::vector<double> lists = bench::InterleavedMediansMs(
+        kRuns, {[&] {
+                    QFile::remove(listKeys);
+                    bench::SpawnChecked({"/bin/sh", kListCommand.toStdString()}, cdir, {path});
+                    bench::Check(ListsBoth(listKeys),
+                                 "sh " + kListCommand.toStdString() + " listed not both identities");
+                },
+                [&] {
+                    QFile::remove(listKeys);
+                    bench::Check(desk::TakeKeyListSnapshot().Size() == 3,
+                                 "the snapshot holds not both identities");
+                }});
+    const double shellList = lists[0], snapshot = lists[1];
+    // The shell runs the command file the attempts rewrite, with the same
+    // line.
     desk::WriteCommandFile(dir + kReceiveCommand, receive);
-    const double shellOpen = bench::MedianMs(kRuns, [&] {
-        QFile::remove(message);
-        bench::SpawnChecked({"/bin/sh", kReceiveCommand.toStdString()}, cdir, {path});
-        bench::Check(desk::WorkFileSize(message) == kMessageBytes,
-                     "sh " + kReceiveCommand.toStdString() + " did not open the message whole");
-    });
-    const double attempt = bench::MedianMs(kRuns, [&] {
-        QFile::remove(message);
-        desk::WriteCommandFile(dir + kReceiveCommand, receive);
-        bench::Check(desk::RunReceive() == 0, "RunReceive failed");
-        bench::Check(desk::WorkFileSize(message) == kMessageBytes,
-                     "RunReceive did not open the message whole");
-    });
+    const std::vector<double> opens = bench::InterleavedMediansMs(
+        kRuns, {[&] {
+                    QFile::remove(message);
+                    bench::SpawnChecked({"/bin/sh", kReceiveCommand.toStdString()}, cdir, {path});
+                    bench::Check(desk::WorkFileSize(message) == kMessageBytes,
+                                 "sh " + kReceiveCommand.toStdString() + " did not open the message whole");
+                },
+                [&] {
+                    QFile::remove(message);
+                    desk::WriteCommandFile(dir + kReceiveCommand, receive);
+                    bench::Check(desk::RunReceive() == 0, "RunReceive failed");
+                    bench::Check(desk::WorkFileSize(message) == kMessageBytes,
+                                 "RunReceive did not open the message whole");
+                }});
+    const double shellOpen = opens[0], attempt = opens[1];
 
-    std::printf("Runner benchmark (median of %d runs, no fixed pauses)\n", kRuns);
+    std::printf("Runner benchmark (medians of %d interleaved runs, no fixed pauses)\n", kRuns);
     std::printf("%-44s %9s %9s %7s\n", "operation", "runner", "sh direct", "ratio");
     std::printf("%-44s %7.2fms %7.2fms %7.3f\n", "key list snapshot (RunKeyList + ListKeys.txt)", snapshot,
                 shellList, snapshot / shellList);

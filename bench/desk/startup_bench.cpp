@@ -1,5 +1,5 @@
 // Start-up of sealdesk to its first painted main window (startup_probe: the
-// same run, ended there), median over 20 runs, beside a minimal Qt
+// same run, ended there), median over 20 runs interleaved with a minimal Qt
 // Widgets program opening one window (the goal's reference), and the same
 // window with one line of text (what loading the fonts adds, shown, not
 // judged). Both run on a private Xvfb display of
@@ -68,19 +68,23 @@ int main(int argc, char** argv)
         bench::Check(QFile::copy(STARTUP_PROBE_PATH, QString::fromStdString(program)), "copy of the probe");
     }
 
-    const auto start = [&](const std::vector<std::string>& argv) {
-        bench::SpawnChecked(argv, dir, env, kRunTimeoutMs);
+    const auto start = [&](const std::vector<std::string>& command) {
+        bench::SpawnChecked(command, dir, env, kRunTimeoutMs);
     };
     // Warm-up: load libraries and fonts once for each.
     start({program});
     start({reference});
     start({reference, "--text"});
-    const double desk = bench::MedianMs(runs, [&] { start({program}); });
-    const double minimal = bench::MedianMs(runs, [&] { start({reference}); });
-    const double withText = bench::MedianMs(runs, [&] { start({reference, "--text"}); });
+    // The three side by side, interleaved.
+    const std::vector<double> medians =
+        bench::InterleavedMediansMs(runs, {[&] { start({program}); }, [&] { start({reference}); },
+                                           [&] {
+                                               start({reference, "--text"});
+                                           }});
+    const double desk = medians[0], minimal = medians[1], withText = medians[2];
 
-    std::printf("Start-up to the first painted window (median of %d runs, Xvfb %s, %u cores)\n", runs,
-                xvfb.DisplayName().constData(), std::thread::hardware_concurrency());
+    std::printf("Start-up to the first painted window (medians of %d interleaved runs, Xvfb %s, %u cores)\n",
+                runs, xvfb.DisplayName().constData(), std::thread::hardware_concurrency());
     std::printf("  sealdesk        %8.1f ms\n  minimal window  %8.1f ms\n  ratio           %8.2f\n", desk,
                 minimal, desk / minimal);
     std::printf("  minimal window with a line of text %8.1f ms (sealdesk x%.2f of it; not judged)\n",

@@ -40,6 +40,24 @@ double MedianMs(int n, const std::function<void()>& fn)
     return Median(std::move(times));
 }
 
+std::vector<double> InterleavedMediansMs(int n, const std::vector<std::function<void()>>& fns)
+{
+    std::vector<std::vector<double>> times(fns.size());
+    for (int round = 0; round < n; ++round) {
+        for (size_t k = 0; k < fns.size(); ++k) {
+            const size_t which = (static_cast<size_t>(round) + k) % fns.size();
+            const auto start = std::chrono::steady_clock::now();
+            fns[which]();
+            times[which].push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    std::vector<double> medians;
+    for (std::vector<double>& each : times)
+        medians.push_back(Median(std::move(each)));
+    return medians;
+}
+
 void Broken(const std::string& what)
 {
     std::fflush(stdout);

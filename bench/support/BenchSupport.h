@@ -15,6 +15,11 @@ double Median(std::vector<double> values);
 
 // Runs fn n times and returns the median wall time in milliseconds.
 double MedianMs(int n, const std::function<void()>& fn);
+// Runs each of fns n times, side by side: round by round, each once, the
+// first of a round moving on by one each round, so a drift of the machine
+// weighs on them all alike. The median wall time of each, in milliseconds,
+// in the order of fns.
+std::vector<double> InterleavedMediansMs(int n, const std::vector<std::function<void()>>& fns);
 
 // The run was broken (a step failed, an output was wrong): says so on
 // standard error and ends the benchmark with status 1, before any verdict.
