@@ -122,11 +122,6 @@ void ParamsDialog::EachChangeFromDesign(const ParamsSettings& stored,
     }
 }
 
-void ParamsDialog::FormCreate()
-{
-    FormCreate(Stored());
-}
-
 void ParamsDialog::FormCreate(const ParamsSettings& stored)
 {
     // The setters fire the change handlers only for values that differ from

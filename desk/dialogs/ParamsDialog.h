@@ -41,10 +41,8 @@ public:
                                      const std::function<void(int, const QString&)>& caption,
                                      const std::function<void(int, bool)>& visible);
 
-    // Restores the stored values; each one that differs from the design
-    // fires its change handler. Runs once its signals are connected.
-    void FormCreate();
-    // The same with values already read (Stored()).
+    // Restores stored (read by Stored()); each value that differs from the
+    // design fires its change handler.
     void FormCreate(const ParamsSettings& stored);
 
     // Read by the encrypt flow: enclose the armoured result in marker lines.
